@@ -1,0 +1,107 @@
+#include "DatabaseRoutines.h"
+
+#include "ServerStatements.h"
+#include "U_Global_Library.h"
+
+#include "db/DbError.h"
+#include "db/Query.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+db::Connection *session()
+{
+    if (!Global_Library)
+        throw db::DbError(QStringLiteral("O módulo não está carregado."));
+    return Global_Library->DBXConnection;
+}
+
+} // namespace
+
+QVariant BuscaValor(const QString &tabela, const QString &campo, const QString &campoChave,
+                    const QString &condicao, const QVariant &chave)
+{
+    db::Query q(session());
+    QStringList sql{QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM ") + tabela
+                    + QStringLiteral(" WHERE ") + campoChave + QStringLiteral(" = :1")};
+    if (!condicao.isEmpty())
+        sql << QStringLiteral("AND (") + condicao + QStringLiteral(")");
+    q.setSql(sql);
+    q.setParam(QStringLiteral("1"), chave);
+    q.open();
+    if (q.isEmpty())
+        return QVariant();
+    // Text form of the first column; a null column is empty text, not null.
+    QString text = q.field(0).asString();
+    if (text.isNull())
+        text = QLatin1String("");
+    return QVariant(text);
+}
+
+double ProximoSequencial(const QString &sequencia)
+{
+    const QString name = sequencia.trimmed();
+    try {
+        db::Query q(session());
+        const db::Dialect d = q.dialect();
+        if (d == db::Dialect::Oracle) {
+            // Spliced into the statement: only an identifier is acceptable.
+            static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*(\\.[A-Za-z_][A-Za-z0-9_$#]*)?$"));
+            if (!ident.match(name).hasMatch())
+                throw db::DbError(QString());
+            q.setSql(QStringList{ServerStatements::NextVal.text(d).arg(name)});
+        } else {
+            q.setSql(ServerStatements::NextVal);
+            q.setParam(QStringLiteral("sequence_name"), name, db::ParamType::Text);
+        }
+        q.open();
+        return q.fieldByName(QStringLiteral("SEQUENCIAL")).asFloat();
+    } catch (const std::exception &) {
+        throw db::DbError(QStringLiteral("Sequence ") + name + QStringLiteral(" não existe!"));
+    }
+}
+
+QDateTime DataHoraServidor()
+{
+    db::Query q(session());
+    q.setSql(ServerStatements::ServerClock);
+    q.open();
+    const QDateTime value = q.fieldByName(QStringLiteral("Data")).asDateTime();
+    q.close();
+    return value;
+}
+
+bool RegistroAlterado(db::Query *dataset)
+{
+    if (!dataset || !dataset->isActive() || dataset->isEmpty())
+        return false;
+    const db::Query::State state = dataset->state();
+    for (int i = 0; i < dataset->fieldCount(); ++i) {
+        const db::Field &f = dataset->field(i);
+        if (f.isBlob()) {
+            if (f.modified())
+                return true;
+            continue;
+        }
+        if (state == db::Query::State::Edit) {
+            if (db::valueToText(f.value(), f.dataType()) != db::valueToText(f.oldValue(), f.dataType()))
+                return true;
+        } else if (state == db::Query::State::Insert) {
+            if (!f.isNull())
+                return true;
+        }
+    }
+    return false;
+}
+
+int EntidadeAtiva(double id_entidade)
+{
+    db::Query q(session());
+    q.setSql(ServerStatements::EntidadeAtiva);
+    q.setParam(QStringLiteral("id_entidade"), id_entidade, db::ParamType::Float);
+    q.open();
+    if (q.isEmpty())
+        return 0;
+    return int(q.fieldByName(QStringLiteral("ativa")).asInteger());
+}

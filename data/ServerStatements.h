@@ -1,0 +1,38 @@
+#pragma once
+
+#include "db/Dialect.h"
+
+// Statements of the session and the database routines, Oracle first and its
+// PostgreSQL twin beside it. The PostgreSQL side calls the test ERP's
+// emulation of the Oracle objects (no packages: pkg_quarv_<name>).
+namespace ServerStatements {
+
+// Oracle cannot bind a role password: the checked password follows this
+// prefix. PostgreSQL binds it.
+inline constexpr db::Statement SetRole{
+    "SET ROLE QUARV_USER IDENTIFIED BY ",
+    "select quarv.set_role('QUARV_USER', :role_password)"};
+
+inline constexpr db::Statement SetNlsParameters{
+    "BEGIN QUARV.SET_NLS_PARAMETERS; END;",
+    "call quarv.set_nls_parameters()"};
+
+inline constexpr db::Statement SetEmpresa{
+    "BEGIN QUARV.PKG_QUARV.SET_EMPRESA(:empresa); END;",
+    "select quarv.pkg_quarv_set_empresa(cast(:empresa as numeric))"};
+
+// The sequence name is written by the module's code, never by a user; on
+// PostgreSQL it travels as a bound text.
+inline constexpr db::Statement NextVal{
+    "SELECT %1.NEXTVAL SEQUENCIAL FROM DUAL",
+    "select nextval(cast(:sequence_name as text)::regclass) SEQUENCIAL"};
+
+inline constexpr db::Statement ServerClock{
+    "SELECT SYSDATE \"Data\" FROM DUAL",
+    "select quarv.sysdate() \"Data\""};
+
+inline constexpr db::Statement EntidadeAtiva{
+    " select ativa \n   from quarv_ven.entidade \n  where id_entidade = :id_entidade ",
+    " select ativa \n   from quarv_ven.entidade \n  where id_entidade = :id_entidade "};
+
+} // namespace ServerStatements

@@ -1,0 +1,104 @@
+#include "U_Global_Library.h"
+
+#include "DeploymentSettings.h"
+#include "HostProgram.h"
+#include "ServerStatements.h"
+
+#include "db/DbError.h"
+#include "db/FormatSettings.h"
+#include "db/Query.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+TGlobal_Library *Global_Library = nullptr;
+
+TGlobal_Library::TGlobal_Library(QObject *owner)
+    : QObject(owner), DBXConnection(new db::Connection(this))
+{
+    setObjectName(QStringLiteral("Global_Library"));
+    DBXConnection->setObjectName(QStringLiteral("DBXConnection"));
+    DBXConnection->setDriverName(DeploymentSettings::driverName());
+    DBXConnection->afterConnect = [this](db::Connection &c) { DBXConnectionAfterConnect(c); };
+}
+
+TGlobal_Library::~TGlobal_Library()
+{
+    DBXConnection->close();
+}
+
+void TGlobal_Library::DBXConnectionAfterConnect(db::Connection &connection)
+{
+    // One statement object, its text replaced before each run; released when
+    // this scope ends, also on error.
+    db::Query q(&connection);
+    const db::Dialect d = connection.dialect();
+
+    const QString password = DeploymentSettings::rolePassword();
+    if (d == db::Dialect::Oracle) {
+        q.setSql(QStringList{ServerStatements::SetRole.text(d) + password});
+    } else {
+        q.setSql(ServerStatements::SetRole);
+        q.setParam(QStringLiteral("role_password"), password, db::ParamType::Text);
+    }
+    q.execSql();
+    q.clearParams();
+
+    q.setSql(ServerStatements::SetNlsParameters);
+    q.execSql();
+
+    q.setSql(ServerStatements::SetEmpresa);
+    const auto company = db::FormatSettings::current().parseFloat(connection.param(QStringLiteral("DEFAULT COMPANY")));
+    q.setParam(QStringLiteral("empresa"), company.value_or(0.0), db::ParamType::Float);
+    q.execSql();
+}
+
+void TGlobal_Library::SetEmpresa(double codigo_empresa)
+{
+    db::Query q(DBXConnection);
+    q.setSql(ServerStatements::SetEmpresa);
+    q.setParam(QStringLiteral("empresa"), codigo_empresa, db::ParamType::Float);
+    q.execSql();
+}
+
+void TGlobal_Library::SaveLog(const QString &msg, const QString &Nome)
+{
+    const QString folder = QDir(hostProgramFolder()).filePath(QStringLiteral("LogPDV")) + QDir::separator();
+    const QDateTime now = QDateTime::currentDateTime();
+    const db::FormatSettings &fs = db::FormatSettings::current();
+    const QString day = fs.formatPattern(QStringLiteral("yymmdd"), now);
+    const QString name = (Nome.isEmpty() ? QStringLiteral("Notificacoes_") : Nome) + day + QStringLiteral(".txt");
+
+    // A folder that cannot be made is no error: the notification is dropped.
+    if (!QDir().mkpath(folder))
+        return;
+    QFile file(folder + name);
+    const bool exists = file.exists();
+    if (!file.open(exists ? (QIODevice::WriteOnly | QIODevice::Append) : QIODevice::WriteOnly)) {
+        const int code = errno;
+        throw db::IoError(QStringLiteral("Erro de E/S %1 ao abrir %2: %3")
+                              .arg(code).arg(file.fileName(), QString::fromLocal8Bit(std::strerror(code))),
+                          code);
+    }
+    QString text;
+    if (msg.contains(QLatin1String("INICIO")))
+        text = msg + QStringLiteral("\r\n");
+    else if (msg.contains(QLatin1String("FIM")))
+        text = msg + QStringLiteral("\r\n\r\n");
+    else
+        text = fs.formatPattern(QStringLiteral("dd/mm/yyyy hh:mm:ss"), QDateTime::currentDateTime())
+            + QStringLiteral(" - ") + msg + QStringLiteral("\r\n");
+    const QByteArray bytes = text.toLocal8Bit();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const int code = errno;
+        file.close();
+        throw db::IoError(QStringLiteral("Erro de E/S %1 ao gravar %2: %3")
+                              .arg(code).arg(file.fileName(), QString::fromLocal8Bit(std::strerror(code))),
+                          code);
+    }
+    file.close();
+}

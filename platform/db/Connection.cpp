@@ -1,0 +1,362 @@
+#include "Connection.h"
+
+#include "DbError.h"
+
+#include <QAtomicInt>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <libpq-fe.h>
+
+namespace db {
+
+namespace {
+
+QAtomicInt g_connectionCounter;
+
+// libpq keyword/value text ("host=/tmp/x dbname='my db'") to pairs.
+QList<QPair<QString, QString>> parseConnInfo(const QString &text)
+{
+    QList<QPair<QString, QString>> out;
+    int i = 0;
+    const int n = text.size();
+    while (i < n) {
+        while (i < n && text.at(i).isSpace())
+            ++i;
+        if (i >= n)
+            break;
+        QString key;
+        while (i < n && text.at(i) != QLatin1Char('=') && !text.at(i).isSpace())
+            key += text.at(i++);
+        while (i < n && text.at(i).isSpace())
+            ++i;
+        if (i >= n || text.at(i) != QLatin1Char('='))
+            throw DbError(QStringLiteral("Texto de conexão inválido: falta \"=\" depois de \"%1\".").arg(key));
+        ++i;
+        while (i < n && text.at(i).isSpace())
+            ++i;
+        QString value;
+        if (i < n && text.at(i) == QLatin1Char('\'')) {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                const QChar c = text.at(i++);
+                if (c == QLatin1Char('\\') && i < n) {
+                    value += text.at(i++);
+                } else if (c == QLatin1Char('\'')) {
+                    closed = true;
+                    break;
+                } else {
+                    value += c;
+                }
+            }
+            if (!closed)
+                throw DbError(QStringLiteral("Texto de conexão inválido: aspas sem fechamento."));
+        } else {
+            while (i < n && !text.at(i).isSpace()) {
+                const QChar c = text.at(i++);
+                if (c == QLatin1Char('\\') && i < n)
+                    value += text.at(i++);
+                else
+                    value += c;
+            }
+        }
+        out.append({key, value});
+    }
+    return out;
+}
+
+QString quoteConnValue(const QString &v)
+{
+    QString q = v;
+    q.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    q.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+// Owner and table of a "schema.table" name, upper-cased as Oracle keeps them.
+QPair<QString, QString> splitTable(const QString &table)
+{
+    const QString t = table.trimmed();
+    const int dot = t.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {QString(), t.toUpper()};
+    return {t.left(dot).toUpper(), t.mid(dot + 1).toUpper()};
+}
+
+} // namespace
+
+Connection::Connection(QObject *parent)
+    : QObject(parent),
+      m_driver(QString::fromLatin1(OracleDriver)),
+      m_connectionName(QStringLiteral("neogrid-connection-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+Connection::~Connection()
+{
+    close();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+Dialect Connection::dialect() const
+{
+    return m_driver == QLatin1String(PostgreSqlDriver) ? Dialect::PostgreSQL : Dialect::Oracle;
+}
+
+void Connection::closeForSettingChange()
+{
+    if (isOpen())
+        close();
+}
+
+void Connection::setDriverName(const QString &driver)
+{
+    if (driver == m_driver)
+        return;
+    closeForSettingChange();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+    m_driver = driver;
+}
+
+void Connection::setDatabase(const QString &database)
+{
+    closeForSettingChange();
+    m_database = database;
+}
+
+void Connection::setUserName(const QString &user)
+{
+    closeForSettingChange();
+    m_user = user;
+}
+
+void Connection::setPassword(const QString &password)
+{
+    closeForSettingChange();
+    m_password = password;
+}
+
+void Connection::setParam(const QString &name, const QString &value)
+{
+    // Extra entries are not driver settings: the session stays open.
+    m_params.insert(name, value);
+}
+
+void Connection::removeParam(const QString &name) { m_params.remove(name); }
+
+void Connection::ensureDriver() const
+{
+    if (QSqlDatabase::isDriverAvailable(m_driver))
+        return;
+    if (m_driver == QLatin1String(OracleDriver))
+        throw DbError(QStringLiteral(
+            "O driver de banco de dados QOCI (Oracle) não está disponível: instale o plug-in Qt SQL "
+            "para Oracle (qsqloci, compilado com o Oracle Instant Client) na pasta sqldrivers dos "
+            "plug-ins do Qt, ou configure NEOGRID_DB_DRIVER=postgresql."));
+    if (m_driver == QLatin1String(PostgreSqlDriver))
+        throw DbError(QStringLiteral(
+            "O driver de banco de dados QPSQL (PostgreSQL) não está disponível: instale o pacote "
+            "libqt6sql6-psql."));
+    throw DbError(QStringLiteral("O driver de banco de dados %1 não está disponível.").arg(m_driver));
+}
+
+QSqlDatabase Connection::sqlDatabase() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool Connection::isOpen() const
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return false;
+    return sqlDatabase().isOpen();
+}
+
+bool Connection::isBroken() const
+{
+    if (!isOpen() || dialect() != Dialect::PostgreSQL)
+        return false;
+    const QVariant h = sqlDatabase().driver()->handle();
+    if (qstrcmp(h.typeName(), "pg_conn*") != 0)
+        return false;
+    PGconn *conn = *static_cast<PGconn *const *>(h.constData());
+    return conn && PQstatus(conn) == CONNECTION_BAD;
+}
+
+void Connection::open()
+{
+    if (isOpen())
+        return;
+    ensureDriver();
+    QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
+        ? QSqlDatabase::database(m_connectionName, false)
+        : QSqlDatabase::addDatabase(m_driver, m_connectionName);
+
+    if (dialect() == Dialect::PostgreSQL) {
+        // Qt's driver builds the libpq text itself: hand it host, port and
+        // database, and every other keyword as a connect option.
+        QStringList options;
+        db.setHostName(QString());
+        db.setPort(-1);
+        db.setDatabaseName(QString());
+        for (const auto &[key, value] : parseConnInfo(m_database)) {
+            if (key == QLatin1String("host") || key == QLatin1String("hostaddr"))
+                db.setHostName(value);
+            else if (key == QLatin1String("port"))
+                db.setPort(value.toInt());
+            else if (key == QLatin1String("dbname"))
+                db.setDatabaseName(value);
+            else if (key == QLatin1String("user") || key == QLatin1String("password"))
+                continue; // the module's own settings decide these
+            else
+                options << key + QLatin1Char('=') + quoteConnValue(value);
+        }
+        db.setConnectOptions(options.join(QLatin1Char(';')));
+    } else {
+        db.setDatabaseName(m_database);
+    }
+    db.setUserName(m_user);
+    db.setPassword(m_password);
+
+    if (!db.open()) {
+        const QString msg = serverMessage(db.lastError());
+        db.setPassword(QString());
+        throw DbError(msg.isEmpty() ? QStringLiteral("Não foi possível conectar ao banco de dados.") : msg);
+    }
+    // The driver keeps what it needs; the settings object does not hold the
+    // password longer than the connect.
+    db.setPassword(QString());
+    m_inTransaction = false;
+    m_pkCache.clear();
+    m_colCache.clear();
+    if (afterConnect)
+        afterConnect(*this);
+}
+
+void Connection::close()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    QSqlDatabase db = sqlDatabase();
+    if (!db.isOpen())
+        return;
+    emit aboutToClose();
+    if (m_inTransaction) {
+        m_inTransaction = false;
+        emit transactionRolledBack();
+    }
+    db.close();
+    m_pkCache.clear();
+    m_colCache.clear();
+}
+
+void Connection::startTransaction()
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("A conexão com o banco de dados não está aberta."));
+    if (m_inTransaction)
+        throw DbError(QStringLiteral("Já existe uma transação ativa nesta conexão."));
+    QSqlDatabase db = sqlDatabase();
+    if (!db.transaction())
+        throw DbError(serverMessage(db.lastError()));
+    m_inTransaction = true;
+}
+
+void Connection::commit()
+{
+    if (!m_inTransaction)
+        throw DbError(QStringLiteral("Não há transação ativa nesta conexão."));
+    QSqlDatabase db = sqlDatabase();
+    const bool ok = db.commit();
+    m_inTransaction = false;
+    if (!ok) {
+        // A failed commit leaves nothing of the transaction on the server.
+        emit transactionRolledBack();
+        throw DbError(serverMessage(db.lastError()));
+    }
+    emit transactionCommitted();
+}
+
+void Connection::rollback()
+{
+    if (!m_inTransaction)
+        throw DbError(QStringLiteral("Não há transação ativa nesta conexão."));
+    QSqlDatabase db = sqlDatabase();
+    const bool ok = db.rollback();
+    m_inTransaction = false;
+    emit transactionRolledBack();
+    if (!ok)
+        throw DbError(serverMessage(db.lastError()));
+}
+
+QStringList Connection::primaryKey(const QString &table)
+{
+    const QString key = table.trimmed().toUpper();
+    if (m_pkCache.contains(key))
+        return m_pkCache.value(key);
+    if (!isOpen())
+        throw DbError(QStringLiteral("A conexão com o banco de dados não está aberta."));
+    QSqlQuery q(sqlDatabase());
+    if (dialect() == Dialect::PostgreSQL) {
+        q.prepare(QStringLiteral(
+            "select upper(a.attname::text) from pg_index i "
+            "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey) "
+            "where i.indrelid = cast(? as text)::regclass and i.indisprimary "
+            "order by array_position(i.indkey::int2[], a.attnum)"));
+        q.addBindValue(table.trimmed());
+    } else {
+        const auto [owner, name] = splitTable(table);
+        q.prepare(QStringLiteral(
+            "SELECT cols.column_name FROM all_constraints cons, all_cons_columns cols "
+            "WHERE cons.constraint_type = 'P' AND cons.owner = cols.owner "
+            "AND cons.constraint_name = cols.constraint_name "
+            "AND cons.owner = NVL(?, USER) AND cons.table_name = ? ORDER BY cols.position"));
+        q.addBindValue(owner.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(owner));
+        q.addBindValue(name);
+    }
+    if (!q.exec())
+        throw DbError(serverMessage(q.lastError()));
+    QStringList cols;
+    while (q.next())
+        cols << q.value(0).toString().toUpper();
+    m_pkCache.insert(key, cols);
+    return cols;
+}
+
+QStringList Connection::tableColumns(const QString &table)
+{
+    const QString key = table.trimmed().toUpper();
+    if (m_colCache.contains(key))
+        return m_colCache.value(key);
+    if (!isOpen())
+        throw DbError(QStringLiteral("A conexão com o banco de dados não está aberta."));
+    QSqlQuery q(sqlDatabase());
+    if (dialect() == Dialect::PostgreSQL) {
+        q.prepare(QStringLiteral(
+            "select upper(attname::text) from pg_attribute "
+            "where attrelid = cast(? as text)::regclass and attnum > 0 and not attisdropped "
+            "order by attnum"));
+        q.addBindValue(table.trimmed());
+    } else {
+        const auto [owner, name] = splitTable(table);
+        q.prepare(QStringLiteral(
+            "SELECT column_name FROM all_tab_columns WHERE owner = NVL(?, USER) "
+            "AND table_name = ? ORDER BY column_id"));
+        q.addBindValue(owner.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(owner));
+        q.addBindValue(name);
+    }
+    if (!q.exec())
+        throw DbError(serverMessage(q.lastError()));
+    QStringList cols;
+    while (q.next())
+        cols << q.value(0).toString().toUpper();
+    m_colCache.insert(key, cols);
+    return cols;
+}
+
+} // namespace db

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Dialect.h"
+
+#include <QMap>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QStringList>
+
+#include <functional>
+
+namespace db {
+
+// The database connection of the module: settings, open and close, an
+// after-connect step, auto-commit with explicit transactions on request, and
+// the primary-key metadata that generated updates need.
+//
+// Changing a setting of an open connection closes it first; every query
+// bound to it is closed with it (they listen to aboutToClose()).
+class Connection : public QObject
+{
+    Q_OBJECT
+public:
+    // Qt driver names of the two dialects.
+    static constexpr const char *OracleDriver = "QOCI";
+    static constexpr const char *PostgreSqlDriver = "QPSQL";
+
+    explicit Connection(QObject *parent = nullptr);
+    ~Connection() override;
+
+    void setDriverName(const QString &driver); // "QOCI" (default) or "QPSQL"
+    QString driverName() const { return m_driver; }
+    Dialect dialect() const;
+
+    // For Oracle the net service name; for PostgreSQL a libpq keyword/value
+    // connection string ("host=/tmp/x dbname=quarv").
+    void setDatabase(const QString &database);
+    QString database() const { return m_database; }
+    void setUserName(const QString &user);
+    QString userName() const { return m_user; }
+    void setPassword(const QString &password);
+
+    // Extra parameter entries: kept with the settings, ignored by the driver.
+    void setParam(const QString &name, const QString &value);
+    void removeParam(const QString &name);
+    bool hasParam(const QString &name) const { return m_params.contains(name); }
+    QString param(const QString &name) const { return m_params.value(name); }
+
+    // Runs after every successful connect, before open() returns. An
+    // exception it throws ends open() with that exception.
+    std::function<void(Connection &)> afterConnect;
+
+    void open();  // throws DbError
+    void close();
+    bool isOpen() const;
+
+    // Auto-commit is the default; these open and end an explicit transaction.
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // Upper-case column names of the table's primary key (schema-qualified
+    // name as written in SQL); cached per connect.
+    QStringList primaryKey(const QString &table);
+    // Upper-case column names of the table, in column order; cached per connect.
+    QStringList tableColumns(const QString &table);
+
+    QSqlDatabase sqlDatabase() const;
+    QString connectionName() const { return m_connectionName; }
+
+    // True once the server session was lost; the next use reports it.
+    bool isBroken() const;
+
+signals:
+    void aboutToClose();
+    // The end of an explicit transaction: queries that applied cached
+    // changes inside it learn whether those changes stayed on the server.
+    void transactionCommitted();
+    void transactionRolledBack();
+
+private:
+    void closeForSettingChange();
+    void ensureDriver() const;
+
+    QString m_driver;
+    QString m_database;
+    QString m_user;
+    QString m_password;
+    QMap<QString, QString> m_params;
+    QString m_connectionName;
+    bool m_inTransaction = false;
+    QMap<QString, QStringList> m_pkCache;
+    QMap<QString, QStringList> m_colCache;
+};
+
+} // namespace db

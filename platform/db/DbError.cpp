@@ -1,0 +1,27 @@
+#include "DbError.h"
+
+namespace db {
+
+QString serverMessage(const QSqlError &e)
+{
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty())
+        t = e.driverText().trimmed();
+    static const char *const prefixes[] = {"ERROR:", "FATAL:", "PANIC:"};
+    for (const char *p : prefixes) {
+        if (t.startsWith(QLatin1String(p))) {
+            t = t.mid(int(qstrlen(p))).trimmed();
+            break;
+        }
+    }
+    for (const char *cut : {"\nCONTEXT:", "\nLINE ", "\nQUERY:"}) {
+        const int at = t.indexOf(QLatin1String(cut));
+        if (at >= 0)
+            t = t.left(at).trimmed();
+    }
+    if (t.isEmpty())
+        t = QStringLiteral("Erro desconhecido do banco de dados.");
+    return t;
+}
+
+} // namespace db

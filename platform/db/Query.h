@@ -1,0 +1,193 @@
+#pragma once
+
+#include "Connection.h"
+#include "Dialect.h"
+#include "Field.h"
+
+#include <QDate>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QSqlQuery;
+
+namespace db {
+
+// How a parameter is bound.
+enum class ParamType { Any, Float, Integer, Date, DateTime, Text };
+
+// A dataset over one statement: SQL as lines with :named parameters, fields
+// by name, the states browse / edit / insert, events, and cached updates
+// applied with generated INSERT / UPDATE / DELETE statements.
+//
+// Errors are DbError exceptions carrying the server's message. Event
+// handlers are plain callables; an exception they throw ends the operation
+// that ran them, as in the ERP's own data layer.
+class Query : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    enum class UpdateMode { WhereKeyOnly, WhereChanged, WhereAll };
+
+    explicit Query(Connection *connection = nullptr, QObject *parent = nullptr);
+    ~Query() override;
+
+    void setConnection(Connection *c);
+    Connection *connection() const { return m_connection; }
+    Dialect dialect() const;
+
+    // --- statement -------------------------------------------------------
+    QStringList &sql() { return m_sql; } // editable list of lines
+    const QStringList &sql() const { return m_sql; }
+    void setSql(const QStringList &lines);
+    void setSql(const Statement &st); // the variant of the connection's dialect
+    QString sqlText() const { return m_sql.join(QLatin1Char('\n')); }
+
+    // Named parameters, matched without regard to case; set before open().
+    void setParam(const QString &name, const QVariant &value, ParamType type = ParamType::Any);
+    QVariant paramValue(const QString &name) const;
+    void clearParams();
+
+    // --- open and read ---------------------------------------------------
+    // Streaming: rows are fetched one at a time and not kept (a query that
+    // only feeds a file). Only forward reading is then possible.
+    void setUnidirectional(bool on) { m_unidirectional = on; }
+    bool unidirectional() const { return m_unidirectional; }
+
+    void open();     // runs the statement and reads its rows
+    void close();    // drops rows and pending changes
+    void execSql();  // runs a statement that returns no rows
+    bool isActive() const { return m_state != State::Inactive; }
+
+    void first();
+    void next();
+    void prior();
+    void last();
+    void moveTo(int recNo); // 0-based
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool isEmpty() const;
+    int recordCount() const; // rows held (streaming: rows read so far)
+    int recNo() const { return m_current; } // 0-based, -1 without a row
+
+    // Fields are created anew from the statement by every open(): keep field
+    // names, not Field pointers, across a close and reopen.
+    int fieldCount() const { return int(m_fields.size()); }
+    Field &field(int i) { return *m_fields.at(size_t(i)); }
+    Field &fieldByName(const QString &name); // throws FieldNotFound
+    Field *findField(const QString &name);
+    QStringList fieldNames() const;
+
+    // --- editing ---------------------------------------------------------
+    State state() const { return m_state; }
+    void insert(); // a new row before the current one
+    void append(); // a new row at the end
+    void edit();
+    void post();
+    void cancel();
+    void remove(); // deletes the current row
+
+    // --- cached updates --------------------------------------------------
+    void setCachedUpdates(bool on) { m_cachedUpdates = on; }
+    bool cachedUpdates() const { return m_cachedUpdates; }
+    void setUpdateTableName(const QString &table) { m_updateTable = table; }
+    QString updateTableName() const;          // named, or the statement's first table
+    void setUpdateMode(UpdateMode m) { m_updateMode = m; }
+    void setCheckRequired(bool on) { m_checkRequired = on; }
+
+    bool updatesPending() const;
+    int changeCount() const;
+    // Applies the change log; maxErrors -1 tries every change. Changes that
+    // failed stay in the log. Returns the number of failures and, when there
+    // were any, throws DbError with the first failure's message.
+    int applyUpdates(int maxErrors = -1);
+    void commitUpdates(); // clears the log: applied values become the old ones
+    void cancelUpdates(); // reverts every cached change
+
+    // The statement generated for a kind of change on the current row
+    // (for inspection and tests): "INSERT", "UPDATE" or "DELETE".
+    QString generatedSql(const QString &kind);
+
+    // --- events ----------------------------------------------------------
+    std::function<void(Query &)> afterOpen;
+    std::function<void(Query &)> afterClose;
+    std::function<void(Query &)> afterInsert;
+    std::function<void(Query &)> afterEdit;
+    std::function<void(Query &)> beforePost;
+    std::function<void(Query &)> afterPost;
+    std::function<void(Query &)> afterCancel;
+    std::function<void(Query &)> afterDelete;
+    std::function<void(Query &)> afterScroll;
+
+    // --- used by Field ---------------------------------------------------
+    QVariant currentValue(int field) const;
+    QVariant currentOldValue(int field) const;
+    void setCurrentValue(int field, const QVariant &v);
+    bool currentBlobModified(int field) const;
+
+signals:
+    void stateChanged();
+    void dataChanged();      // rows re-read, row moved, or a row's values changed
+    void fieldChanged(int field);
+    void currentChanged();
+
+private:
+    struct Row;
+    struct ParsedSql;
+    using RowPtr = std::shared_ptr<Row>;
+
+    void requireActive() const;
+    void requireRow() const;
+    void checkBrowse(const char *op);
+    void buildFields();
+    void fetchStreaming();
+    RowPtr readRow();
+    void setCurrent(int i);
+    void startInsert(int position);
+    void runApply(const RowPtr &row, int kind);
+    QStringList keyFields();
+    void resolveOrigins();
+    std::unique_ptr<QSqlQuery> prepareAndRun(const QString &text, const QVariantList &values,
+                                             bool forwardOnly);
+
+    QPointer<Connection> m_connection;
+    QStringList m_sql;
+    struct Param { QString name; QVariant value; ParamType type; };
+    std::vector<Param> m_params;
+
+    State m_state = State::Inactive;
+    bool m_unidirectional = false;
+    bool m_cachedUpdates = true;
+    bool m_checkRequired = true;
+    UpdateMode m_updateMode = UpdateMode::WhereKeyOnly;
+    QString m_updateTable;
+
+    std::vector<std::unique_ptr<Field>> m_fields;
+    std::vector<RowPtr> m_rows;
+    std::vector<RowPtr> m_log; // changed rows, in order of change
+    RowPtr m_editRow;          // the buffer of an edit or insert
+    int m_insertPos = -1;
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    std::unique_ptr<QSqlQuery> m_stream;
+    bool m_originsResolved = false;
+};
+
+// Rewrites :name parameters into positional '?' markers, skipping quoted
+// text, quoted identifiers, comments, "::" casts and ":=" assignments.
+// Returns the rewritten text and the parameter names in order of use.
+struct PositionalSql
+{
+    QString text;
+    QStringList names;
+};
+PositionalSql toPositional(const QString &sql);
+
+} // namespace db

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Field.h"
+
+#include <QMetaType>
+
+namespace db {
+
+// The ERP's rule for NUMBER(p,s) columns: small whole numbers as integers,
+// up to 18 digits with at most 4 decimals as exact decimals, more decimals
+// as floating point, more whole digits as wide exact decimals. A number
+// without declared precision (p = 0) is read as a wide exact decimal.
+FieldType mapNumber(int precision, int scale);
+
+// PostgreSQL result column: type oid and type modifier as libpq reports them.
+FieldType mapPostgresType(unsigned int typeOid, int typmod);
+
+// Any other driver: what Qt reports (Oracle's NUMBER comes with its precision
+// in length and its scale in precision).
+FieldType mapQtType(QMetaType type, int length, int precision);
+
+} // namespace db

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The module's main job on the demo database: starts a private PostgreSQL
+# cluster, loads the test ERP, connects through the module as the ERP host
+# does, and stops the cluster again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+build=${NEOGRID_BUILD_DIR:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target neogrid_virivovo neogrid-host
+
+settings=""
+envfile=$(mktemp /tmp/neogrid-demo-env.XXXXXX)
+trap 'bash testerp/pgcluster.sh stop "$envfile" >/dev/null 2>&1 || true; rm -f "$envfile" "$settings"' EXIT
+bash testerp/pgcluster.sh start "$envfile"
+set -a; . "$envfile"; set +a
+
+export PGHOST=$NEOGRID_PG_SOCKET PGPORT=$NEOGRID_PG_PORT PGUSER=$NEOGRID_PG_ADMIN_USER PGPASSWORD=$NEOGRID_PG_ADMIN_PASSWORD
+psql -q -d postgres -c "CREATE DATABASE quarv TEMPLATE $NEOGRID_PG_TEMPLATE"
+
+settings=$(mktemp /tmp/neogrid-demo-settings.XXXXXX)
+printf 'SERVER NAME=host=%s port=%s dbname=quarv\r\nUSER NAME=%s\r\nPASSWORD=%s\r\nDEFAULT COMPANY=1\r\n' \
+  "$NEOGRID_PG_SOCKET" "$NEOGRID_PG_PORT" "$NEOGRID_PG_USER" "$NEOGRID_PG_PASSWORD" > "$settings"
+
+export NEOGRID_DB_DRIVER=postgresql NEOGRID_ROLE_PASSWORD
+"$build/neogrid-host" "$build/libneogrid_virivovo.so" "$settings" --company 1

@@ -1,0 +1,173 @@
+#include "TestDb.h"
+
+#include "host/ModuleLifecycle.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QUuid>
+
+#include <stdexcept>
+
+namespace {
+
+[[noreturn]] void fail(const QString &what)
+{
+    // Outside a test function QFAIL cannot be used: stop loudly instead.
+    qFatal("%s", qPrintable(what));
+}
+
+} // namespace
+
+const QMap<QString, QString> &TestDb::env()
+{
+    static const QMap<QString, QString> values = [] {
+        QMap<QString, QString> m;
+        QString path = qEnvironmentVariable("NEOGRID_TEST_ENV");
+        if (path.isEmpty())
+            path = QStringLiteral(NEOGRID_TEST_ENV_FILE);
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("test cluster env file %1 missing: run the tests through ctest "
+                                "(the pg_start fixture starts the cluster)").arg(path));
+        for (const QByteArray &raw : f.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            const int eq = line.indexOf(QLatin1Char('='));
+            if (eq > 0)
+                m.insert(line.left(eq), line.mid(eq + 1));
+        }
+        return m;
+    }();
+    return values;
+}
+
+QString TestDb::envValue(const QString &key)
+{
+    if (!env().contains(key))
+        fail(QStringLiteral("test cluster env file lacks %1").arg(key));
+    return env().value(key);
+}
+
+void TestDb::configureModuleEnvironment()
+{
+    qputenv("NEOGRID_DB_DRIVER", "postgresql");
+    qputenv("NEOGRID_ROLE_PASSWORD", envValue(QStringLiteral("NEOGRID_ROLE_PASSWORD")).toUtf8());
+}
+
+static QSqlDatabase adminConnection(const QString &connName, const QString &dbName)
+{
+    QSqlDatabase db = QSqlDatabase::contains(connName) ? QSqlDatabase::database(connName, false)
+                                                       : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connName);
+    if (!db.isOpen()) {
+        db.setHostName(TestDb::envValue(QStringLiteral("NEOGRID_PG_SOCKET")));
+        db.setPort(TestDb::envValue(QStringLiteral("NEOGRID_PG_PORT")).toInt());
+        db.setDatabaseName(dbName);
+        db.setUserName(TestDb::envValue(QStringLiteral("NEOGRID_PG_ADMIN_USER")));
+        db.setPassword(TestDb::envValue(QStringLiteral("NEOGRID_PG_ADMIN_PASSWORD")));
+        if (!db.open())
+            fail(QStringLiteral("cannot connect to the test cluster: %1").arg(db.lastError().text()));
+    }
+    return db;
+}
+
+TestDb::TestDb(const QString &prefix)
+{
+    m_name = prefix.toLower() + QLatin1Char('_')
+        + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    m_connName = QStringLiteral("testdb-admin-") + m_name;
+    {
+        QSqlDatabase server = adminConnection(QStringLiteral("testdb-server"), QStringLiteral("postgres"));
+        QSqlQuery q(server);
+        if (!q.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
+                        .arg(m_name, envValue(QStringLiteral("NEOGRID_PG_TEMPLATE")))))
+            fail(QStringLiteral("cannot create test database: %1").arg(q.lastError().text()));
+    }
+    configureModuleEnvironment();
+}
+
+TestDb::~TestDb()
+{
+    if (QSqlDatabase::contains(m_connName)) {
+        QSqlDatabase::database(m_connName, false).close();
+        QSqlDatabase::removeDatabase(m_connName);
+    }
+    QSqlDatabase server = adminConnection(QStringLiteral("testdb-server"), QStringLiteral("postgres"));
+    QSqlQuery q(server);
+    q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+}
+
+QString TestDb::serverName() const
+{
+    return QStringLiteral("host=%1 port=%2 dbname=%3")
+        .arg(envValue(QStringLiteral("NEOGRID_PG_SOCKET")), envValue(QStringLiteral("NEOGRID_PG_PORT")), m_name);
+}
+
+QString TestDb::settingsText(const QString &defaultCompany, const QString &user, const QString &password) const
+{
+    QStringList lines;
+    lines << QStringLiteral("SERVER NAME=") + serverName();
+    lines << QStringLiteral("USER NAME=") + (user.isEmpty() ? envValue(QStringLiteral("NEOGRID_PG_USER")) : user);
+    lines << QStringLiteral("PASSWORD=")
+            + (password.isEmpty() && user.isEmpty() ? envValue(QStringLiteral("NEOGRID_PG_PASSWORD")) : password);
+    if (!defaultCompany.isNull())
+        lines << QStringLiteral("DEFAULT COMPANY=") + defaultCompany;
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+QSqlDatabase TestDb::admin() const { return adminConnection(m_connName, m_name); }
+
+void TestDb::exec(const QString &sql) const
+{
+    QSqlQuery q(admin());
+    if (!q.exec(sql))
+        throw std::runtime_error(QStringLiteral("fixture SQL failed: %1\n%2")
+                                     .arg(q.lastError().text(), sql).toStdString());
+}
+
+QVariant TestDb::value(const QString &sql) const
+{
+    QSqlQuery q(admin());
+    if (!q.exec(sql))
+        throw std::runtime_error(QStringLiteral("fixture SQL failed: %1\n%2")
+                                     .arg(q.lastError().text(), sql).toStdString());
+    return q.next() ? q.value(0) : QVariant();
+}
+
+void TestDb::execFile(const QString &path) const
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("PGHOST"), envValue(QStringLiteral("NEOGRID_PG_SOCKET")));
+    e.insert(QStringLiteral("PGPORT"), envValue(QStringLiteral("NEOGRID_PG_PORT")));
+    e.insert(QStringLiteral("PGUSER"), envValue(QStringLiteral("NEOGRID_PG_ADMIN_USER")));
+    e.insert(QStringLiteral("PGPASSWORD"), envValue(QStringLiteral("NEOGRID_PG_ADMIN_PASSWORD")));
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral("psql"), {QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                      QStringLiteral("-d"), m_name, QStringLiteral("-f"), path});
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error(QStringLiteral("psql -f %1 failed: %2")
+                                     .arg(path, QString::fromLocal8Bit(p.readAllStandardError())).toStdString());
+}
+
+void TestDb::createLogin(const QString &user, const QString &password) const
+{
+    QSqlQuery q(admin());
+    // Roles are cluster-wide: a login may already exist from another test.
+    q.exec(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
+                          "CREATE ROLE %1 LOGIN PASSWORD '%2'; END IF; END $$").arg(user, password));
+    exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(m_name, user));
+    exec(QStringLiteral("GRANT USAGE ON SCHEMA quarv TO %1").arg(user));
+}
+
+ModuleSession::ModuleSession(const TestDb &db, const QString &defaultCompany)
+{
+    module::load();
+    module::dbSync(db.settingsText(defaultCompany));
+}
+
+ModuleSession::~ModuleSession()
+{
+    module::libExit();
+}

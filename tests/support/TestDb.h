@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// The private PostgreSQL cluster of the test run (started by the pg_start
+// fixture) and one fresh database copied from the test ERP template per
+// TestDb object, dropped again when the object goes.
+class TestDb
+{
+public:
+    // KEY=VALUE lines of the cluster's env file (NEOGRID_PG_SOCKET, ...).
+    static const QMap<QString, QString> &env();
+    static QString envValue(const QString &key);
+    // Points the module at PostgreSQL with the cluster's role password
+    // (environment variables of the deployment settings).
+    static void configureModuleEnvironment();
+
+    explicit TestDb(const QString &prefix = QStringLiteral("t"));
+    ~TestDb();
+    TestDb(const TestDb &) = delete;
+    TestDb &operator=(const TestDb &) = delete;
+
+    const QString &name() const { return m_name; }
+    // libpq text for "SERVER NAME".
+    QString serverName() const;
+    // The host's settings text for this database, CR LF lines.
+    QString settingsText(const QString &defaultCompany = QStringLiteral("1"),
+                         const QString &user = QString(), const QString &password = QString()) const;
+
+    // Runs SQL as the superuser on this database; fails the test on error.
+    void exec(const QString &sql) const;
+    // A single value of a superuser query (first column of the first row).
+    QVariant value(const QString &sql) const;
+    // Runs a SQL file with psql as the superuser (ON_ERROR_STOP).
+    void execFile(const QString &path) const;
+    // Creates a login user that may enable the ERP role.
+    void createLogin(const QString &user, const QString &password) const;
+
+    QSqlDatabase admin() const;
+
+private:
+    QString m_name;
+    QString m_connName;
+};
+
+// The module loaded and connected to a TestDb (module::load, DBSyncXE);
+// released (LibExit) when the object goes.
+class ModuleSession
+{
+public:
+    explicit ModuleSession(const TestDb &db, const QString &defaultCompany = QStringLiteral("1"));
+    ~ModuleSession();
+};

@@ -1,0 +1,333 @@
+#include "support/TestDb.h"
+
+#include "data/U_Global_Library.h"
+#include "db/DbError.h"
+#include "db/FormatSettings.h"
+#include "db/Query.h"
+#include "db/TypeMapping.h"
+
+#include <QTest>
+
+using db::FieldType;
+using db::ProviderFlag;
+using db::Query;
+
+Q_DECLARE_METATYPE(db::FieldType)
+
+class TestQuery : public QObject
+{
+    Q_OBJECT
+    TestDb *m_db = nullptr;
+    ModuleSession *m_session = nullptr;
+
+    db::Connection *conn() { return Global_Library->DBXConnection; }
+    QVariant adminValue(const QString &sql) { return m_db->value(sql); }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = new TestDb("query");
+        m_db->exec(
+            "create table quarv_ven.t_tipos (n2 numeric(2), n4 numeric(4), n8 numeric(8), n9 numeric(9),"
+            " n10_2 numeric(10,2), n10_5 numeric(10,5), n20_2 numeric(20,2), n19 numeric(19), n numeric,"
+            " d timestamp(0), t varchar(10), m text);"
+            "insert into quarv_ven.t_tipos values (12, 1234, 12345678, 123456789, 12345678.25, 12345.12345,"
+            " 123456789012345678.25, 1234567890123456789, 1.50, '2024-01-31 10:20:30', 'abc', 'long');"
+            "create table quarv_ven.t_cache (id numeric(10) primary key, nome varchar(20), valor numeric(10,2),"
+            " ref numeric(10), obs text);"
+            "create table quarv_ven.t_ref (ref numeric(10) primary key, descricao varchar(20));"
+            "insert into quarv_ven.t_ref values (1, 'um'), (2, 'dois');"
+            "insert into quarv_ven.t_cache values (1, 'a', 1.50, 1, null), (2, 'b', 2.00, 2, null), (3, 'c', 3, 1, null);"
+            "grant select, insert, update, delete on quarv_ven.t_tipos, quarv_ven.t_cache, quarv_ven.t_ref to quarv_user;");
+        m_session = new ModuleSession(*m_db);
+    }
+    void cleanupTestCase()
+    {
+        delete m_session;
+        delete m_db;
+    }
+
+    void positionalParameters_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("two") << "a = :x and b = :Y_1" << "a = ? and b = ?" << QStringList{"x", "Y_1"};
+        QTest::newRow("numeric name") << "k = :1" << "k = ?" << QStringList{"1"};
+        QTest::newRow("quoted text") << "a = ':x' and b = :y" << "a = ':x' and b = ?" << QStringList{"y"};
+        QTest::newRow("quoted identifier") << "select 1 \":x\"" << "select 1 \":x\"" << QStringList{};
+        QTest::newRow("cast and assignment") << "a::int := :v" << "a::int := ?" << QStringList{"v"};
+        QTest::newRow("comments") << "-- :a\n/* :b */ :c" << "-- :a\n/* :b */ ?" << QStringList{"c"};
+        QTest::newRow("repeated") << ":a + :a" << "? + ?" << QStringList{"a", "a"};
+    }
+    void positionalParameters()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, text);
+        QFETCH(QStringList, names);
+        const db::PositionalSql p = db::toPositional(sql);
+        QCOMPARE(p.text, text);
+        QCOMPARE(p.names, names);
+    }
+
+    void typeMapping_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<FieldType>("type");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("NUMBER(2)") << "n2" << FieldType::Int8 << "12";
+        QTest::newRow("NUMBER(4)") << "n4" << FieldType::Int16 << "1234";
+        QTest::newRow("NUMBER(8)") << "n8" << FieldType::Int32 << "12345678";
+        QTest::newRow("NUMBER(9)") << "n9" << FieldType::Decimal << "123456789";
+        QTest::newRow("NUMBER(10,2)") << "n10_2" << FieldType::Decimal << "12345678,25";
+        QTest::newRow("NUMBER(10,5)") << "n10_5" << FieldType::Float << "12345,12345";
+        QTest::newRow("NUMBER(20,2)") << "n20_2" << FieldType::Float << "1,23456789012346E17";
+        QTest::newRow("NUMBER(19)") << "n19" << FieldType::WideDecimal << "1234567890123456789";
+        QTest::newRow("NUMBER") << "n" << FieldType::WideDecimal << "1,5";
+        QTest::newRow("DATE") << "d" << FieldType::Timestamp << "31/01/2024 10:20:30";
+        QTest::newRow("VARCHAR2") << "t" << FieldType::Text << "abc";
+        QTest::newRow("CLOB") << "m" << FieldType::Memo << "long";
+    }
+    void typeMapping()
+    {
+        QFETCH(QString, field);
+        QFETCH(FieldType, type);
+        QFETCH(QString, text);
+        db::FormatSettings::current().decimalSeparator = QLatin1Char(',');
+        Query q(conn());
+        q.setSql(QStringList{"select * from quarv_ven.t_tipos"});
+        q.open();
+        QCOMPARE(q.fieldByName(field).dataType(), type);
+        QCOMPARE(q.fieldByName(field).asString(), text);
+        db::FormatSettings::current().decimalSeparator = QLatin1Char('.');
+    }
+
+    void mapNumberRule_data()
+    {
+        QTest::addColumn<int>("p");
+        QTest::addColumn<int>("s");
+        QTest::addColumn<FieldType>("type");
+        QTest::newRow("1,0") << 1 << 0 << FieldType::Int8;
+        QTest::newRow("3,0") << 3 << 0 << FieldType::Int16;
+        QTest::newRow("5,0") << 5 << 0 << FieldType::Int32;
+        QTest::newRow("18,0") << 18 << 0 << FieldType::Decimal;
+        QTest::newRow("18,4") << 18 << 4 << FieldType::Decimal;
+        QTest::newRow("18,5") << 18 << 5 << FieldType::Float;
+        QTest::newRow("19,1") << 19 << 1 << FieldType::Float;
+        QTest::newRow("38,0") << 38 << 0 << FieldType::WideDecimal;
+    }
+    void mapNumberRule()
+    {
+        QFETCH(int, p);
+        QFETCH(int, s);
+        QFETCH(FieldType, type);
+        QCOMPARE(db::mapNumber(p, s), type);
+    }
+
+    void nullAndEmptyTextStayApart()
+    {
+        Query q(conn());
+        q.setSql(QStringList{"select cast(null as varchar) a, cast('' as varchar) b"});
+        q.open();
+        QVERIFY(q.fieldByName("a").isNull());
+        QVERIFY(!q.fieldByName("b").isNull());
+        QCOMPARE(q.fieldByName("B").asString(), QString()); // names without regard to case
+    }
+
+    void parametersByType()
+    {
+        Query q(conn());
+        q.setSql(QStringList{"select cast(:d as date) + 1 as amanha, cast(:n as numeric) * 2 as dobro, :t::text || 'x' as txt"});
+        q.setParam("d", QDate(2024, 2, 28), db::ParamType::Date);
+        q.setParam("N", 2.5, db::ParamType::Float);
+        q.setParam("t", QString("O'Neil"), db::ParamType::Text);
+        q.open();
+        QCOMPARE(q.fieldByName("amanha").asDateTime().date(), QDate(2024, 2, 29));
+        QCOMPARE(q.fieldByName("dobro").asFloat(), 5.0);
+        QCOMPARE(q.fieldByName("txt").asString(), QString("O'Neilx"));
+    }
+
+    void cachedInsertUpdateDelete()
+    {
+        Query q(conn());
+        q.setSql(QStringList{"select c.*, r.descricao from quarv_ven.t_cache c, quarv_ven.t_ref r",
+                             "where r.ref = c.ref order by c.id"});
+        q.open();
+        QCOMPARE(q.updateTableName(), QString("quarv_ven.t_cache"));
+        QCOMPARE(q.recordCount(), 3);
+
+        // Update of the changed column only, key from the table's primary key.
+        q.moveTo(1);
+        q.edit();
+        q.fieldByName("nome").setValue(QString("B2"));
+        q.fieldByName("descricao").setValue(QString("never written"));
+        q.post();
+        QVERIFY(q.updatesPending());
+        QCOMPARE(adminValue("select nome from quarv_ven.t_cache where id = 2").toString(), QString("b"));
+
+        // Somebody else changes another column meanwhile: it must survive.
+        m_db->exec("update quarv_ven.t_cache set valor = 99 where id = 2");
+
+        q.append();
+        q.fieldByName("id").setValue(10);
+        q.fieldByName("nome").setValue(QString("novo"));
+        q.fieldByName("ref").setValue(2);
+        q.post();
+
+        q.moveTo(0);
+        q.remove();
+        QCOMPARE(q.changeCount(), 3);
+
+        QCOMPARE(q.applyUpdates(-1), 0);
+        q.commitUpdates();
+        QVERIFY(!q.updatesPending());
+
+        QCOMPARE(adminValue("select nome || '/' || valor from quarv_ven.t_cache where id = 2").toString(), QString("B2/99.00"));
+        QCOMPARE(adminValue("select descricao from quarv_ven.t_ref where ref = 2").toString(), QString("dois"));
+        QCOMPARE(adminValue("select nome from quarv_ven.t_cache where id = 10").toString(), QString("novo"));
+        QCOMPARE(adminValue("select count(*) from quarv_ven.t_cache where id = 1").toInt(), 0);
+    }
+
+    void keyFromFlags()
+    {
+        // With the key marked on a field, that field locates the row.
+        Query q(conn());
+        q.setSql(QStringList{"select id, nome from quarv_ven.t_cache where id = 3"});
+        q.open();
+        q.fieldByName("nome").setProviderFlags(ProviderFlag::InUpdate | ProviderFlag::InKey);
+        q.fieldByName("id").setProviderFlags(ProviderFlag::InUpdate);
+        q.edit();
+        q.fieldByName("id").setValue(30);
+        q.post();
+        q.applyUpdates(-1);
+        q.commitUpdates();
+        QCOMPARE(adminValue("select id from quarv_ven.t_cache where nome = 'c'").toInt(), 30);
+    }
+
+    void fieldsWithoutUpdateFlagAreNotWritten()
+    {
+        Query q(conn());
+        q.setSql(QStringList{"select id, nome, valor from quarv_ven.t_cache where id = 30"});
+        q.open();
+        q.fieldByName("valor").setProviderFlags({});
+        q.edit();
+        q.fieldByName("valor").setValue(7);
+        q.fieldByName("nome").setValue(QString("c2"));
+        q.post();
+        q.applyUpdates(-1);
+        q.commitUpdates();
+        QCOMPARE(adminValue("select nome || '/' || valor from quarv_ven.t_cache where id = 30").toString(), QString("c2/3.00"));
+    }
+
+    void applyFailureKeepsTheLog()
+    {
+        Query q(conn());
+        q.setSql(QStringList{"select id, nome from quarv_ven.t_cache order by id"});
+        q.open();
+        q.append();
+        q.fieldByName("id").setValue(2); // duplicate key
+        q.fieldByName("nome").setValue(QString("dup"));
+        q.post();
+        q.append();
+        q.fieldByName("id").setValue(50);
+        q.fieldByName("nome").setValue(QString("ok"));
+        q.post();
+        try {
+            q.applyUpdates(-1);
+            QFAIL("a duplicate key was applied");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.message().contains("duplicate key"), qPrintable(e.message()));
+        }
+        // No error limit: the change after the failing one was still tried.
+        QCOMPARE(adminValue("select count(*) from quarv_ven.t_cache where id = 50").toInt(), 1);
+        QVERIFY(q.updatesPending());
+        q.cancelUpdates();
+        QVERIFY(!q.updatesPending());
+        QCOMPARE(q.recordCount(), 3); // ids 2, 10 and 30: both new rows dropped
+    }
+
+    void transactionRollbackAndCommit()
+    {
+        Query q(conn());
+        q.setSql(QStringList{"select id, nome from quarv_ven.t_cache where id = 10"});
+        q.open();
+        conn()->startTransaction();
+        QVERIFY(conn()->inTransaction());
+        q.edit();
+        q.fieldByName("nome").setValue(QString("rolled back"));
+        q.post();
+        q.applyUpdates(-1);
+        conn()->rollback();
+        QVERIFY(!conn()->inTransaction());
+        QCOMPARE(adminValue("select nome from quarv_ven.t_cache where id = 10").toString(), QString("novo"));
+
+        // The change is still in the log and reaches the server again.
+        conn()->startTransaction();
+        q.applyUpdates(-1);
+        conn()->commit();
+        q.commitUpdates();
+        QCOMPARE(adminValue("select nome from quarv_ven.t_cache where id = 10").toString(), QString("rolled back"));
+    }
+
+    void appliedChangeIsNotSentTwice()
+    {
+        // Auto-commit: an applied insert stays in the log until committed,
+        // and a later apply sends only the newer change.
+        Query q(conn());
+        q.setSql(QStringList{"select id, nome from quarv_ven.t_cache order by id"});
+        q.open();
+        q.append();
+        q.fieldByName("id").setValue(60);
+        q.fieldByName("nome").setValue(QString("x"));
+        q.post();
+        q.applyUpdates(-1);
+        q.edit();
+        q.fieldByName("nome").setValue(QString("y"));
+        q.post();
+        q.applyUpdates(-1);
+        QCOMPARE(adminValue("select nome from quarv_ven.t_cache where id = 60").toString(), QString("y"));
+    }
+
+    void updateOfAVanishedRowFails()
+    {
+        Query q(conn());
+        q.setSql(QStringList{"select id, nome from quarv_ven.t_cache where id = 60"});
+        q.open();
+        m_db->exec("delete from quarv_ven.t_cache where id = 60");
+        q.edit();
+        q.fieldByName("nome").setValue(QString("z"));
+        q.post();
+        QVERIFY_THROWS_EXCEPTION(db::DbError, q.applyUpdates(-1));
+    }
+
+    void streamingReadsEveryRowOnce()
+    {
+        Query q(conn());
+        q.setUnidirectional(true);
+        q.setSql(QStringList{"select g from generate_series(1, 5) g"});
+        q.open();
+        int sum = 0;
+        while (!q.eof()) {
+            sum += int(q.field(0).asInteger());
+            q.next();
+        }
+        QCOMPARE(sum, 15);
+        QVERIFY(q.recordCount() <= 1);
+        QVERIFY_THROWS_EXCEPTION(db::DbError, q.first());
+    }
+
+    void editingNeedsEditState()
+    {
+        Query q(conn());
+        q.setSql(QStringList{"select id, nome from quarv_ven.t_cache order by id"});
+        q.open();
+        QVERIFY_THROWS_EXCEPTION(db::DbError, q.fieldByName("nome").setValue(QString("x")));
+        QVERIFY_THROWS_EXCEPTION(db::FieldNotFound, q.fieldByName("nao_existe"));
+        q.edit();
+        QVERIFY_THROWS_EXCEPTION(db::DbError, q.fieldByName("id").setAsString("abc"));
+        q.cancel();
+    }
+};
+
+QTEST_MAIN(TestQuery)
+#include "test_query.moc"

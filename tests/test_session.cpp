@@ -1,0 +1,162 @@
+#include "support/TestDb.h"
+
+#include "data/U_Global_Library.h"
+#include "db/DbError.h"
+#include "db/FormatSettings.h"
+#include "db/Query.h"
+#include "host/ModuleLifecycle.h"
+
+#include <QTest>
+
+namespace {
+
+QVariant sessionValue(const QString &sql)
+{
+    db::Query q(Global_Library->DBXConnection);
+    q.setSql(QStringList{sql});
+    q.open();
+    return q.field(0).value();
+}
+
+double sessionCompany()
+{
+    return sessionValue("select quarv.pkg_quarv_get_empresa()").toDouble();
+}
+
+} // namespace
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+    TestDb *m_db = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        m_db = new TestDb("session");
+        module::load();
+    }
+    void cleanupTestCase()
+    {
+        module::libExit();
+        delete m_db;
+    }
+    void cleanup()
+    {
+        db::FormatSettings::current().decimalSeparator = QLatin1Char('.');
+        qputenv("NEOGRID_ROLE_PASSWORD", TestDb::envValue("NEOGRID_ROLE_PASSWORD").toUtf8());
+    }
+
+    void preparesEverySession()
+    {
+        module::dbSync(m_db->settingsText("12"));
+        QCOMPARE(sessionValue("select current_user::text").toString(), QString("quarv_user"));
+        QCOMPARE(sessionValue("select current_setting('quarv.nls_numeric_characters', true)").toString(),
+                 QString(",."));
+        QCOMPARE(sessionCompany(), 12.0);
+    }
+
+    void defaultCompany_data()
+    {
+        QTest::addColumn<QString>("decimalSeparator");
+        QTest::addColumn<QString>("value"); // a null QString leaves the entry out
+        QTest::addColumn<double>("company");
+        QTest::newRow("plain") << "." << "12" << 12.0;
+        QTest::newRow("missing") << "." << QString() << 0.0;
+        QTest::newRow("empty") << "." << "" << 0.0;
+        QTest::newRow("not a number") << "." << "doze" << 0.0;
+        QTest::newRow("brazil comma") << "," << "12,0" << 12.0;
+        QTest::newRow("brazil point is no number") << "," << "12.0" << 0.0;
+        QTest::newRow("fraction") << "," << "7,5" << 7.5;
+    }
+    void defaultCompany()
+    {
+        QFETCH(QString, decimalSeparator);
+        QFETCH(QString, value);
+        QFETCH(double, company);
+        db::FormatSettings::current().decimalSeparator = decimalSeparator.at(0);
+        module::dbSync(m_db->settingsText(value));
+        QCOMPARE(sessionCompany(), company);
+        QCOMPARE(Global_Library->DBXConnection->hasParam("DEFAULT COMPANY"), !value.isEmpty());
+    }
+
+    void setEmpresaLastsUntilReconnect()
+    {
+        module::dbSync(m_db->settingsText("12"));
+        module::setEmpresa(5);
+        QCOMPARE(sessionCompany(), 5.0);
+        QCOMPARE(Global_Library->DBXConnection->param("DEFAULT COMPANY"), QString("12"));
+        module::dbSync(m_db->settingsText("12"));
+        QCOMPARE(sessionCompany(), 12.0);
+    }
+
+    void changingASettingClosesSessionAndQueries()
+    {
+        module::dbSync(m_db->settingsText("1"));
+        db::Query q(Global_Library->DBXConnection);
+        q.setSql(QStringList{"select 1 as x"});
+        q.open();
+        QVERIFY(q.isActive());
+        Global_Library->DBXConnection->setUserName("neogrid");
+        QVERIFY(!Global_Library->DBXConnection->isOpen());
+        QVERIFY(!q.isActive());
+    }
+
+    void wrongRolePasswordStopsPreparation()
+    {
+        qputenv("NEOGRID_ROLE_PASSWORD", "WRONGPASSWORD123");
+        try {
+            module::dbSync(m_db->settingsText("12"));
+            QFAIL("connect with a wrong role password succeeded");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.message().contains("ORA-01979"), qPrintable(e.message()));
+            QVERIFY(!e.message().contains("WRONGPASSWORD123"));
+        }
+        // The connection stays open; the later statements never ran.
+        QVERIFY(Global_Library->DBXConnection->isOpen());
+        QCOMPARE(sessionValue("select coalesce(current_setting('quarv.nls_numeric_characters', true), '')").toString(),
+                 QString());
+        QCOMPARE(sessionValue("select coalesce(current_setting('quarv.empresa', true), '')").toString(), QString());
+        QVERIFY(sessionValue("select current_user::text").toString() != "quarv_user");
+    }
+
+    void unsafeRolePasswordRefused()
+    {
+        qputenv("NEOGRID_ROLE_PASSWORD", "ABC; DROP ROLE x");
+        try {
+            module::dbSync(m_db->settingsText("1"));
+            QFAIL("a role password with punctuation was accepted");
+        } catch (const db::DbError &e) {
+            QVERIFY(e.message().contains("NEOGRID_ROLE_PASSWORD"));
+            QVERIFY(!e.message().contains("DROP"));
+        }
+    }
+
+    void wrongUserPasswordGivesServerError()
+    {
+        const QString text = m_db->settingsText("1", "neogrid", "not-the-password");
+        try {
+            module::dbSync(text);
+            QFAIL("connect with a wrong password succeeded");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.message().contains("password authentication failed"), qPrintable(e.message()));
+            QVERIFY(!e.message().contains("not-the-password"));
+        }
+    }
+
+    void missingDriverIsNamed()
+    {
+        db::Connection c;
+        c.setDriverName(db::Connection::OracleDriver);
+        try {
+            c.open();
+            QFAIL("opened without a driver");
+        } catch (const db::DbError &e) {
+            QVERIFY(e.message().contains("QOCI"));
+            QVERIFY(e.message().contains("NEOGRID_DB_DRIVER"));
+        }
+    }
+};
+
+QTEST_MAIN(TestSession)
+#include "test_session.moc"

@@ -1,0 +1,104 @@
+// A stand-in for the ERP host: loads the module by path, hands it the
+// settings text read from a file and calls the entries in the host's order.
+// It is deliberately not a Qt program, like the real host.
+//
+//   neogrid-host MODULE SETTINGS_FILE [--company N]...
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using DBSyncXE_t = void (*)(void *, void *, const char *);
+using SetEmpresa_t = void (*)(double);
+using LibExit_t = void (*)();
+using LastError_t = const char *(*)();
+
+void *symbol(void *lib, const char *name)
+{
+    void *s = dlsym(lib, name);
+    if (!s) {
+        std::fprintf(stderr, "neogrid-host: the module does not export %s\n", name);
+        std::exit(3);
+    }
+    return s;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: neogrid-host MODULE SETTINGS_FILE [--company N]...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 3)
+        return usage();
+    const char *modulePath = argv[1];
+    std::ifstream in(argv[2], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "neogrid-host: cannot read %s\n", argv[2]);
+        return 2;
+    }
+    std::stringstream buf;
+    buf << in.rdbuf();
+    const std::string settings = buf.str();
+    std::vector<double> companies;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--company") == 0 && i + 1 < argc) {
+            char *end = nullptr;
+            companies.push_back(std::strtod(argv[++i], &end));
+            if (!end || *end)
+                return usage();
+        } else {
+            return usage();
+        }
+    }
+
+    void *lib = dlopen(modulePath, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        std::fprintf(stderr, "neogrid-host: %s\n", dlerror());
+        return 3;
+    }
+    auto dbSync = reinterpret_cast<DBSyncXE_t>(symbol(lib, "DBSyncXE"));
+    auto setEmpresa = reinterpret_cast<SetEmpresa_t>(symbol(lib, "SetEmpresa"));
+    auto libExit = reinterpret_cast<LibExit_t>(symbol(lib, "LibExit"));
+    auto lastError = reinterpret_cast<LastError_t>(symbol(lib, "NeoGridLastError"));
+
+    int status = 0;
+    auto report = [&](const char *entry) {
+        const char *e = lastError();
+        if (e && *e) {
+            std::fprintf(stderr, "neogrid-host: %s failed: %s\n", entry, e);
+            status = 1;
+            return false;
+        }
+        std::fprintf(stderr, "neogrid-host: %s ok\n", entry);
+        return true;
+    };
+    if (*lastError()) {
+        std::fprintf(stderr, "neogrid-host: loading the module failed: %s\n", lastError());
+        status = 1;
+    }
+    if (status == 0) {
+        dbSync(nullptr, nullptr, settings.c_str());
+        if (report("DBSyncXE")) {
+            for (double c : companies) {
+                setEmpresa(c);
+                report("SetEmpresa");
+            }
+        }
+    }
+    libExit();
+    report("LibExit");
+    dlclose(lib);
+    return status;
+}
