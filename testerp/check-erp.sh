@@ -175,7 +175,9 @@ SELECT quarv.pkg_quarv_get_empresa();
 SQL
 )
 expect_equal "company: 0 when unset, then the one set" "0
+<null>
 12
+<null>
 5" "$out"
 
 # --- TO_CHAR without a format model ------------------------------------------
