@@ -131,11 +131,13 @@ QString FormatSettings::formatFloat(double v) const
         return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     // Fifteen significant digits, plain notation where it fits, as the ERP's
     // float-to-text conversion writes them.
+    // The ERP's general format: fifteen significant digits, in plain
+    // notation for decimal exponents from -5 up to 14, else with an exponent.
     QString s = QString::number(v, 'g', 15);
     if (s.contains(QLatin1Char('e'))) {
-        const double a = std::fabs(v);
-        if (a >= 1e-5 && a < 1e15)
-            s = canonicalDecimal(QString::number(v, 'f', 15));
+        const int exp = s.mid(s.indexOf(QLatin1Char('e')) + 1).toInt();
+        if (exp >= -5 && exp < 15)
+            s = canonicalDecimal(QString::number(v, 'f', 14 - exp));
         else
             s = exponentForm(s);
     }
