@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The module's main job on the demo database: starts a private PostgreSQL
-# cluster, loads the test ERP, connects through the module as the ERP host
-# does, and stops the cluster again.
+# cluster, loads the test ERP with the demo data, generates the export files
+# of every company for March 2024 (with the sales summary) through the
+# module, lists the files, and stops the cluster again.
+#
+#   bash scripts/demo.sh [OUTPUT_FOLDER]     (default: ./demo-output)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +12,10 @@ bash scripts/install-deps.sh
 
 build=${NEOGRID_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target neogrid_virivovo neogrid-host
+cmake --build "$build" -j"$(nproc)" --target neogrid_virivovo neogrid-host neogrid-export
+
+output=$(realpath -m "${1:-demo-output}")
+mkdir -p "$output"
 
 settings=""
 envfile=$(mktemp /tmp/neogrid-demo-env.XXXXXX)
@@ -19,10 +25,19 @@ set -a; . "$envfile"; set +a
 
 export PGHOST=$NEOGRID_PG_SOCKET PGPORT=$NEOGRID_PG_PORT PGUSER=$NEOGRID_PG_ADMIN_USER PGPASSWORD=$NEOGRID_PG_ADMIN_PASSWORD
 psql -q -d postgres -c "CREATE DATABASE quarv TEMPLATE $NEOGRID_PG_TEMPLATE"
+psql -q -v ON_ERROR_STOP=1 -v output_dir="$output" -v login_user="$NEOGRID_PG_USER" -d quarv -f testerp/demo.sql
 
 settings=$(mktemp /tmp/neogrid-demo-settings.XXXXXX)
 printf 'SERVER NAME=host=%s port=%s dbname=quarv\r\nUSER NAME=%s\r\nPASSWORD=%s\r\nDEFAULT COMPANY=1\r\n' \
   "$NEOGRID_PG_SOCKET" "$NEOGRID_PG_PORT" "$NEOGRID_PG_USER" "$NEOGRID_PG_PASSWORD" > "$settings"
 
 export NEOGRID_DB_DRIVER=postgresql NEOGRID_ROLE_PASSWORD
+# The host's road: load the module, connect, set a company, release.
 "$build/neogrid-host" "$build/libneogrid_virivovo.so" "$settings" --company 1
+# The main job: every company with a product list, March 2024, with summary.
+status=0
+"$build/neogrid-export" --settings "$settings" --company 0 --from 2024-03-01 --to 2024-03-31 --summary || status=$?
+echo
+echo "Files in $output:"
+ls -l "$output"
+exit $status

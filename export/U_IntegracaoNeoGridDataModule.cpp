@@ -1,0 +1,356 @@
+#include "U_IntegracaoNeoGridDataModule.h"
+
+#include "ExportStatements.h"
+
+#include "data/DatabaseRoutines.h"
+#include "data/U_Global_Library.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "widgets/Dialogs.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace {
+
+// A file that could not be created or written; its text goes into the
+// company's history row after "Erro: ".
+class ErroArquivo : public std::runtime_error
+{
+public:
+    explicit ErroArquivo(const QString &mensagem)
+        : std::runtime_error(mensagem.toStdString()), m_mensagem(mensagem) {}
+    const QString &mensagem() const { return m_mensagem; }
+
+private:
+    QString m_mensagem;
+};
+
+QString mensagemDe(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const db::DbError *>(&e))
+        return db->message();
+    if (const auto *arquivo = dynamic_cast<const ErroArquivo *>(&e))
+        return arquivo->mensagem();
+    return QString::fromUtf8(e.what());
+}
+
+// Closes a query when the scope ends, also on error.
+class Fechar
+{
+public:
+    explicit Fechar(db::Query *query) : m_query(query) {}
+    ~Fechar()
+    {
+        try {
+            m_query->close();
+        } catch (...) {
+            // Closing only drops rows; nothing to report from a destructor.
+        }
+    }
+    Fechar(const Fechar &) = delete;
+    Fechar &operator=(const Fechar &) = delete;
+
+private:
+    db::Query *m_query;
+};
+
+} // namespace
+
+// The lines of one file. They go straight to a temporary file beside the final
+// one, which takes the final name only when the whole file is written: a
+// failure leaves neither a partial file nor a damaged earlier one, and no file
+// is held in memory.
+class TF_IntegracaoNeoGridDataModule::TLinhas
+{
+public:
+    explicit TLinhas(const QString &caminho_completo) : m_arquivo(caminho_completo)
+    {
+        if (!m_arquivo.open(QIODevice::WriteOnly))
+            throw ErroArquivo(QStringLiteral("Não foi possível criar o arquivo %1: %2")
+                                  .arg(QDir::toNativeSeparators(caminho_completo), m_arquivo.errorString()));
+        escrever(QByteArrayLiteral("\xEF\xBB\xBF"));
+    }
+
+    void Add(const QString &linha)
+    {
+        escrever(linha.toUtf8());
+        escrever(QByteArrayLiteral("\r\n"));
+    }
+
+    // Puts the file in place under its final name, replacing an earlier one.
+    void SaveToFile()
+    {
+        if (!m_arquivo.commit())
+            throw ErroArquivo(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                                  .arg(QDir::toNativeSeparators(m_arquivo.fileName()), m_arquivo.errorString()));
+    }
+
+    QString fileName() const { return m_arquivo.fileName(); }
+
+private:
+    void escrever(const QByteArray &bytes)
+    {
+        if (m_arquivo.write(bytes) != bytes.size())
+            throw ErroArquivo(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                                  .arg(QDir::toNativeSeparators(m_arquivo.fileName()), m_arquivo.errorString()));
+    }
+
+    QSaveFile m_arquivo; // discards the temporary file unless committed
+};
+
+TF_IntegracaoNeoGridDataModule::TF_IntegracaoNeoGridDataModule(QObject *owner) : QObject(owner)
+{
+    if (!Global_Library)
+        throw db::DbError(QStringLiteral("O módulo não está carregado."));
+    db::Connection *conexao = Global_Library->DBXConnection;
+
+    // The queries that only feed a file stream their rows; the company
+    // selection is read whole, because the writers use the connection while
+    // the run walks through it.
+    const auto criar = [&](const char *nome, const db::Statement &statement, bool somenteLeitura) {
+        auto *query = new db::Query(conexao, this);
+        query->setObjectName(QLatin1String(nome));
+        query->setCachedUpdates(true);
+        query->setUnidirectional(somenteLeitura);
+        query->setSql(statement);
+        return query;
+    };
+    Q_EmpresaSelecionada = criar("Q_EmpresaSelecionada", exportsql::Q_EmpresaSelecionada, false);
+    Q_Cabecalho = criar("Q_Cabecalho", exportsql::Q_Cabecalho, true);
+    Q_CabecalhoMovimento = criar("Q_CabecalhoMovimento", exportsql::Q_CabecalhoMovimento, true);
+    Q_Produto = criar("Q_Produto", exportsql::Q_Produto, true);
+    Q_CDS = criar("Q_CDS", exportsql::Q_CDS, true);
+    Q_PosicaoEstoque = criar("Q_PosicaoEstoque", exportsql::Q_PosicaoEstoque, true);
+    Q_Vendas = criar("Q_Vendas", exportsql::Q_Vendas, true);
+    Q_Clientes = criar("Q_Clientes", exportsql::Q_Clientes, true);
+    Q_ResumoVendas = criar("Q_ResumoVendas", exportsql::Q_ResumoVendas, true);
+    Q_Fim = criar("Q_Fim", exportsql::Q_Fim, true);
+    Q_historico = criar("Q_historico", exportsql::Q_historico, false);
+
+    Q_historico->setUpdateTableName(QStringLiteral("quarv_ven.historico_neogrid"));
+    Q_historico->afterInsert = [this](db::Query &DataSet) { Q_historicoAfterInsert(DataSet); };
+    Q_historico->afterPost = [this](db::Query &DataSet) { Q_historicoAfterPost(DataSet); };
+}
+
+TF_IntegracaoNeoGridDataModule::~TF_IntegracaoNeoGridDataModule() = default;
+
+void TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codigo_empresa, const QDate &data_inicial,
+                                                    const QDate &data_final, bool Automatico, bool GerarResumo)
+{
+    m_resultados.clear();
+    Fechar fecharEmpresas(Q_EmpresaSelecionada);
+    Q_EmpresaSelecionada->close();
+    Q_EmpresaSelecionada->setParam(QStringLiteral("codigo_empresa"), codigo_empresa, db::ParamType::Float);
+    Q_EmpresaSelecionada->setParam(QStringLiteral("data_final"), data_final, db::ParamType::Date);
+    Q_EmpresaSelecionada->open();
+
+    while (!Q_EmpresaSelecionada->eof()) {
+        const auto coluna = [this](const char *nome) {
+            return Q_EmpresaSelecionada->fieldByName(QLatin1String(nome)).asString();
+        };
+        const double empresa = Q_EmpresaSelecionada->fieldByName(QStringLiteral("codigo_empresa")).asFloat();
+        const QString caminho = coluna("integracao_neogrid_caminho");
+
+        m_resultados.append(ResultadoEmpresa{int(empresa), QString(), QStringList()});
+        QString mensagem;
+        try {
+            gerar_arquivo_produtos(empresa, caminho, coluna("nome_arquivo_produtos"));
+            gerar_arquivo_cds(empresa, caminho, coluna("nome_arquivo_cds"));
+            gerar_arquivo_estoque(empresa, caminho, coluna("nome_arquivo_estoque"), data_inicial, data_final);
+            gerar_arquivo_vendas(empresa, caminho, coluna("nome_arquivo_vendas"), data_inicial, data_final);
+            gerar_arquivo_clientes(empresa, caminho, coluna("nome_arquivo_clientes"), data_inicial, data_final);
+            if (GerarResumo)
+                gerar_arquivo_vendas_resumo(empresa, caminho, coluna("nome_arquivo_vendas_resumo"),
+                                            data_inicial, data_final);
+        } catch (const std::exception &e) {
+            mensagem = QStringLiteral("Erro: ") + mensagemDe(e);
+        }
+        m_resultados.last().mensagem = mensagem;
+
+        gravar_historico(empresa, caminho, data_inicial, data_final, Automatico, mensagem);
+        Q_EmpresaSelecionada->next();
+    }
+
+    if (Automatico)
+        return;
+    // Every failed company is named; a run of one company keeps the
+    // ERP's usual two-line text.
+    const QString titulo = QStringLiteral("Erro na geração dos Arquivos NeoGrid/Virivovo!");
+    QString falhas;
+    for (const ResultadoEmpresa &r : std::as_const(m_resultados)) {
+        if (r.mensagem.isEmpty())
+            continue;
+        if (m_resultados.size() == 1)
+            falhas += QLatin1Char('\r') + r.mensagem;
+        else
+            falhas += QStringLiteral("\rEmpresa %1: %2").arg(r.codigo_empresa).arg(r.mensagem);
+    }
+    if (falhas.isEmpty())
+        ui::MessageDlg(QStringLiteral("Arquivos gerados com suceso!"), ui::MsgType::Information, ui::Buttons::Ok);
+    else
+        ui::MessageDlg(titulo + falhas, ui::MsgType::Error, ui::Buttons::Ok);
+}
+
+QString TF_IntegracaoNeoGridDataModule::arquivo(double codigo_empresa, const QString &caminho,
+                                                const QString &nome_arquivo)
+{
+    if (progresso)
+        progresso(int(codigo_empresa), nome_arquivo);
+    // An empty folder leaves the bare name: the file lands in the current folder.
+    QString completo = caminho;
+    if (!completo.isEmpty() && !completo.endsWith(QDir::separator()) && !completo.endsWith(QLatin1Char('/')))
+        completo += QDir::separator();
+    return completo + nome_arquivo;
+}
+
+void TF_IntegracaoNeoGridDataModule::gravar(TLinhas &linhas)
+{
+    linhas.SaveToFile();
+    m_resultados.last().arquivos.append(linhas.fileName());
+}
+
+void TF_IntegracaoNeoGridDataModule::ler(db::Query *query, TLinhas &linhas, const QVariant &codigo_empresa,
+                                         const QDate &data_inicial, const QDate &data_final)
+{
+    Fechar fechar(query);
+    query->close();
+    if (codigo_empresa.isValid())
+        query->setParam(QStringLiteral("codigo_empresa"), codigo_empresa, db::ParamType::Float);
+    if (data_inicial.isValid())
+        query->setParam(QStringLiteral("data_inicial"), data_inicial, db::ParamType::Date);
+    if (data_final.isValid())
+        query->setParam(QStringLiteral("data_final"), data_final, db::ParamType::Date);
+    query->open();
+    adicionar_linhas(query, linhas);
+}
+
+void TF_IntegracaoNeoGridDataModule::adicionar_linhas(db::Query *query, TLinhas &linhas)
+{
+    const int campos = query->fieldCount();
+    QString linha;
+    while (!query->eof()) {
+        linha.clear();
+        for (int i = 0; i < campos; ++i) {
+            if (i > 0)
+                linha += QLatin1Char(';');
+            linha += query->field(i).asString();
+        }
+        linhas.Add(linha);
+        query->next();
+    }
+}
+
+void TF_IntegracaoNeoGridDataModule::gerar_arquivo_produtos(double codigo_empresa, const QString &caminho,
+                                                            const QString &nome_arquivo)
+{
+    TLinhas linhas(arquivo(codigo_empresa, caminho, nome_arquivo));
+    ler(Q_Cabecalho, linhas, codigo_empresa);
+    ler(Q_Produto, linhas, codigo_empresa);
+    ler(Q_Fim, linhas);
+    gravar(linhas);
+}
+
+void TF_IntegracaoNeoGridDataModule::gerar_arquivo_cds(double codigo_empresa, const QString &caminho,
+                                                       const QString &nome_arquivo)
+{
+    TLinhas linhas(arquivo(codigo_empresa, caminho, nome_arquivo));
+    ler(Q_Cabecalho, linhas, codigo_empresa);
+    ler(Q_CDS, linhas, codigo_empresa);
+    ler(Q_Fim, linhas);
+    gravar(linhas);
+}
+
+void TF_IntegracaoNeoGridDataModule::gerar_arquivo_estoque(double codigo_empresa, const QString &caminho,
+                                                           const QString &nome_arquivo, const QDate &data_inicial,
+                                                           const QDate &data_final)
+{
+    TLinhas linhas(arquivo(codigo_empresa, caminho, nome_arquivo));
+    ler(Q_CabecalhoMovimento, linhas, codigo_empresa, data_inicial, data_final);
+    // The stock is the one before the period starts: no final date.
+    ler(Q_PosicaoEstoque, linhas, codigo_empresa, data_inicial);
+    ler(Q_Fim, linhas);
+    gravar(linhas);
+}
+
+void TF_IntegracaoNeoGridDataModule::gerar_arquivo_vendas(double codigo_empresa, const QString &caminho,
+                                                          const QString &nome_arquivo, const QDate &data_inicial,
+                                                          const QDate &data_final)
+{
+    TLinhas linhas(arquivo(codigo_empresa, caminho, nome_arquivo));
+    ler(Q_CabecalhoMovimento, linhas, codigo_empresa, data_inicial, data_final);
+    ler(Q_Vendas, linhas, codigo_empresa, data_inicial, data_final);
+    ler(Q_Fim, linhas);
+    gravar(linhas);
+}
+
+void TF_IntegracaoNeoGridDataModule::gerar_arquivo_clientes(double codigo_empresa, const QString &caminho,
+                                                            const QString &nome_arquivo, const QDate &data_inicial,
+                                                            const QDate &data_final)
+{
+    TLinhas linhas(arquivo(codigo_empresa, caminho, nome_arquivo));
+    ler(Q_Cabecalho, linhas, codigo_empresa);
+    ler(Q_Clientes, linhas, codigo_empresa, data_inicial, data_final);
+    ler(Q_Fim, linhas);
+    gravar(linhas);
+}
+
+void TF_IntegracaoNeoGridDataModule::gerar_arquivo_vendas_resumo(double codigo_empresa, const QString &caminho,
+                                                                 const QString &nome_arquivo,
+                                                                 const QDate &data_inicial, const QDate &data_final)
+{
+    TLinhas linhas(arquivo(codigo_empresa, caminho, nome_arquivo));
+    ler(Q_ResumoVendas, linhas, codigo_empresa, data_inicial, data_final);
+    gravar(linhas);
+}
+
+// A history row that cannot be written does not stop the run, but it is not
+// lost without a trace either: the failure goes to the notification log.
+void TF_IntegracaoNeoGridDataModule::gravar_historico(double codigo_empresa, const QString &caminho,
+                                                      const QDate &data_inicial, const QDate &data_final,
+                                                      bool Automatico, const QString &mensagem)
+{
+    try {
+        Q_historico->close();
+        Q_historico->open();
+        Q_historico->append();
+        QDateTime agora = QDateTime::currentDateTime();
+        agora.setTime(QTime(agora.time().hour(), agora.time().minute(), agora.time().second()));
+        Q_historico->fieldByName(QStringLiteral("data_integracao")).setValue(agora);
+        Q_historico->fieldByName(QStringLiteral("codigo_empresa")).setValue(codigo_empresa);
+        Q_historico->fieldByName(QStringLiteral("data_inicial")).setValue(QDateTime(data_inicial, QTime(0, 0)));
+        Q_historico->fieldByName(QStringLiteral("data_final")).setValue(QDateTime(data_final, QTime(0, 0)));
+        Q_historico->fieldByName(QStringLiteral("automatico")).setValue(Automatico ? 1 : 0);
+        // Oracle keeps no empty text: an empty folder or message is a null.
+        if (!caminho.isEmpty())
+            Q_historico->fieldByName(QStringLiteral("caminho_arquivos")).setValue(caminho);
+        if (!mensagem.isEmpty())
+            Q_historico->fieldByName(QStringLiteral("mensagem_integracao")).setValue(mensagem);
+        Q_historico->post();
+    } catch (const std::exception &e) {
+        try {
+            if (Q_historico->state() == db::Query::State::Insert)
+                Q_historico->cancel();
+            Global_Library->SaveLog(QStringLiteral("Histórico NeoGrid/Virivovo da empresa %1 não gravado: %2")
+                                        .arg(qlonglong(codigo_empresa))
+                                        .arg(mensagemDe(e)));
+        } catch (...) {
+            // The log itself failed: the run still goes on, as for the history.
+        }
+    }
+}
+
+void TF_IntegracaoNeoGridDataModule::Q_historicoAfterInsert(db::Query &DataSet)
+{
+    DataSet.fieldByName(QStringLiteral("id_historico_neogrid"))
+        .setValue(ProximoSequencial(QStringLiteral("quarv_ven.sq_historico_neogrid")));
+}
+
+void TF_IntegracaoNeoGridDataModule::Q_historicoAfterPost(db::Query &DataSet)
+{
+    DataSet.applyUpdates(-1);
+    DataSet.commitUpdates();
+}

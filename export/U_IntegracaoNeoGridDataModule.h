@@ -1,0 +1,88 @@
+#pragma once
+
+#include "db/Query.h"
+
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The sell-out export: for one company, or every company with a product list,
+// writes the NeoGrid files of a period into the company's folder and records
+// one history row per company. Created for one generation and freed after it.
+class TF_IntegracaoNeoGridDataModule : public QObject
+{
+    Q_OBJECT
+public:
+    // What one company's part of the last run came to.
+    struct ResultadoEmpresa
+    {
+        int codigo_empresa = 0;
+        QString mensagem;     // empty when every file was written, else "Erro: " and the failure
+        QStringList arquivos; // full paths of the files written, in the order written
+    };
+
+    explicit TF_IntegracaoNeoGridDataModule(QObject *owner = nullptr);
+    ~TF_IntegracaoNeoGridDataModule() override;
+
+    db::Query *Q_EmpresaSelecionada;
+    db::Query *Q_Cabecalho;
+    db::Query *Q_CabecalhoMovimento;
+    db::Query *Q_Produto;
+    db::Query *Q_CDS;
+    db::Query *Q_PosicaoEstoque;
+    db::Query *Q_Vendas;
+    db::Query *Q_Clientes;
+    db::Query *Q_ResumoVendas;
+    db::Query *Q_Fim;
+    db::Query *Q_historico;
+
+    // codigo_empresa 0 runs every company with a product list. With
+    // Automatico nothing is shown at the end. A failure to read the company
+    // selection reaches the caller; failures of one company are recorded in
+    // its history row and the run goes on.
+    void gerar_arquivos(int codigo_empresa, const QDate &data_inicial, const QDate &data_final,
+                        bool Automatico, bool GerarResumo);
+
+    // Optional: told before each file is written (progress window, command line).
+    std::function<void(int codigo_empresa, const QString &nome_arquivo)> progresso;
+
+    // Each company of the last run, in the order processed.
+    const QList<ResultadoEmpresa> &resultados() const { return m_resultados; }
+
+private:
+    class TLinhas;
+
+    void gerar_arquivo_produtos(double codigo_empresa, const QString &caminho, const QString &nome_arquivo);
+    void gerar_arquivo_cds(double codigo_empresa, const QString &caminho, const QString &nome_arquivo);
+    void gerar_arquivo_estoque(double codigo_empresa, const QString &caminho, const QString &nome_arquivo,
+                               const QDate &data_inicial, const QDate &data_final);
+    void gerar_arquivo_vendas(double codigo_empresa, const QString &caminho, const QString &nome_arquivo,
+                              const QDate &data_inicial, const QDate &data_final);
+    void gerar_arquivo_clientes(double codigo_empresa, const QString &caminho, const QString &nome_arquivo,
+                                const QDate &data_inicial, const QDate &data_final);
+    void gerar_arquivo_vendas_resumo(double codigo_empresa, const QString &caminho, const QString &nome_arquivo,
+                                     const QDate &data_inicial, const QDate &data_final);
+
+    // One line per row, from the current row to the end; fields joined by ";".
+    void adicionar_linhas(db::Query *query, TLinhas &linhas);
+
+    void Q_historicoAfterInsert(db::Query &DataSet);
+    void Q_historicoAfterPost(db::Query &DataSet);
+
+    // Opens a query with its parameters and appends its rows to the file.
+    // Only the parameters given are bound (Q_Fim takes none).
+    void ler(db::Query *query, TLinhas &linhas, const QVariant &codigo_empresa = QVariant(),
+             const QDate &data_inicial = QDate(), const QDate &data_final = QDate());
+    // Full path of a writer's file, reported to the progress callback.
+    QString arquivo(double codigo_empresa, const QString &caminho, const QString &nome_arquivo);
+    // Puts the complete file in place and lists it in the company's outcome.
+    void gravar(TLinhas &linhas);
+    void gravar_historico(double codigo_empresa, const QString &caminho, const QDate &data_inicial,
+                          const QDate &data_final, bool Automatico, const QString &mensagem);
+
+    QList<ResultadoEmpresa> m_resultados;
+};
