@@ -3,6 +3,8 @@
 #include "SettingsText.h"
 
 #include "data/U_Global_Library.h"
+#include "forms/C_PesquisaGlobalXE.h"
+#include "widgets/KeyDispatch.h"
 #include "db/Connection.h"
 #include "db/FormatSettings.h"
 
@@ -38,13 +40,20 @@ void load()
 {
     ensureApplication();
     db::FormatSettings::current() = db::FormatSettings::fromSystemLocale();
-    if (!Global_Library)
+    if (!Global_Library) {
         Global_Library = new TGlobal_Library(applicationObject());
+        // The search dialogs bind their statements to the library's
+        // connection while they are created. A host that runs Qt without
+        // widgets gets no windows from the module.
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+            CreateModuleSearchDialogs();
+    }
     db::FormatSettings::current().shortDateFormat = QStringLiteral("dd/mm/yyyy");
 }
 
 void libExit()
 {
+    ReleaseModuleSearchDialogs();
     TGlobal_Library *lib = Global_Library;
     Global_Library = nullptr;
     delete lib;
@@ -53,6 +62,7 @@ void libExit()
 void unload()
 {
     libExit();
+    ui::removeKeyDispatch();
     delete g_ownApplication;
     g_ownApplication = nullptr;
 }

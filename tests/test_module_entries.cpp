@@ -93,5 +93,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestModuleEntries)
+QTEST_MAIN(TestModuleEntries)
 #include "test_module_entries.moc"

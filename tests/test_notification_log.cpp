@@ -83,5 +83,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNotificationLog)
+QTEST_MAIN(TestNotificationLog)
 #include "test_notification_log.moc"

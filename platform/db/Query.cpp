@@ -550,6 +550,15 @@ QVariant Query::currentValue(int field) const
     return m_rows[size_t(m_current)]->values.value(field);
 }
 
+QVariant Query::rowValue(int row, int field) const
+{
+    if (row == m_current)
+        return currentValue(field);
+    if (row < 0 || row >= int(m_rows.size()))
+        return {};
+    return m_rows[size_t(row)]->values.value(field);
+}
+
 QVariant Query::currentOldValue(int field) const
 {
     if (m_state == State::Insert)

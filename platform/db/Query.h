@@ -125,6 +125,9 @@ public:
     std::function<void(Query &)> afterDelete;
     std::function<void(Query &)> afterScroll;
 
+    // The value of a field in any held row, without moving to it (for grids).
+    QVariant rowValue(int row, int field) const;
+
     // --- used by Field ---------------------------------------------------
     QVariant currentValue(int field) const;
     QVariant currentOldValue(int field) const;

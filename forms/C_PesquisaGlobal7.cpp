@@ -1,0 +1,3 @@
+#include "forms/C_PesquisaGlobal7.h"
+
+TF_PesquisaGlobal7 *F_PesquisaGlobal7 = nullptr;

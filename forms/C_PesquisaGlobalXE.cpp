@@ -1,0 +1,429 @@
+#include "forms/C_PesquisaGlobalXE.h"
+
+#include "forms/C_PesquisaGlobal7.h"
+
+#include "data/U_Global_Library.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "widgets/Cursor.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Style.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+TF_PesquisaGlobalXE *F_PesquisaGlobalXE = nullptr;
+
+const QString PesquisaGlobalForm::ValueParam = QStringLiteral("valor_pesquisa");
+
+namespace {
+
+const QString WhereMarker = QStringLiteral("/* Clausula WHERE */");
+const QString OrderMarker = QStringLiteral("/* Clausula ORDER BY */");
+
+// The line that closes the caller's statement. PostgreSQL (before 16)
+// demands an alias for a sub-select in FROM; Oracle takes none here.
+const db::Statement CloseSubSelect = {")", ") pesquisa"};
+
+QString quoted(const QString &name)
+{
+    QString inner = name;
+    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+// Only a to z change case: the ERP's UpperCase and LowerCase leave accented
+// letters alone, so "açúcar" is searched as "AçúCAR".
+QString asciiUpper(const QString &text)
+{
+    QString s = text;
+    for (QChar &c : s)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    return s;
+}
+
+QString asciiLower(const QString &text)
+{
+    QString s = text;
+    for (QChar &c : s)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    return s;
+}
+
+int lastLineContaining(const QStringList &lines, const QString &marker)
+{
+    for (int i = lines.size() - 1; i >= 0; --i)
+        if (lines.at(i).contains(marker))
+            return i;
+    return 0;
+}
+
+QIcon searchIcon()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ui::navy(), 3));
+    p.setBrush(QColor(0xDD, 0xEE, 0xFF));
+    p.drawEllipse(QRectF(4, 4, 16, 16));
+    p.setPen(QPen(ui::navy(), 5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(19, 19), QPointF(28, 28));
+    return QIcon(pm);
+}
+
+} // namespace
+
+PesquisaGlobalForm::PesquisaGlobalForm(QWidget *owner)
+    : TForm(owner)
+{
+    setCaption(QStringLiteral("Pesquisa "));
+    setClientSize(506, 360);
+    setWindowIcon(searchIcon());
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    // Tool bar strip.
+    Panel_ToolBar = new TPanel(this, QStringLiteral("Panel_ToolBar"));
+    Panel_ToolBar->setColor(Qt::white);
+    Panel_ToolBar->setFixedHeight(37);
+    auto *strip = new QVBoxLayout(Panel_ToolBar);
+    strip->setContentsMargins(0, 5, 0, 0);
+    strip->setSpacing(0);
+    ToolBar1 = new TToolBar(Panel_ToolBar, QStringLiteral("ToolBar1"));
+    ToolBar1->layout()->setContentsMargins(4, 1, 0, 2);
+    ui::setBackground(ToolBar1, Qt::white);
+    strip->addWidget(ToolBar1, 1);
+    strip->addWidget(new TBevel(Panel_ToolBar, QStringLiteral("Bevel1")));
+
+    auto button = [this](const QString &name, const QString &caption) {
+        auto *b = new TSpeedButton(ToolBar1, name);
+        b->setCaption(caption);
+        return b;
+    };
+    B_OK = button(QStringLiteral("B_OK"), QStringLiteral("&OK"));
+    B_Cancela = button(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"));
+    ToolButton1 = new TToolButton(ToolBar1, QStringLiteral("ToolButton1"), 8, TToolButton::Divider);
+    B_Localiza = button(QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"));
+    B_Localiza->setHint(QStringLiteral("Localiza um registro"));
+    B_Localiza->setEnabled(false);
+    B_Tabela = button(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"));
+    B_Tabela->hide();
+    for (QWidget *w : {static_cast<QWidget *>(B_OK), static_cast<QWidget *>(B_Cancela),
+                       static_cast<QWidget *>(ToolButton1), static_cast<QWidget *>(B_Localiza),
+                       static_cast<QWidget *>(B_Tabela)})
+        ToolBar1->addControl(w);
+    page->addWidget(Panel_ToolBar);
+
+    // Search bar.
+    Panel1 = new TPanel(this, QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(54);
+    auto *bar = new QHBoxLayout(Panel1);
+    bar->setContentsMargins(6, 2, 6, 2);
+    bar->setSpacing(6);
+    ComboBox1 = new TComboBox(Panel1, QStringLiteral("ComboBox1"));
+    ComboBox1->setMinimumWidth(130);
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ComboBox1->setMinimumContentsLength(14);
+    ComboBox2 = new TComboBox(Panel1, QStringLiteral("ComboBox2"));
+    ComboBox2->addItems({QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
+                         QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
+                         QStringLiteral(">="), QStringLiteral("<>")});
+    Word_Search = new TEdit(Panel1, QStringLiteral("Word_Search"));
+    auto *radios = new QVBoxLayout;
+    radios->setSpacing(0);
+    radios->setContentsMargins(0, 0, 0, 0);
+    RadioMaiuscula = new TRadioButton(Panel1, QStringLiteral("RadioMaiuscula"), QStringLiteral("&Maiúsculas"));
+    RadioMinuscula = new TRadioButton(Panel1, QStringLiteral("RadioMinuscula"), QStringLiteral("Mi&núsculas"));
+    RadioIdentico = new TRadioButton(Panel1, QStringLiteral("RadioIdentico"), QStringLiteral("&Idêntico"));
+    RadioMaiuscula->setChecked(true);
+    radios->addWidget(RadioMaiuscula);
+    radios->addWidget(RadioMinuscula);
+    radios->addWidget(RadioIdentico);
+    bar->addWidget(ComboBox1, 0, Qt::AlignVCenter);
+    bar->addWidget(ComboBox2, 0, Qt::AlignVCenter);
+    bar->addWidget(Word_Search, 1, Qt::AlignVCenter);
+    bar->addLayout(radios);
+    page->addWidget(Panel1);
+
+    // The list.
+    query = new db::Query(Global_Library ? Global_Library->DBXConnection : nullptr, this);
+    query->setObjectName(QStringLiteral("cdsMain"));
+    DataSource1 = new TDataSource(this, QStringLiteral("DataSource1"));
+    DataSource1->setDataSet(query);
+    DBGrid1 = new TDBGrid(this, QStringLiteral("DBGrid1"));
+    DBGrid1->setReadOnly(true);
+    DBGrid1->setDataSource(DataSource1);
+    page->addWidget(DBGrid1, 1);
+
+    setTabOrder(ComboBox1, ComboBox2);
+    setTabOrder(ComboBox2, Word_Search);
+    setTabOrder(Word_Search, RadioMaiuscula);
+    setTabOrder(RadioMaiuscula, RadioMinuscula);
+    setTabOrder(RadioMinuscula, RadioIdentico);
+    setTabOrder(RadioIdentico, DBGrid1);
+    setDefinedActiveControl(Word_Search);
+
+    PopupMenu1 = new TPopupMenu(this, QStringLiteral("PopupMenu1"));
+    Pesquisar1 = PopupMenu1->addItem(QStringLiteral("Pesquisar1"), QStringLiteral("&Localizar"),
+                                     QKeySequence(Qt::Key_F3));
+    N1 = PopupMenu1->addItem(QStringLiteral("N1"), QStringLiteral("-"));
+    OK1 = PopupMenu1->addItem(QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
+    Cancela1 = PopupMenu1->addItem(QStringLiteral("Cancela1"), QStringLiteral("Cancela"),
+                                   QKeySequence(Qt::Key_Escape));
+    setPopupMenu(PopupMenu1);
+    PopupMenu1->attachTo(DBGrid1);
+    PopupMenu2 = new TPopupMenu(this, QStringLiteral("PopupMenu2"));
+    Localizar1 = PopupMenu2->addItem(QStringLiteral("Localizar1"), QStringLiteral("Localizar"),
+                                     QKeySequence(Qt::Key_Return));
+    PopupMenu2->attachTo(Word_Search);
+
+    OnShow = [this](QObject *s) { FormShow(s); };
+    B_OK->OnClick = [this](QObject *s) { B_OKClick(s); };
+    B_Cancela->OnClick = [this](QObject *s) { B_CancelaClick(s); };
+    B_Localiza->OnClick = [this](QObject *s) { B_LocalizaClick(s); };
+    DBGrid1->OnDblClick = [this](QObject *s) { DBGrid1DblClick(s); };
+    DBGrid1->OnTitleClick = [this](TColumn *c) { DBGrid1TitleClick(c); };
+    Word_Search->OnChange = [this](QObject *s) { Word_SearchChange(s); };
+    Word_Search->OnKeyDown = [this](QObject *s, int &k, Qt::KeyboardModifiers m) { Word_SearchKeyDown(s, k, m); };
+    Pesquisar1->OnClick = [this](QObject *s) { Pesquisar1Click(s); };
+    OK1->OnClick = [this](QObject *s) { OK1Click(s); };
+    Cancela1->OnClick = [this](QObject *s) { Cancela1Click(s); };
+    Localizar1->OnClick = [this](QObject *s) { Localizar1Click(s); };
+    query->afterOpen = [this](db::Query &q) { cdsMainAfterOpen(q); };
+}
+
+PesquisaGlobalForm::~PesquisaGlobalForm()
+{
+    query->afterOpen = nullptr;
+}
+
+QVariant PesquisaGlobalForm::openSearch(const QString &SQL, int ResultField, int DefaultField,
+                                        int DefaultOperator, bool wordSearch, const QString &OrderField)
+{
+    query->close();
+    QStringList lines = {QStringLiteral("SELECT * FROM ("), SQL, CloseSubSelect.text(query->dialect()),
+                         WhereMarker, OrderMarker};
+    if (!OrderField.isEmpty())
+        lines.append(QStringLiteral("ORDER BY \"") + OrderField.trimmed() + QLatin1Char('"'));
+    query->setSql(lines);
+    query->clearParams();
+    query->open();
+
+    if (wordSearch) {
+        B_Localiza->show();
+        Panel1->show();
+        Pesquisar1->setEnabled(true);
+        ComboBox1->clear();
+        const QStringList names = query->fieldNames();
+        ComboBox1->addItems(names);
+        int rowid = -1;
+        for (int i = 0; i < names.size(); ++i)
+            if (names.at(i).toUpper() == QLatin1String("ROWID"))
+                rowid = i;
+        ComboBox1->setItemIndex(DefaultField - 1 < ComboBox1->count() ? DefaultField - 1 : -1);
+        if (rowid >= 0) {
+            // Removing the selected entry leaves none selected, as the ERP's list does.
+            const bool selected = ComboBox1->ItemIndex() == rowid;
+            ComboBox1->removeItem(rowid);
+            if (selected)
+                ComboBox1->setItemIndex(-1);
+        }
+        ComboBox2->setItemIndex(DefaultOperator - 1 < ComboBox2->count() ? DefaultOperator - 1 : -1);
+        m_wordSearch = true;
+    } else {
+        B_Localiza->hide();
+        Panel1->hide();
+        Pesquisar1->setEnabled(false);
+        m_wordSearch = false;
+    }
+
+    const int result = ShowModal();
+    QVariant value;
+    if (result == ui::mrOk && query->isActive() && !query->isEmpty())
+        value = query->field(ResultField - 1).value();
+    query->close();
+    return value;
+}
+
+QString PesquisaGlobalForm::columnExpression(const QString &column, bool like) const
+{
+    const QString name = quoted(column);
+    if (query->dialect() == db::Dialect::Oracle) {
+        if (RadioMaiuscula->isChecked())
+            return QStringLiteral("Upper(%1)").arg(name);
+        if (RadioMinuscula->isChecked())
+            return QStringLiteral("Lower(%1)").arg(name);
+        return name;
+    }
+    // PostgreSQL has no Upper or LIKE for numbers and dates; Oracle turns
+    // them into text on its own, so the twin does it explicitly. Oracle's
+    // Upper and Lower change every letter (ç to Ç); under the C locale
+    // PostgreSQL's change only a to z, so the twin uses ICU's root rules.
+    if (RadioMaiuscula->isChecked())
+        return QStringLiteral("Upper(CAST(%1 AS text) COLLATE \"und-x-icu\")").arg(name);
+    if (RadioMinuscula->isChecked())
+        return QStringLiteral("Lower(CAST(%1 AS text) COLLATE \"und-x-icu\")").arg(name);
+    return like ? QStringLiteral("CAST(%1 AS text)").arg(name) : name;
+}
+
+PesquisaGlobalForm::TPredicado PesquisaGlobalForm::Predicado(const QString &operador, const QString &valor) const
+{
+    const QString v = valor.trimmed();
+    const QString param = QLatin1Char(':') + ValueParam;
+    // Oracle keeps no empty text: an empty value is null, which nothing equals.
+    auto bound = [](const QString &text) {
+        return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+    };
+    // A backslash is an ordinary character in Oracle's LIKE, PostgreSQL's
+    // default escape character otherwise.
+    const QString like = query->dialect() == db::Dialect::Oracle
+        ? QStringLiteral("LIKE ") + param
+        : QStringLiteral("LIKE ") + param + QStringLiteral(" ESCAPE ''");
+    if (operador == QLatin1String("Iniciado"))
+        return {like, bound(v + QLatin1Char('%'))};
+    if (operador == QLatin1String("Finalizado"))
+        return {like, bound(QLatin1Char('%') + v)};
+    if (operador == QLatin1String("Contendo"))
+        return {like, bound(QLatin1Char('%') + v + QLatin1Char('%'))};
+    return {operador + QLatin1Char(' ') + param, bound(v)};
+}
+
+void PesquisaGlobalForm::FormShow(QObject *)
+{
+    if (m_wordSearch) {
+        Word_Search->setFocus(Qt::OtherFocusReason);
+        Word_Search->selectAll();
+    } else {
+        DBGrid1->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void PesquisaGlobalForm::B_OKClick(QObject *)
+{
+    setModalResult(ui::mrOk);
+}
+
+void PesquisaGlobalForm::B_CancelaClick(QObject *)
+{
+    setModalResult(ui::mrCancel);
+}
+
+void PesquisaGlobalForm::DBGrid1DblClick(QObject *)
+{
+    B_OK->Click();
+}
+
+void PesquisaGlobalForm::DBGrid1TitleClick(TColumn *Column)
+{
+    {
+        ui::HourglassCursor hourglass;
+        QStringList &sql = query->sql();
+        const int order = lastLineContaining(sql, OrderMarker);
+        sql.erase(sql.begin() + order, sql.end());
+        sql.append(OrderMarker);
+        sql.append(QStringLiteral("ORDER BY ") + quoted(Column->FieldName()));
+        query->close();
+        query->open();
+    }
+}
+
+void PesquisaGlobalForm::B_LocalizaClick(QObject *)
+{
+    {
+        ui::HourglassCursor hourglass;
+        QStringList &sql = query->sql();
+        const int where = lastLineContaining(sql, WhereMarker);
+        const int order = lastLineContaining(sql, OrderMarker);
+        if (order > where)
+            sql.erase(sql.begin() + where, sql.begin() + order);
+
+        const QString op = ComboBox2->currentText();
+        const bool like = op == QLatin1String("Iniciado") || op == QLatin1String("Finalizado")
+            || op == QLatin1String("Contendo");
+        QString value = Word_Search->text();
+        if (RadioMaiuscula->isChecked())
+            value = asciiUpper(value);
+        else if (RadioMinuscula->isChecked())
+            value = asciiLower(value);
+        const TPredicado predicado = Predicado(op, value);
+        sql.insert(where, WhereMarker);
+        sql.insert(where + 1, QStringLiteral("WHERE ") + columnExpression(ComboBox1->currentText(), like)
+                                  + QLatin1Char(' ') + predicado.condicao);
+        query->clearParams();
+        query->setParam(ValueParam, predicado.valor, db::ParamType::Text);
+        query->close();
+        query->open();
+    }
+    const int rows = query->recordCount();
+    if (rows == 1)
+        B_OK->Click();
+    else if (rows >= 2)
+        query->first();
+}
+
+void PesquisaGlobalForm::Word_SearchChange(QObject *)
+{
+    B_Localiza->setEnabled(!Word_Search->text().isEmpty());
+}
+
+void PesquisaGlobalForm::Word_SearchKeyDown(QObject *, int &Key, Qt::KeyboardModifiers)
+{
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+        B_Localiza->Click();
+        Key = 0;
+    }
+}
+
+void PesquisaGlobalForm::Pesquisar1Click(QObject *)
+{
+    B_Localiza->Click();
+}
+
+void PesquisaGlobalForm::OK1Click(QObject *)
+{
+    B_OK->Click();
+}
+
+void PesquisaGlobalForm::Cancela1Click(QObject *)
+{
+    B_Cancela->Click();
+}
+
+void PesquisaGlobalForm::Localizar1Click(QObject *)
+{
+    B_Localiza->Click();
+    DBGrid1->setFocus(Qt::OtherFocusReason);
+}
+
+void PesquisaGlobalForm::cdsMainAfterOpen(db::Query &)
+{
+    // The grid takes the new fields now, so that the hidden column stays hidden.
+    DBGrid1->gridModel()->reload();
+    for (TColumn *column : DBGrid1->Columns())
+        if (column->FieldName().toUpper() == QLatin1String("ROWID"))
+            column->setVisible(false);
+}
+
+void CreateModuleSearchDialogs()
+{
+    F_PesquisaGlobal7 = createForm<TF_PesquisaGlobal7>();
+    F_PesquisaGlobalXE = createForm<TF_PesquisaGlobalXE>();
+}
+
+void ReleaseModuleSearchDialogs()
+{
+    if (TF_PesquisaGlobalXE *dialog = F_PesquisaGlobalXE) {
+        F_PesquisaGlobalXE = nullptr;
+        delete dialog;
+    }
+    if (TF_PesquisaGlobal7 *dialog = F_PesquisaGlobal7) {
+        F_PesquisaGlobal7 = nullptr;
+        delete dialog;
+    }
+}

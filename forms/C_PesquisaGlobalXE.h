@@ -1,0 +1,122 @@
+#pragma once
+
+#include "widgets/Components.h"
+#include "widgets/DataControls.h"
+#include "widgets/Form.h"
+#include "widgets/Grids.h"
+#include "widgets/Menus.h"
+
+#include <QVariant>
+
+namespace db { class Query; }
+
+// The global search dialog: lists the rows of any statement the calling
+// code supplies, narrows them by one condition on one column, sorts them by
+// a column, and returns one column of the chosen row. Every search and sort
+// runs the whole statement on the server again.
+//
+// TF_PesquisaGlobalXE and TF_PesquisaGlobal7 are this one implementation
+// under two names.
+class PesquisaGlobalForm : public TForm
+{
+    Q_OBJECT
+public:
+    explicit PesquisaGlobalForm(QWidget *owner = nullptr);
+    ~PesquisaGlobalForm() override;
+
+    TPanel *Panel_ToolBar;
+    TToolBar *ToolBar1;
+    TSpeedButton *B_OK;
+    TSpeedButton *B_Cancela;
+    TToolButton *ToolButton1;
+    TSpeedButton *B_Localiza;
+    TSpeedButton *B_Tabela;
+    TPanel *Panel1;
+    TComboBox *ComboBox1;
+    TComboBox *ComboBox2;
+    TEdit *Word_Search;
+    TRadioButton *RadioMaiuscula;
+    TRadioButton *RadioMinuscula;
+    TRadioButton *RadioIdentico;
+    TDBGrid *DBGrid1;
+    // The statement the dialog builds. The ERP copied the provider's rows
+    // into an in-memory table; a db::Query already holds every row it read,
+    // so this one object is statement, provider and table (cdsMain).
+    db::Query *query;
+    TDataSource *DataSource1;
+    TPopupMenu *PopupMenu1;
+    TMenuItem *Pesquisar1;
+    TMenuItem *N1;
+    TMenuItem *OK1;
+    TMenuItem *Cancela1;
+    TPopupMenu *PopupMenu2;
+    TMenuItem *Localizar1;
+
+    // The name of the bound parameter that carries the searched value.
+    static const QString ValueParam;
+
+    // The condition for one operator and one value: the text that follows
+    // the column expression, and the value bound to ValueParam.
+    struct TPredicado
+    {
+        QString condicao;
+        QVariant valor;
+    };
+    TPredicado Predicado(const QString &operador, const QString &valor) const;
+
+    void FormShow(QObject *Sender);
+    void B_OKClick(QObject *Sender);
+    void B_CancelaClick(QObject *Sender);
+    void DBGrid1DblClick(QObject *Sender);
+    void DBGrid1TitleClick(TColumn *Column);
+    void B_LocalizaClick(QObject *Sender);
+    void Word_SearchChange(QObject *Sender);
+    void Word_SearchKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
+    void Pesquisar1Click(QObject *Sender);
+    void OK1Click(QObject *Sender);
+    void Cancela1Click(QObject *Sender);
+    void Localizar1Click(QObject *Sender);
+    void cdsMainAfterOpen(db::Query &DataSet);
+
+    // Whether the search bar is in use (pgWordSearch).
+    bool wordSearch() const { return m_wordSearch; }
+
+protected:
+    QVariant openSearch(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator,
+                        bool wordSearch, const QString &OrderField);
+
+private:
+    QString columnExpression(const QString &column, bool like) const;
+    bool m_wordSearch = false;
+};
+
+class TF_PesquisaGlobalXE : public PesquisaGlobalForm
+{
+    Q_OBJECT
+public:
+    enum pgStyle { pgSingle, pgWordSearch };
+
+    explicit TF_PesquisaGlobalXE(QWidget *owner = nullptr) : PesquisaGlobalForm(owner)
+    {
+        setObjectName(QStringLiteral("F_PesquisaGlobalXE"));
+    }
+    QString className() const override { return QStringLiteral("TF_PesquisaGlobalXE"); }
+
+    // The value of column ResultField (from 1) of the row chosen with OK;
+    // null when cancelled or when the list was empty.
+    QVariant Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
+                  const QString &OrderField = QString())
+    {
+        return openSearch(SQL, ResultField, DefaultField, DefaultOperator, Style == pgWordSearch, OrderField);
+    }
+};
+
+// The module-wide instance every caller uses.
+extern TF_PesquisaGlobalXE *F_PesquisaGlobalXE;
+
+// Creates the module-wide search dialogs, F_PesquisaGlobal7 then
+// F_PesquisaGlobalXE, on Global_Library's connection (load, after
+// Global_Library), and releases them in the reverse order (LibExit, before
+// Global_Library), clearing each reference before its object goes.
+void CreateModuleSearchDialogs();
+void ReleaseModuleSearchDialogs();

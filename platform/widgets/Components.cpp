@@ -1,0 +1,241 @@
+#include "widgets/Components.h"
+
+#include "widgets/ErrorReport.h"
+#include "widgets/Style.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+
+TPanel::TPanel(QWidget *parent, const QString &name)
+    : QFrame(parent)
+{
+    setObjectName(name);
+    setFrameShape(QFrame::NoFrame);
+}
+
+void TPanel::setColor(const QColor &colour)
+{
+    ui::setBackground(this, colour);
+}
+
+TBevel::TBevel(QWidget *parent, const QString &name)
+    : QWidget(parent)
+{
+    setObjectName(name);
+    setFixedHeight(3);
+}
+
+void TBevel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const int y = height() - 2;
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(0, y, width(), y);
+    p.setPen(palette().color(QPalette::Light));
+    p.drawLine(0, y + 1, width(), y + 1);
+}
+
+TLabel::TLabel(QWidget *parent, const QString &name, const QString &caption)
+    : QLabel(caption, parent)
+{
+    setObjectName(name);
+}
+
+TEdit::TEdit(QWidget *parent, const QString &name)
+    : QLineEdit(parent)
+{
+    setObjectName(name);
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (OnChange)
+            ui::guarded([this] { OnChange(this); });
+    });
+}
+
+void TEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (OnKeyDown) {
+        int key = event->key();
+        const Qt::KeyboardModifiers shift = event->modifiers();
+        ui::guarded([&] { OnKeyDown(this, key, shift); });
+        if (key == 0) {
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+TMemo::TMemo(QWidget *parent, const QString &name)
+    : QPlainTextEdit(parent)
+{
+    setObjectName(name);
+    setTabChangesFocus(true);
+}
+
+TComboBox::TComboBox(QWidget *parent, const QString &name)
+    : QComboBox(parent)
+{
+    setObjectName(name);
+    setEditable(false);
+}
+
+TRadioButton::TRadioButton(QWidget *parent, const QString &name, const QString &caption)
+    : QRadioButton(caption, parent)
+{
+    setObjectName(name);
+}
+
+TCheckBox::TCheckBox(QWidget *parent, const QString &name, const QString &caption)
+    : QCheckBox(caption, parent)
+{
+    setObjectName(name);
+}
+
+TSpeedButton::TSpeedButton(QWidget *parent, const QString &name)
+    : QToolButton(parent)
+{
+    setObjectName(name);
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setFixedSize(65, 26);
+    setFont(ui::boldFont());
+    QPalette p = palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        p.setColor(g, QPalette::ButtonText, ui::navy());
+    setPalette(p);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (OnClick)
+            ui::guarded([this] { OnClick(this); });
+    });
+}
+
+void TSpeedButton::setGlyph(const QIcon &glyph)
+{
+    setIcon(glyph);
+    setToolButtonStyle(glyph.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextUnderIcon);
+}
+
+void TSpeedButton::Click()
+{
+    if (OnClick)
+        OnClick(this);
+}
+
+TcxButton::TcxButton(QWidget *parent, const QString &name)
+    : QPushButton(parent)
+{
+    setObjectName(name);
+    setAutoDefault(false);
+    setDefault(false);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (OnClick)
+            ui::guarded([this] { OnClick(this); });
+    });
+}
+
+void TcxButton::Click()
+{
+    if (OnClick)
+        OnClick(this);
+}
+
+TToolButton::TToolButton(QWidget *parent, const QString &name, int width, Style style)
+    : QWidget(parent), m_style(style)
+{
+    setObjectName(name);
+    setFixedWidth(width);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+}
+
+void TToolButton::paintEvent(QPaintEvent *)
+{
+    if (m_style != Divider)
+        return;
+    QPainter p(this);
+    const int x = width() / 2 - 1;
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(x, 3, x, height() - 4);
+    p.setPen(palette().color(QPalette::Light));
+    p.drawLine(x + 1, 3, x + 1, height() - 4);
+}
+
+TToolBar::TToolBar(QWidget *parent, const QString &name)
+    : QWidget(parent)
+{
+    setObjectName(name);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(0);
+    row->addStretch(1);
+}
+
+void TToolBar::addControl(QWidget *w)
+{
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    row->insertWidget(row->count() - 1, w, 0, Qt::AlignVCenter);
+}
+
+void TToolBar::insertControl(int index, QWidget *w)
+{
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    row->insertWidget(qBound(0, index, row->count() - 1), w, 0, Qt::AlignVCenter);
+}
+
+int TToolBar::indexOfControl(QWidget *w) const
+{
+    return layout()->indexOf(w);
+}
+
+TTabSheet::TTabSheet(QWidget *parent, const QString &name, const QString &caption)
+    : QWidget(parent), m_caption(caption)
+{
+    setObjectName(name);
+}
+
+TPageControl::TPageControl(QWidget *parent, const QString &name)
+    : QTabWidget(parent)
+{
+    setObjectName(name);
+}
+
+void TPageControl::addPage(TTabSheet *page)
+{
+    addTab(page, page->Caption());
+}
+
+TTabSheet *TPageControl::ActivePage() const
+{
+    return dynamic_cast<TTabSheet *>(currentWidget());
+}
+
+void TPageControl::setActivePage(TTabSheet *page)
+{
+    setCurrentWidget(page);
+}
+
+TFilterPanel::TFilterPanel(QWidget *parent, const QString &name)
+    : TPanel(parent, name)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    BtnSearch = new TSpeedButton(this, name + QStringLiteral("_BtnSearch"));
+    BtnSearch->setCaption(QStringLiteral("Localizar"));
+    BtnClear = new TSpeedButton(this, name + QStringLiteral("_BtnClear"));
+    BtnClear->setCaption(QStringLiteral("Limpar"));
+    row->addWidget(BtnSearch);
+    row->addWidget(BtnClear);
+}
+
+TImageList::TImageList(QObject *owner, const QString &name)
+    : QObject(owner)
+{
+    setObjectName(name);
+}
+
+TGridPrinter::TGridPrinter(QObject *owner, const QString &name)
+    : QObject(owner)
+{
+    setObjectName(name);
+}

@@ -1,0 +1,243 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <functional>
+
+// The controls the ERP's screens are made of, on Qt Widgets. Each kind keeps
+// the ERP's class name (className()), the name of its instance (objectName())
+// and its events as assignable handlers, so that a form can rebind or detach
+// a handler as the ERP's forms do. Handlers run through ui::guarded when the
+// user triggers them; a call from code (Click()) lets errors reach the caller.
+
+// A handler with the control that raised the event.
+using TNotifyEvent = std::function<void(QObject *Sender)>;
+// A key-down handler: setting Key to 0 consumes the key.
+using TKeyEvent = std::function<void(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift)>;
+
+class TComponent
+{
+public:
+    virtual ~TComponent() = default;
+    // The ERP's class name of the kind. The record form's view-only snapshot
+    // picks controls by this exact name, so a derived kind returns its own.
+    virtual QString className() const = 0;
+};
+
+class TPanel : public QFrame, public TComponent
+{
+    Q_OBJECT
+public:
+    explicit TPanel(QWidget *parent = nullptr, const QString &name = QString());
+    QString className() const override { return QStringLiteral("TPanel"); }
+    void setColor(const QColor &colour);
+};
+
+// A 3-pixel etched line at the foot of a panel.
+class TBevel : public QWidget, public TComponent
+{
+    Q_OBJECT
+public:
+    explicit TBevel(QWidget *parent = nullptr, const QString &name = QString());
+    QString className() const override { return QStringLiteral("TBevel"); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};
+
+class TLabel : public QLabel, public TComponent
+{
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget *parent = nullptr, const QString &name = QString(),
+                    const QString &caption = QString());
+    QString className() const override { return QStringLiteral("TLabel"); }
+};
+
+class TEdit : public QLineEdit, public TComponent
+{
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget *parent = nullptr, const QString &name = QString());
+    QString className() const override { return QStringLiteral("TEdit"); }
+
+    TNotifyEvent OnChange;
+    TKeyEvent OnKeyDown;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+class TMemo : public QPlainTextEdit, public TComponent
+{
+    Q_OBJECT
+public:
+    explicit TMemo(QWidget *parent = nullptr, const QString &name = QString());
+    QString className() const override { return QStringLiteral("TMemo"); }
+};
+
+// A drop-down list (the user picks, never types).
+class TComboBox : public QComboBox, public TComponent
+{
+    Q_OBJECT
+public:
+    explicit TComboBox(QWidget *parent = nullptr, const QString &name = QString());
+    QString className() const override { return QStringLiteral("TComboBox"); }
+
+    int ItemIndex() const { return currentIndex(); }
+    void setItemIndex(int i) { setCurrentIndex(i); }
+};
+
+class TRadioButton : public QRadioButton, public TComponent
+{
+    Q_OBJECT
+public:
+    explicit TRadioButton(QWidget *parent = nullptr, const QString &name = QString(),
+                          const QString &caption = QString());
+    QString className() const override { return QStringLiteral("TRadioButton"); }
+};
+
+class TCheckBox : public QCheckBox, public TComponent
+{
+    Q_OBJECT
+public:
+    explicit TCheckBox(QWidget *parent = nullptr, const QString &name = QString(),
+                       const QString &caption = QString());
+    QString className() const override { return QStringLiteral("TCheckBox"); }
+};
+
+// The flat speed button of the tool bars: caption with its & accelerator,
+// hint, glyph above the caption. Like the ERP's, it never takes the focus,
+// so clicking it leaves the focused edit where it is.
+class TSpeedButton : public QToolButton, public TComponent
+{
+    Q_OBJECT
+public:
+    explicit TSpeedButton(QWidget *parent = nullptr, const QString &name = QString());
+    QString className() const override { return QStringLiteral("TSpeedButton"); }
+
+    void setCaption(const QString &caption) { setText(caption); }
+    QString Caption() const { return text(); }
+    void setHint(const QString &hint) { setToolTip(hint); }
+    QString Hint() const { return toolTip(); }
+    void setGlyph(const QIcon &glyph);
+
+    TNotifyEvent OnClick;
+    // Runs the click handler as the ERP's Click does: also on a disabled
+    // button, and an error reaches the caller.
+    void Click();
+};
+
+// The glyph button (a push button that may show only an image).
+class TcxButton : public QPushButton, public TComponent
+{
+    Q_OBJECT
+public:
+    explicit TcxButton(QWidget *parent = nullptr, const QString &name = QString());
+    QString className() const override { return QStringLiteral("TcxButton"); }
+
+    void setHint(const QString &hint) { setToolTip(hint); }
+    TNotifyEvent OnClick;
+    void Click();
+};
+
+// A tool bar item that is only space (separator) or space with an etched
+// vertical line (divider).
+class TToolButton : public QWidget, public TComponent
+{
+    Q_OBJECT
+public:
+    enum Style { Separator, Divider };
+    TToolButton(QWidget *parent, const QString &name, int width, Style style = Separator);
+    QString className() const override { return QStringLiteral("TToolButton"); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    Style m_style;
+};
+
+// A row of tool bar items, left to right in the order they were added.
+class TToolBar : public QWidget, public TComponent
+{
+    Q_OBJECT
+public:
+    explicit TToolBar(QWidget *parent = nullptr, const QString &name = QString());
+    QString className() const override { return QStringLiteral("TToolBar"); }
+
+    void addControl(QWidget *w);
+    void insertControl(int index, QWidget *w);
+    int indexOfControl(QWidget *w) const;
+};
+
+class TTabSheet : public QWidget, public TComponent
+{
+    Q_OBJECT
+public:
+    explicit TTabSheet(QWidget *parent = nullptr, const QString &name = QString(),
+                       const QString &caption = QString());
+    QString className() const override { return QStringLiteral("TTabSheet"); }
+    QString Caption() const { return m_caption; }
+
+private:
+    QString m_caption;
+};
+
+class TPageControl : public QTabWidget, public TComponent
+{
+    Q_OBJECT
+public:
+    explicit TPageControl(QWidget *parent = nullptr, const QString &name = QString());
+    QString className() const override { return QStringLiteral("TPageControl"); }
+
+    void addPage(TTabSheet *page);
+    TTabSheet *ActivePage() const;
+    void setActivePage(TTabSheet *page);
+};
+
+// A filter panel: a search control and a clear-filter control. The single
+// and list forms hand its two handlers to their "Localizar" and "Limpar
+// Filtro" menu items when the form owns one.
+class TFilterPanel : public TPanel
+{
+    Q_OBJECT
+public:
+    explicit TFilterPanel(QWidget *parent = nullptr, const QString &name = QString());
+    QString className() const override { return QStringLiteral("TFilterPanel"); }
+
+    TSpeedButton *BtnSearch;
+    TSpeedButton *BtnClear;
+};
+
+// A list of small images for buttons and grids.
+class TImageList : public QObject, public TComponent
+{
+    Q_OBJECT
+public:
+    explicit TImageList(QObject *owner = nullptr, const QString &name = QString());
+    QString className() const override { return QStringLiteral("TImageList"); }
+    QList<QIcon> Images;
+};
+
+// The grid printer of the list form: which grid it prints and that its
+// preview opens maximised. No screen of the module prints.
+class TGridPrinter : public QObject, public TComponent
+{
+    Q_OBJECT
+public:
+    explicit TGridPrinter(QObject *owner = nullptr, const QString &name = QString());
+    QString className() const override { return QStringLiteral("TdxComponentPrinter"); }
+    QWidget *Component = nullptr;
+    bool PreviewMaximized = true;
+};

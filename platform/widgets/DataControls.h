@@ -1,0 +1,178 @@
+#pragma once
+
+#include "widgets/Components.h"
+
+#include "db/Field.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+#include "db/Query.h"
+
+// A data source: what data-aware controls bind to. It forwards every change
+// of its dataset, and lets the controls put the dataset into edit state when
+// the user starts typing (AutoEdit).
+class TDataSource : public QObject, public TComponent
+{
+    Q_OBJECT
+public:
+    explicit TDataSource(QObject *owner = nullptr, const QString &name = QString());
+    QString className() const override { return QStringLiteral("TDataSource"); }
+
+    db::Query *DataSet() const { return m_dataSet; }
+    void setDataSet(db::Query *dataSet);
+
+    bool AutoEdit = true;
+
+signals:
+    void dataSetChanged();
+    void stateChanged();
+    void dataChanged();
+    void fieldChanged(int field);
+    void currentChanged();
+
+private:
+    QPointer<db::Query> m_dataSet;
+    QList<QMetaObject::Connection> m_links;
+};
+
+namespace ui {
+
+// Converts what a user typed into a value for the field: numbers with the
+// locale's decimal separator, dates with the module's short date format,
+// empty text as null. Shows a warning naming the value and the field, and
+// throws db::Abort, when the text does not fit the field's type.
+QVariant valueFromText(const db::Field &field, const QString &text);
+
+// The value as a grid or a data-aware control shows it.
+QString displayText(const QVariant &value, db::FieldType type);
+
+} // namespace ui
+
+// One control's link to one field of a data source.
+class TFieldDataLink
+{
+public:
+    TDataSource *DataSource() const { return m_source; }
+    QString FieldName() const { return m_fieldName; }
+
+    db::Query *dataSet() const;
+    // The linked field of the open dataset, or nullptr.
+    db::Field *field() const;
+    // Puts the dataset into edit state if it browses and the source allows
+    // it; true when the field can then be written.
+    bool edit() const;
+    bool editing() const;
+
+protected:
+    QPointer<TDataSource> m_source;
+    QString m_fieldName;
+};
+
+// Common part of the data-aware edits: the text is written into the field
+// when the control loses the focus; then its exit handler runs. A handler
+// that raises (db::Abort for a silent refusal) keeps the focus in the control.
+class TDataEditLink : public TFieldDataLink
+{
+public:
+    TNotifyEvent OnExit;
+    // Writes the typed text into the field when it was changed. A text that
+    // does not fit the field is refused with a warning; db::Abort follows.
+    void UpdateRecord();
+    bool Modified() const { return m_modified; }
+    // While set, a focus change runs no exit step (the record form runs it
+    // itself before saving).
+    void setExitSuppressed(bool on) { m_exitSuppressed = on; }
+
+protected:
+    explicit TDataEditLink(QWidget *control) : m_control(control) {}
+    virtual QString controlText() const = 0;
+    virtual void setControlText(const QString &text) = 0;
+
+    void bind(TDataSource *source, const QString &fieldName);
+    void refresh(bool hard);
+    void userEdited();
+    // The exit step of a focus change: UpdateRecord, then OnExit.
+    void exitStep(QFocusEvent *event);
+
+    QWidget *m_control;
+    bool m_modified = false;
+    bool m_loading = false;
+    bool m_exitSuppressed = false;
+};
+
+class TDBEdit : public QLineEdit, public TComponent, public TDataEditLink
+{
+    Q_OBJECT
+public:
+    explicit TDBEdit(QWidget *parent = nullptr, const QString &name = QString());
+    QString className() const override { return QStringLiteral("TDBEdit"); }
+
+    void setDataSource(TDataSource *source) { bind(source, m_fieldName); }
+    void setDataField(const QString &fieldName) { bind(m_source, fieldName); }
+
+protected:
+    QString controlText() const override { return text(); }
+    void setControlText(const QString &text) override;
+    void focusOutEvent(QFocusEvent *event) override;
+};
+
+class TDBMemo : public QPlainTextEdit, public TComponent, public TDataEditLink
+{
+    Q_OBJECT
+public:
+    explicit TDBMemo(QWidget *parent = nullptr, const QString &name = QString());
+    QString className() const override { return QStringLiteral("TDBMemo"); }
+
+    void setDataSource(TDataSource *source) { bind(source, m_fieldName); }
+    void setDataField(const QString &fieldName) { bind(m_source, fieldName); }
+
+protected:
+    QString controlText() const override { return toPlainText(); }
+    void setControlText(const QString &text) override;
+    void focusOutEvent(QFocusEvent *event) override;
+};
+
+// The field's text, read-only.
+class TDBText : public QLabel, public TComponent, public TFieldDataLink
+{
+    Q_OBJECT
+public:
+    explicit TDBText(QWidget *parent = nullptr, const QString &name = QString());
+    QString className() const override { return QStringLiteral("TDBText"); }
+
+    void setDataSource(TDataSource *source);
+    void setDataField(const QString &fieldName);
+
+private:
+    void bindSource(TDataSource *source);
+    void refresh();
+};
+
+// A check box over a field: checked when the field's text is ValueChecked,
+// unchecked for ValueUnchecked, greyed for null or anything else. A click
+// writes ValueChecked or ValueUnchecked into the field at once.
+class TDBCheckBox : public QCheckBox, public TComponent, public TFieldDataLink
+{
+    Q_OBJECT
+public:
+    explicit TDBCheckBox(QWidget *parent = nullptr, const QString &name = QString(),
+                         const QString &caption = QString());
+    QString className() const override { return QStringLiteral("TDBCheckBox"); }
+
+    void setDataSource(TDataSource *source);
+    void setDataField(const QString &fieldName);
+    QString ValueChecked = QStringLiteral("True");
+    QString ValueUnchecked = QStringLiteral("False");
+    void refresh();
+
+protected:
+    void nextCheckState() override;
+
+private:
+    void bindSource(TDataSource *source);
+    bool m_loading = false;
+};

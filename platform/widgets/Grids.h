@@ -1,0 +1,249 @@
+#pragma once
+
+#include "widgets/Components.h"
+
+#include "db/Field.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QTableView>
+
+#include <memory>
+#include <vector>
+
+#include "widgets/DataControls.h"
+namespace db { class Query; }
+
+namespace ui {
+
+enum class ColumnKind { Auto, Text, Number, Date, DateTime, CheckBox, Memo };
+
+// One grid column: which field it shows and how.
+struct GridColumn
+{
+    QString name;      // the column component's name
+    QString caption;   // title; the field name when empty
+    QString fieldName;
+    int width = 64;
+    ColumnKind kind = ColumnKind::Auto;
+    QString valueChecked = QStringLiteral("1");   // check box: the field's text when checked
+    QString valueUnchecked = QStringLiteral("0"); // ... and when unchecked
+    bool editable = false;                        // the user may change it (grid not read-only)
+    bool immediatePost = false;                   // a change is posted at once
+    bool visible = true;
+};
+
+// The rows of a data source's dataset as a table. It keeps a copy of the
+// rows, taken whenever the dataset's rows change (db::Query exposes only its
+// current row), and follows the current row both ways: a row the user
+// selects becomes the dataset's current row, and a move of the dataset
+// selects that row.
+class QueryTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit QueryTableModel(QObject *parent = nullptr);
+
+    void setDataSource(TDataSource *source);
+    TDataSource *dataSource() const { return m_source; }
+    db::Query *dataSet() const;
+
+    // Declared columns; with none, one column per field of the open dataset,
+    // rebuilt whenever the fields change.
+    void addColumn(const GridColumn &column);
+    bool hasDeclaredColumns() const { return m_declared; }
+    const std::vector<GridColumn> &columns() const { return m_columns; }
+    GridColumn &column(int i) { return m_columns.at(size_t(i)); }
+
+    void setReadOnly(bool on);
+    bool readOnly() const { return m_readOnly; }
+    void setRowIndicator(bool on) { m_rowIndicator = on; }
+
+    // The dataset's current row, -1 without one.
+    int currentRow() const { return m_current; }
+    // Makes the row the dataset's current one; an edit on another row is
+    // posted first, as leaving a row does in the ERP's grids. Throws.
+    void moveToRow(int row);
+    // The text of a cell as shown.
+    QString cellText(int row, int column) const;
+    QVariant cellValue(int row, int column) const;
+
+    // Reads the rows again from the dataset.
+    void reload();
+    // Follows a move of the dataset's current row.
+    void followCurrent();
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+
+signals:
+    void currentRowChanged(int row);
+    void columnsRebuilt();
+
+private:
+    void resolveColumns();
+    bool writeCell(const QModelIndex &index, const std::function<QVariant(const db::Field &)> &value);
+
+    QPointer<TDataSource> m_source;
+    std::vector<GridColumn> m_columns;
+    bool m_declared = false;
+    bool m_readOnly = false;
+    bool m_rowIndicator = false;
+    QStringList m_fieldNames;
+    std::vector<db::FieldType> m_types;
+    std::vector<int> m_fieldOfColumn;
+    std::vector<std::vector<QVariant>> m_rows;
+    int m_insertRow = -1;
+    int m_current = -1;
+    bool m_reloading = false;
+};
+
+// The table view shared by both grid kinds.
+class QueryGridView : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit QueryGridView(QWidget *parent = nullptr);
+    QueryTableModel *gridModel() const { return m_model; }
+
+    TNotifyEvent OnDblClick;
+
+protected:
+    void applyColumnLayout();
+    virtual void columnsRebuilt();
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void followDataSet(int row);
+
+    QueryTableModel *m_model;
+    bool m_following = false;
+};
+
+} // namespace ui
+
+class TDBGrid;
+
+// A column of the plain data grid.
+class TColumn
+{
+public:
+    TColumn(TDBGrid *grid, int index) : m_grid(grid), m_index(index) {}
+    TDBGrid *Grid() const { return m_grid; }
+    int Index() const { return m_index; }
+    QString FieldName() const;
+    QString Title() const;
+    bool Visible() const;
+    void setVisible(bool on);
+
+private:
+    TDBGrid *m_grid;
+    int m_index;
+};
+
+// The plain data-aware grid: titles, a row indicator, resizable columns,
+// grid lines; one column per field unless columns are declared.
+class TDBGrid : public ui::QueryGridView, public TComponent
+{
+    Q_OBJECT
+public:
+    explicit TDBGrid(QWidget *parent = nullptr, const QString &name = QString());
+    QString className() const override { return QStringLiteral("TDBGrid"); }
+
+    TDataSource *DataSource() const { return gridModel()->dataSource(); }
+    void setDataSource(TDataSource *source) { gridModel()->setDataSource(source); }
+
+    bool ReadOnly() const { return gridModel()->readOnly(); }
+    void setReadOnly(bool on);
+
+    QList<TColumn *> Columns() const;
+    // The selected column among the shown ones, and how many are shown (the
+    // ERP's SelectedIndex and FieldCount).
+    int SelectedIndex() const;
+    void setSelectedIndex(int index);
+    int FieldCount() const;
+
+    std::function<void(TColumn *Column)> OnTitleClick;
+
+protected:
+    void columnsRebuilt() override;
+
+private:
+    QList<int> shownColumns() const;
+    std::vector<std::unique_ptr<TColumn>> m_columns;
+    QStringList m_layoutFields;
+    bool m_applying = false;
+};
+
+class TcxGrid;
+class TcxGridDBTableView;
+
+class TcxGridDBColumn
+{
+public:
+    TcxGridDBColumn(TcxGridDBTableView *view, int index) : m_view(view), m_index(index) {}
+    TcxGridDBTableView *GridView() const { return m_view; }
+    int Index() const { return m_index; }
+    const ui::GridColumn &definition() const;
+    QString Name() const { return definition().name; }
+    QString Caption() const { return definition().caption; }
+    QString FieldName() const { return definition().fieldName; }
+    void setVisible(bool on);
+
+private:
+    TcxGridDBTableView *m_view;
+    int m_index;
+};
+
+// The richer grid's table view: declared columns with captions, widths,
+// check-box columns; read-only or editable per column; columns that fill
+// the width; centred headers.
+class TcxGridDBTableView : public ui::QueryGridView, public TComponent
+{
+    Q_OBJECT
+public:
+    TcxGridDBTableView(TcxGrid *grid, const QString &name = QString());
+    QString className() const override { return QStringLiteral("TcxGridDBTableView"); }
+
+    TDataSource *DataSource() const { return gridModel()->dataSource(); }
+    void setDataSource(TDataSource *source) { gridModel()->setDataSource(source); }
+
+    TcxGridDBColumn *CreateColumn(const ui::GridColumn &column);
+    QList<TcxGridDBColumn *> Columns() const;
+
+    // OptionsData.Editing: columns marked editable may be changed.
+    void setEditing(bool on) { gridModel()->setReadOnly(!on); }
+    bool Editing() const { return !gridModel()->readOnly(); }
+    // OptionsView.ColumnAutoWidth: the declared widths share the view's width.
+    void setColumnAutoWidth(bool on);
+    void setHeaderAlignment(Qt::Alignment alignment);
+
+    TNotifyEvent OnCellDblClick;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void columnsRebuilt() override;
+
+private:
+    void fitColumns();
+    std::vector<std::unique_ptr<TcxGridDBColumn>> m_columns;
+    bool m_autoWidth = false;
+};
+
+// The richer grid: a frame that shows its table view.
+class TcxGrid : public QWidget, public TComponent
+{
+    Q_OBJECT
+public:
+    explicit TcxGrid(QWidget *parent = nullptr, const QString &name = QString());
+    QString className() const override { return QStringLiteral("TcxGrid"); }
+    TcxGridDBTableView *ActiveView() const { return m_view; }
+
+private:
+    friend class TcxGridDBTableView;
+    TcxGridDBTableView *m_view = nullptr;
+};

@@ -1,0 +1,119 @@
+#include "widgets/KeyDispatch.h"
+
+#include "widgets/ErrorReport.h"
+#include "widgets/Form.h"
+#include "widgets/Menus.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QPointer>
+
+namespace ui {
+
+namespace {
+
+class KeyDispatch final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(receiver);
+        if (widget == nullptr || QApplication::activePopupWidget() != nullptr)
+            return false;
+        // A key press travels from the focused control up its parents; only
+        // its first delivery is dispatched.
+        QWidget *focus = QApplication::focusWidget();
+        if (focus != nullptr ? widget != focus : !widget->isWindow())
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+
+        const QKeySequence shortCut = shortCutOf(key);
+        if (!shortCut.isEmpty()) {
+            for (QWidget *w = widget; w != nullptr; w = w->isWindow() ? nullptr : w->parentWidget()) {
+                TPopupMenu *menu = TPopupMenu::attachedTo(w);
+                if (menu == nullptr)
+                    continue;
+                if (TMenuItem *item = menu->findShortCut(shortCut)) {
+                    guarded([item] { item->Click(); });
+                    return true;
+                }
+            }
+        }
+
+        auto *form = qobject_cast<TForm *>(widget->window());
+        if (form != nullptr && form->KeyPreview && form->OnKeyPress) {
+            QChar ch = keyCharOf(key);
+            if (!ch.isNull()) {
+                guarded([&] { form->OnKeyPress(form, ch); });
+                if (ch.isNull())
+                    return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+namespace {
+QPointer<KeyDispatch> g_dispatch;
+} // namespace
+
+void installKeyDispatch()
+{
+    // Owned by the application object: a module unloaded and loaded again
+    // gets a new application object and installs a new dispatch.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app == nullptr || (g_dispatch && g_dispatch->parent() == app))
+        return;
+    g_dispatch = new KeyDispatch(app);
+    app->installEventFilter(g_dispatch);
+}
+
+void removeKeyDispatch()
+{
+    // The host's application object outlives the module: its code must not
+    // keep calling into an unloaded library.
+    delete g_dispatch.data();
+}
+
+QKeySequence shortCutOf(const QKeyEvent *event)
+{
+    int key = event->key();
+    if (key == Qt::Key_Enter)
+        key = Qt::Key_Return;
+    if (key == 0 || key == Qt::Key_unknown || key == Qt::Key_Shift || key == Qt::Key_Control
+        || key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_AltGr)
+        return QKeySequence();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return QKeySequence(QKeyCombination(mods, Qt::Key(key)));
+}
+
+QChar keyCharOf(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Ctrl+Enter and Alt+Enter give no carriage return in the ERP.
+        return mods == Qt::NoModifier ? QChar(13) : QChar();
+    case Qt::Key_Escape:
+        return QChar(27);
+    case Qt::Key_Backspace:
+        return QChar(8);
+    default:
+        break;
+    }
+    const QString text = event->text();
+    if (text.isEmpty() || (mods & (Qt::ControlModifier | Qt::AltModifier)))
+        return QChar();
+    return text.at(0);
+}
+
+} // namespace ui

@@ -1,0 +1,305 @@
+// The global search dialog: its statement lines, searching with the three
+// letter-case modes and every operator, sorting by a column title, the
+// single-list style, a failing search, and the order in which LibExit
+// releases the module-wide dialogs.
+
+#include "support/ScriptedDialogs.h"
+#include "support/TestDb.h"
+
+#include "data/U_Global_Library.h"
+#include "db/Query.h"
+#include "forms/C_PesquisaGlobal7.h"
+#include "forms/C_PesquisaGlobalXE.h"
+#include "host/ModuleLifecycle.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString Sql = QStringLiteral(
+    "select codigo \"Código\", nome \"Nome\", 'x' \"RowId\" from quarv.teste_pesquisa");
+const QString WhereMarker = QStringLiteral("/* Clausula WHERE */");
+const QString OrderMarker = QStringLiteral("/* Clausula ORDER BY */");
+
+int lineCount(const QStringList &lines, const QString &start)
+{
+    int n = 0;
+    for (const QString &l : lines)
+        n += l.startsWith(start) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestSearchDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<ModuleSession> m_session;
+    std::unique_ptr<TF_PesquisaGlobalXE> m_dialog;
+
+    // Types the value into the search field and presses Enter there.
+    void search(const QString &column, const QString &op, const QString &mode, const QString &value)
+    {
+        TF_PesquisaGlobalXE *d = m_dialog.get();
+        d->ComboBox1->setCurrentText(column);
+        d->ComboBox2->setCurrentText(op);
+        (mode == QLatin1String("upper")   ? d->RadioMaiuscula
+         : mode == QLatin1String("lower") ? d->RadioMinuscula
+                                          : d->RadioIdentico)
+            ->setChecked(true);
+        d->Word_Search->setFocus();
+        d->Word_Search->clear();
+        bool ascii = true;
+        for (QChar c : value)
+            ascii = ascii && c.unicode() < 128;
+        if (ascii)
+            QTest::keyClicks(d->Word_Search, value);
+        else
+            d->Word_Search->insert(value); // QTest types ASCII only
+        QTest::keyClick(d->Word_Search, Qt::Key_Return);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<TestDb>(QStringLiteral("search"));
+        m_db->exec(QStringLiteral(
+            "CREATE TABLE quarv.teste_pesquisa (codigo numeric(6) PRIMARY KEY, nome varchar(40));"
+            "GRANT SELECT ON quarv.teste_pesquisa TO quarv_user;"
+            "INSERT INTO quarv.teste_pesquisa VALUES (1, 'BANANA'), (2, 'BALA'), (3, 'Açúcar Cristal'),"
+            " (4, 'O''BRIEN'), (5, '100% ALGODÃO'), (6, '1000 PEÇAS'), (7, 'CAFÉ'), (8, NULL);"));
+        m_session = std::make_unique<ModuleSession>(*m_db);
+        m_dialog.reset(createForm<TF_PesquisaGlobalXE>());
+    }
+
+    void cleanupTestCase()
+    {
+        m_dialog.reset();
+        m_session.reset();
+        m_db.reset();
+    }
+
+    // The caller's statement is wrapped in lines with the two markers; the
+    // column list leaves out ROWID, which the grid hides too.
+    void statementLines()
+    {
+        ScriptedDialogs dialogs;
+        TF_PesquisaGlobalXE *d = m_dialog.get();
+        QStringList lines;
+        QStringList columns;
+        whenShown(d, [&] {
+            lines = d->query->sql();
+            for (int i = 0; i < d->ComboBox1->count(); ++i)
+                columns << d->ComboBox1->itemText(i);
+            QCOMPARE(d->ComboBox1->currentText(), QStringLiteral("Nome"));
+            QCOMPARE(d->ComboBox2->currentText(), QStringLiteral("Iniciado"));
+            QVERIFY(d->DBGrid1->isColumnHidden(2));
+            QVERIFY(!d->DBGrid1->isColumnHidden(1));
+            QCOMPARE(QApplication::focusWidget(), d->Word_Search);
+            QVERIFY(!d->B_Localiza->isEnabled());
+            QCOMPARE(d->query->recordCount(), 8);
+            d->B_Cancela->Click();
+        });
+        const QVariant result = d->Open(Sql, 1, 2, 1, TF_PesquisaGlobalXE::pgWordSearch, QStringLiteral(" Nome "));
+        QVERIFY(result.isNull());
+        QCOMPARE(lines, (QStringList{QStringLiteral("SELECT * FROM ("), Sql, QStringLiteral(") pesquisa"),
+                                     WhereMarker, OrderMarker, QStringLiteral("ORDER BY \"Nome\"")}));
+        QCOMPARE(columns, (QStringList{QStringLiteral("Código"), QStringLiteral("Nome")}));
+        QVERIFY(!d->query->isActive());
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("bound");
+        QTest::addColumn<int>("rows");      // rows found; 1 closes the dialog at once
+        QTest::addColumn<QVariant>("result"); // after OK (on the first row when several)
+
+        const QString nome = QStringLiteral("Nome");
+        const QString codigo = QStringLiteral("Código");
+        QTest::newRow("one match closes") << nome << "Iniciado" << "upper" << "banana" << "BANANA%" << 1
+                                          << QVariant(1);
+        QTest::newRow("two matches stay") << nome << "Iniciado" << "upper" << "ba" << "BA%" << 2 << QVariant(1);
+        QTest::newRow("blanks trimmed") << nome << "Iniciado" << "upper" << "  cafe  " << "CAFE%" << 0
+                                        << QVariant();
+        QTest::newRow("single quote") << nome << "Iniciado" << "same" << "O'B" << "O'B%" << 1 << QVariant(4);
+        QTest::newRow("percent keeps its meaning")
+            << nome << "Iniciado" << "same" << "100%" << "100%%" << 2 << QVariant(5);
+        QTest::newRow("only a to z change case")
+            << nome << "Contendo" << "upper" << "açúcar" << "%AçúCAR%" << 0 << QVariant();
+        QTest::newRow("lower case, ending") << nome << "Finalizado" << "lower" << "ISTAL" << "%istal" << 1
+                                            << QVariant(3);
+        QTest::newRow("empty with like matches non-null")
+            << nome << "Contendo" << "same" << "" << "%%" << 7 << QVariant(1);
+        QTest::newRow("empty with = matches nothing") << nome << "=" << "same" << "" << "" << 0 << QVariant();
+        QTest::newRow("number column compared") << codigo << "<" << "same" << "2" << "2" << 1 << QVariant(1);
+        QTest::newRow("number column as text") << codigo << "Finalizado" << "upper" << "7" << "%7" << 1
+                                               << QVariant(7);
+    }
+
+    void search()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, op);
+        QFETCH(QString, mode);
+        QFETCH(QString, typed);
+        QFETCH(QString, bound);
+        QFETCH(int, rows);
+        QFETCH(QVariant, result);
+        ScriptedDialogs dialogs;
+        TF_PesquisaGlobalXE *d = m_dialog.get();
+        QVariant boundValue;
+        whenShown(d, [&] {
+            search(column, op, mode, typed);
+            boundValue = d->query->paramValue(PesquisaGlobalForm::ValueParam);
+            QCOMPARE(d->isVisible(), rows != 1);
+            QCOMPARE(d->query->recordCount(), rows);
+            QCOMPARE(lineCount(d->query->sql(), QStringLiteral("WHERE ")), 1);
+            if (rows != 1) {
+                QCOMPARE(d->query->recNo(), rows > 0 ? 0 : -1);
+                QCOMPARE(QApplication::focusWidget(), d->DBGrid1);
+                QTest::keyClick(d->DBGrid1, Qt::Key_Return); // OK1
+            }
+        });
+        const QVariant value = d->Open(Sql + QStringLiteral(" order by codigo"), 1, 2, 1,
+                                       TF_PesquisaGlobalXE::pgWordSearch);
+        QCOMPARE(boundValue.isNull() ? QString() : boundValue.toString(), bound);
+        QCOMPARE(value.isNull(), result.isNull());
+        if (!result.isNull())
+            QCOMPARE(value.toLongLong(), result.toLongLong());
+        QCOMPARE(dialogs.unexpected(), 0);
+    }
+
+    // A title click keeps the search condition, and a later search keeps
+    // the ordering; the statement never holds two conditions or orderings.
+    void titleClickAndSearchKeepEachOther()
+    {
+        ScriptedDialogs dialogs;
+        TF_PesquisaGlobalXE *d = m_dialog.get();
+        QStringList names;
+        whenShown(d, [&] {
+            search(QStringLiteral("Nome"), QStringLiteral("Iniciado"), QStringLiteral("upper"), QStringLiteral("ba"));
+            QTest::mouseClick(d->DBGrid1->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                              QPoint(d->DBGrid1->horizontalHeader()->sectionViewportPosition(1) + 5, 5));
+            QCOMPARE(d->query->sql().last(), QStringLiteral("ORDER BY \"Nome\""));
+            QCOMPARE(d->query->recordCount(), 2);
+            QCOMPARE(d->query->fieldByName(QStringLiteral("Nome")).asString(), QStringLiteral("BALA"));
+            search(QStringLiteral("Nome"), QStringLiteral("Contendo"), QStringLiteral("upper"), QStringLiteral("a"));
+            QCOMPARE(lineCount(d->query->sql(), QStringLiteral("WHERE ")), 1);
+            QCOMPARE(lineCount(d->query->sql(), QStringLiteral("ORDER BY ")), 1);
+            QCOMPARE(d->query->sql().last(), QStringLiteral("ORDER BY \"Nome\""));
+            for (d->query->first(); !d->query->eof(); d->query->next())
+                names << d->query->fieldByName(QStringLiteral("Nome")).asString();
+            d->B_Cancela->Click();
+        });
+        QVERIFY(d->Open(Sql, 1, 2, 1, TF_PesquisaGlobalXE::pgWordSearch).isNull());
+        QCOMPARE(names, (QStringList{QStringLiteral("100% ALGODÃO"), QStringLiteral("1000 PEÇAS"),
+                                     QStringLiteral("Açúcar Cristal"), QStringLiteral("BALA"),
+                                     QStringLiteral("BANANA"), QStringLiteral("CAFÉ")}));
+    }
+
+    // A search the server refuses shows the error; the dialog stays open
+    // with an empty list, the cursor comes back and the condition stays in
+    // the statement.
+    void failingSearchLeavesDialogOpen()
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answer(ui::mrOk);
+        TF_PesquisaGlobalXE *d = m_dialog.get();
+        whenShown(d, [&] {
+            search(QStringLiteral("Código"), QStringLiteral("="), QStringLiteral("same"), QStringLiteral("abc"));
+            QVERIFY(d->isVisible());
+            QCOMPARE(dialogs.boxes.size(), 1);
+            QCOMPARE(dialogs.boxes[0].type, ui::MsgType::Error);
+            QVERIFY(!d->query->isActive());
+            QCOMPARE(d->DBGrid1->model()->rowCount(), 0);
+            QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+            QVERIFY(d->query->sql().contains(QStringLiteral("WHERE \"Código\" = :valor_pesquisa")));
+            d->B_OK->Click();
+        });
+        QVERIFY(d->Open(Sql, 1, 2, 1, TF_PesquisaGlobalXE::pgWordSearch).isNull());
+    }
+
+    // The list-only style hides the search bar, F3 does nothing, the grid has
+    // the focus and Enter there picks the current row.
+    void singleStyle()
+    {
+        ScriptedDialogs dialogs;
+        TF_PesquisaGlobalXE *d = m_dialog.get();
+        whenShown(d, [&] {
+            QVERIFY(!d->Panel1->isVisible());
+            QVERIFY(!d->B_Localiza->isVisible());
+            QVERIFY(!d->Pesquisar1->isEnabled());
+            QCOMPARE(QApplication::focusWidget(), d->DBGrid1);
+            const QStringList before = d->query->sql();
+            QTest::keyClick(d->DBGrid1, Qt::Key_F3);
+            QCOMPARE(d->query->sql(), before);
+            QTest::keyClick(d->DBGrid1, Qt::Key_Down);
+            QTest::keyClick(d->DBGrid1, Qt::Key_Return);
+        });
+        const QVariant value = d->Open(Sql, 2, 1, 1, TF_PesquisaGlobalXE::pgSingle, QStringLiteral("Código"));
+        QCOMPARE(value.toString(), QStringLiteral("BALA"));
+        QCOMPARE(dialogs.boxes.size(), 0);
+    }
+
+    // Escape cancels; a double click on a row picks it.
+    void escapeAndDoubleClick()
+    {
+        ScriptedDialogs dialogs;
+        TF_PesquisaGlobalXE *d = m_dialog.get();
+        whenShown(d, [&] { QTest::keyClick(d->Word_Search, Qt::Key_Escape); });
+        QVERIFY(d->Open(Sql, 1, 2, 1, TF_PesquisaGlobalXE::pgWordSearch).isNull());
+        whenShown(d, [&] {
+            const QRect cell = d->DBGrid1->visualRect(d->DBGrid1->model()->index(2, 1));
+            QTest::mouseDClick(d->DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        });
+        QCOMPARE(d->Open(Sql, 1, 2, 1, TF_PesquisaGlobalXE::pgWordSearch, QStringLiteral("Código")).toInt(), 3);
+    }
+
+    // Both names are the same dialog.
+    void pesquisaGlobal7IsTheSameDialog()
+    {
+        ScriptedDialogs dialogs;
+        std::unique_ptr<TF_PesquisaGlobal7> d(createForm<TF_PesquisaGlobal7>());
+        whenShown(d.get(), [&] {
+            QCOMPARE(d->windowTitle(), QStringLiteral("Pesquisa "));
+            QTest::keyClicks(d->Word_Search, QStringLiteral("caf"));
+            QTest::keyClick(d->Word_Search, Qt::Key_Return);
+        });
+        QCOMPARE(d->Open(Sql, 2, 2, 1, TF_PesquisaGlobal7::pgWordSearch).toString(), QStringLiteral("CAFÉ"));
+    }
+
+    // LibExit releases F_PesquisaGlobalXE, then F_PesquisaGlobal7, then the
+    // library object; each reference is already cleared when its object goes.
+    void libExitOrder()
+    {
+        QVERIFY2(F_PesquisaGlobal7 != nullptr && F_PesquisaGlobalXE != nullptr,
+                 "module::load did not create the module-wide search dialogs");
+        QVERIFY(F_PesquisaGlobal7->query->connection() == Global_Library->DBXConnection);
+        QStringList order;
+        auto watch = [&order](QObject *o, const QString &name, std::function<bool()> cleared) {
+            QObject::connect(o, &QObject::destroyed, [&order, name, cleared] {
+                order << name + (cleared() ? QString() : QStringLiteral(" (reference still set)"));
+            });
+        };
+        watch(F_PesquisaGlobalXE, QStringLiteral("XE"), [] { return F_PesquisaGlobalXE == nullptr; });
+        watch(F_PesquisaGlobal7, QStringLiteral("7"), [] { return F_PesquisaGlobal7 == nullptr; });
+        watch(Global_Library, QStringLiteral("library"), [] { return Global_Library == nullptr; });
+        module::libExit();
+        QCOMPARE(order, (QStringList{QStringLiteral("XE"), QStringLiteral("7"), QStringLiteral("library")}));
+        module::load(); // for the session's own release
+    }
+};
+
+QTEST_MAIN(TestSearchDialog)
+#include "test_search_dialog.moc"
