@@ -175,6 +175,8 @@ void TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codigo_empresa, const QD
         Q_EmpresaSelecionada->next();
     }
 
+    if (aoTerminar)
+        aoTerminar();
     if (Automatico)
         return;
     // Every failed company is named; a run of one company keeps the

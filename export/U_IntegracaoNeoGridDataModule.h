@@ -49,6 +49,8 @@ public:
 
     // Optional: told before each file is written (progress window, command line).
     std::function<void(int codigo_empresa, const QString &nome_arquivo)> progresso;
+    // Called once every company is done, before the final message.
+    std::function<void()> aoTerminar;
 
     // Each company of the last run, in the order processed.
     const QList<ResultadoEmpresa> &resultados() const { return m_resultados; }

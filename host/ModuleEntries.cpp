@@ -1,5 +1,6 @@
 #include "ModuleEntries.h"
 
+#include "ConsoleEntry.h"
 #include "ModuleLifecycle.h"
 #include "SettingsText.h"
 
@@ -59,6 +60,11 @@ void SetEmpresa(double codigoEmpresa)
     guarded([codigoEmpresa] { module::setEmpresa(codigoEmpresa); });
 }
 
+void Ex_F_IntegracaoNeoGridVirivovo(void *, unsigned char modal)
+{
+    guarded([modal] { Ex_F_IntegracaoNeoGridVirivovo_Impl(modal != 0); });
+}
+
 void LibExit(void)
 {
     guarded([] { module::libExit(); });
@@ -67,6 +73,13 @@ void LibExit(void)
 const char *NeoGridLastError(void)
 {
     return g_lastError.constData();
+}
+
+int NeoGridProcessEvents(int milliseconds)
+{
+    int visible = 0;
+    guarded([&] { visible = processModuleEvents(milliseconds); });
+    return visible;
 }
 
 }

@@ -22,6 +22,11 @@
 extern "C" {
 NEOGRID_EXPORT void NEOGRID_REGISTER DBSyncXE(void *reserved1, void *reserved2, const char *settings);
 NEOGRID_EXPORT void NEOGRID_STDCALL SetEmpresa(double codigoEmpresa);
+NEOGRID_EXPORT void NEOGRID_REGISTER Ex_F_IntegracaoNeoGridVirivovo(void *reserved, unsigned char modal);
 NEOGRID_EXPORT void LibExit(void);
 NEOGRID_EXPORT const char *NeoGridLastError(void);
+// For a host that runs no Qt event loop of its own (the ERP host on Windows
+// pumps the thread's messages itself): runs the module's windows for about
+// `milliseconds` and returns how many of them are still visible.
+NEOGRID_EXPORT int NeoGridProcessEvents(int milliseconds);
 }

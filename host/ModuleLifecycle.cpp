@@ -1,5 +1,6 @@
 #include "ModuleLifecycle.h"
 
+#include "ConsoleEntry.h"
 #include "SettingsText.h"
 
 #include "data/U_Global_Library.h"
@@ -61,6 +62,7 @@ void libExit()
 
 void unload()
 {
+    releaseModelessConsoles();
     libExit();
     ui::removeKeyDispatch();
     delete g_ownApplication;

@@ -2,7 +2,11 @@
 // settings text read from a file and calls the entries in the host's order.
 // It is deliberately not a Qt program, like the real host.
 //
-//   neogrid-host MODULE SETTINGS_FILE [--company N]...
+//   neogrid-host MODULE SETTINGS_FILE [--company N]... [--console | --console-modeless [--quit-after S]]
+//
+// --console opens the console modally: the call returns when the user closes
+// it. --console-modeless opens it without waiting; the host then runs the
+// module's windows until every one is closed (or S seconds have passed).
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -19,6 +23,8 @@ using DBSyncXE_t = void (*)(void *, void *, const char *);
 using SetEmpresa_t = void (*)(double);
 using LibExit_t = void (*)();
 using LastError_t = const char *(*)();
+using ExConsole_t = void (*)(void *, unsigned char);
+using ProcessEvents_t = int (*)(int);
 
 void *symbol(void *lib, const char *name)
 {
@@ -32,7 +38,8 @@ void *symbol(void *lib, const char *name)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: neogrid-host MODULE SETTINGS_FILE [--company N]...\n");
+    std::fprintf(stderr, "usage: neogrid-host MODULE SETTINGS_FILE [--company N]... "
+                         "[--console | --console-modeless [--quit-after SECONDS]]\n");
     return 2;
 }
 
@@ -52,11 +59,22 @@ int main(int argc, char **argv)
     buf << in.rdbuf();
     const std::string settings = buf.str();
     std::vector<double> companies;
+    enum { NoConsole, Modal, Modeless } console = NoConsole;
+    double quitAfter = -1;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--company") == 0 && i + 1 < argc) {
             char *end = nullptr;
             companies.push_back(std::strtod(argv[++i], &end));
             if (!end || *end)
+                return usage();
+        } else if (std::strcmp(argv[i], "--console") == 0) {
+            console = Modal;
+        } else if (std::strcmp(argv[i], "--console-modeless") == 0) {
+            console = Modeless;
+        } else if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) {
+            char *end = nullptr;
+            quitAfter = std::strtod(argv[++i], &end);
+            if (!end || *end || quitAfter < 0)
                 return usage();
         } else {
             return usage();
@@ -72,6 +90,8 @@ int main(int argc, char **argv)
     auto setEmpresa = reinterpret_cast<SetEmpresa_t>(symbol(lib, "SetEmpresa"));
     auto libExit = reinterpret_cast<LibExit_t>(symbol(lib, "LibExit"));
     auto lastError = reinterpret_cast<LastError_t>(symbol(lib, "NeoGridLastError"));
+    auto exConsole = reinterpret_cast<ExConsole_t>(symbol(lib, "Ex_F_IntegracaoNeoGridVirivovo"));
+    auto processEvents = reinterpret_cast<ProcessEvents_t>(symbol(lib, "NeoGridProcessEvents"));
 
     int status = 0;
     auto report = [&](const char *entry) {
@@ -94,6 +114,19 @@ int main(int argc, char **argv)
             for (double c : companies) {
                 setEmpresa(c);
                 report("SetEmpresa");
+            }
+            if (console != NoConsole) {
+                exConsole(nullptr, console == Modal ? 1 : 0);
+                if (report("Ex_F_IntegracaoNeoGridVirivovo") && console == Modeless) {
+                    // This host has no event loop of its own: it lends the
+                    // module its thread until the last window closes.
+                    double waited = 0;
+                    while (processEvents(100) > 0) {
+                        waited += 0.1;
+                        if (quitAfter >= 0 && waited >= quitAfter)
+                            break;
+                    }
+                }
             }
         }
     }

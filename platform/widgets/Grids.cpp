@@ -730,9 +730,9 @@ void TcxGridDBTableView::resizeEvent(QResizeEvent *event)
 
 void TcxGridDBTableView::columnsRebuilt()
 {
-    applyColumnLayout();
-    fitColumns();
+    // The base lays the declared widths out again: fit them afterwards.
     ui::QueryGridView::columnsRebuilt();
+    fitColumns();
 }
 
 void TcxGridDBTableView::fitColumns()
@@ -747,18 +747,23 @@ void TcxGridDBTableView::fitColumns()
     const int available = viewport()->width();
     if (total <= 0 || available <= 0)
         return;
+    // Proportional widths, none narrower than its title; the widest column
+    // takes what rounding leaves over, so a narrow column is never cut.
     int used = 0;
-    int last = -1;
+    int widest = -1;
+    const QFontMetrics titles(horizontalHeader()->font());
     for (int i = 0; i < int(cols.size()); ++i) {
         if (isColumnHidden(i))
             continue;
-        const int w = qMax(16, qMax(1, cols[size_t(i)].width) * available / total);
+        const int title = titles.horizontalAdvance(cols[size_t(i)].caption) + 12;
+        const int w = qMax(qMax(16, title), qMax(1, cols[size_t(i)].width) * available / total);
         setColumnWidth(i, w);
         used += w;
-        last = i;
+        if (widest < 0 || w > columnWidth(widest))
+            widest = i;
     }
-    if (last >= 0 && used != available)
-        setColumnWidth(last, qMax(16, columnWidth(last) + available - used));
+    if (widest >= 0 && used != available)
+        setColumnWidth(widest, qMax(16, columnWidth(widest) + available - used));
 }
 
 TcxGrid::TcxGrid(QWidget *parent, const QString &name)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "forms/C_EntryGridXE.h"
+#include "widgets/Grids.h"
+
+#include <QPointer>
+
+// The console: every company the user may see, with its integration state;
+// "&Detalhes" (or a double-click) opens the company's integration detail on
+// the current row of this screen's own query.
+class TF_IntegracaoNeoGridVirivovo : public TCF_EntryGridXE
+{
+    Q_OBJECT
+public:
+    explicit TF_IntegracaoNeoGridVirivovo(QWidget *owner = nullptr);
+    QString className() const override { return QStringLiteral("TF_IntegracaoNeoGridVirivovo"); }
+
+    TcxGrid *cxGrid;
+    TcxGridDBTableView *cxGridDBTV;
+    TcxGridDBColumn *cxGridDBTVCODIGO_EMPRESA;
+    TcxGridDBColumn *cxGridDBTVRAZAO_SOCIAL;
+    TcxGridDBColumn *cxGridDBTVAtivo;
+
+    virtual void FormShow(QObject *Sender);
+    void MainTableAfterOpen(db::Query &DataSet) override;
+    virtual void btnAlteraClick(QObject *Sender);
+    virtual void btnLocalizaClick(QObject *Sender);
+    virtual void cxGridDBTVCellDblClick(QObject *Sender);
+};
+
+// The current console (the last one the console entry created).
+extern QPointer<TF_IntegracaoNeoGridVirivovo> F_IntegracaoNeoGridVirivovo;

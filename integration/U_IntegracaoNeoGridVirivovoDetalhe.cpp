@@ -1,0 +1,411 @@
+#include "U_IntegracaoNeoGridVirivovoDetalhe.h"
+
+#include "IntegrationStatements.h"
+#include "U_IntegracaoNeoGridVirivovo.h"
+#include "U_IntegracaoNeoGridVirivovoPeriodoSelecionado.h"
+
+#include "data/DatabaseRoutines.h"
+#include "data/U_Global_Library.h"
+#include "data/DeploymentSettings.h"
+#include "data/HostProgram.h"
+#include "db/DbError.h"
+#include "db/Query.h"
+#include "forms/C_PesquisaGlobalXE.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Style.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QStyle>
+#include <QVBoxLayout>
+
+QPointer<TF_IntegracaoNeoGridVirivovoDetalhe> F_IntegracaoNeoGridVirivovoDetalhe;
+
+namespace {
+
+const QString SupplierTable = QStringLiteral("QUARV_MAT.FORNECEDOR");
+const QString SupplierKey = QStringLiteral("CODIGO_FORNECEDOR");
+const QString ProductSequence = QStringLiteral("quarv_ven.sq_produto_neogrid");
+
+TSpeedButton *sideButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint,
+                         QStyle::StandardPixmap icon)
+{
+    auto *b = new TSpeedButton(parent, name);
+    b->setCaption(caption);
+    b->setHint(hint);
+    b->setGlyph(QApplication::style()->standardIcon(icon));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setFixedSize(72, 44);
+    return b;
+}
+
+} // namespace
+
+TF_IntegracaoNeoGridVirivovoDetalhe::TF_IntegracaoNeoGridVirivovoDetalhe(QWidget *owner)
+    : TCF_DetailGridXE(owner)
+{
+    setObjectName(QStringLiteral("F_IntegracaoNeoGridVirivovoDetalhe"));
+    setCaption(QStringLiteral("Console Integração NeoGrid - Virivovo - Detalhes"));
+    setClientSize(770, 493);
+    B_Novo->setVisible(false);
+
+    // The company row is the console's current row, through its data source.
+    TDataSource *company = F_IntegracaoNeoGridVirivovo ? F_IntegracaoNeoGridVirivovo->dsMainTable : nullptr;
+
+    auto *client = new QVBoxLayout(ClientArea());
+    client->setContentsMargins(0, 0, 0, 0);
+    client->setSpacing(0);
+
+    pnltopo = new TPanel(ClientArea(), QStringLiteral("pnltopo"));
+    client->addWidget(pnltopo);
+    auto *grid = new QGridLayout(pnltopo);
+    grid->setContentsMargins(10, 8, 10, 8);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+
+    Label1 = new TLabel(pnltopo, QStringLiteral("Label1"), QStringLiteral("Empresa"));
+    DBText2 = new TDBText(pnltopo, QStringLiteral("DBText2"));
+    DBText2->setDataSource(company);
+    DBText2->setDataField(QStringLiteral("DESCRICAO_EMPRESA"));
+    DBText2->setFont(ui::boldFont());
+    DBText2->setStyleSheet(QStringLiteral("color: navy"));
+
+    Label2 = new TLabel(pnltopo, QStringLiteral("Label2"), QStringLiteral("Cominho Arquivos"));
+    DBEditCaminhoArquivo = new TDBEdit(pnltopo, QStringLiteral("DBEditCaminhoArquivo"));
+    DBEditCaminhoArquivo->setDataSource(company);
+    DBEditCaminhoArquivo->setDataField(QStringLiteral("INTEGRACAO_NEOGRID_CAMINHO"));
+    bCaminho = new TSpeedButton(pnltopo, QStringLiteral("bCaminho"));
+    bCaminho->setGlyph(QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon));
+    bCaminho->setHint(QStringLiteral("Escolher a pasta"));
+    bCaminho->setFixedSize(26, 22);
+
+    Label3 = new TLabel(pnltopo, QStringLiteral("Label3"), QStringLiteral("Fornecedor Integração"));
+    DBEditFornecedor = new TDBEdit(pnltopo, QStringLiteral("DBEditFornecedor"));
+    DBEditFornecedor->setDataSource(company);
+    DBEditFornecedor->setDataField(QStringLiteral("INTEGRACAO_NEOGRID_FORNEC"));
+    DBEditFornecedor->setFixedWidth(90);
+    bFornecedor = new TSpeedButton(pnltopo, QStringLiteral("bFornecedor"));
+    bFornecedor->setGlyph(QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    bFornecedor->setHint(QStringLiteral("Pesquisa Fornecedor"));
+    bFornecedor->setFixedSize(26, 22);
+    DBText1 = new TDBText(pnltopo, QStringLiteral("DBText1"));
+    DBText1->setDataSource(company);
+    DBText1->setDataField(QStringLiteral("razao_social_fornecedor"));
+    DBText1->setFont(ui::boldFont());
+    DBText1->setStyleSheet(QStringLiteral("color: navy"));
+
+    DBCheckBox1 = new TDBCheckBox(pnltopo, QStringLiteral("DBCheckBox1"), QStringLiteral("Integração Ativa"));
+    DBCheckBox1->ValueChecked = QStringLiteral("1");
+    DBCheckBox1->ValueUnchecked = QStringLiteral("0");
+    DBCheckBox1->setDataSource(company);
+    DBCheckBox1->setDataField(QStringLiteral("UTILIZA_INTEGRACAO_NEOGRID"));
+
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(DBText2, 0, 1, 1, 4);
+    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(DBEditCaminhoArquivo, 1, 1, 1, 3);
+    grid->addWidget(bCaminho, 1, 4);
+    grid->addWidget(Label3, 2, 0);
+    grid->addWidget(DBEditFornecedor, 2, 1);
+    grid->addWidget(bFornecedor, 2, 2);
+    grid->addWidget(DBText1, 2, 3, 1, 2);
+    grid->addWidget(DBCheckBox1, 3, 1, 1, 4);
+    grid->setColumnStretch(3, 1);
+
+    pnlClient = new TPanel(ClientArea(), QStringLiteral("pnlClient"));
+    client->addWidget(pnlClient, 1);
+    auto *clientBox = new QVBoxLayout(pnlClient);
+    clientBox->setContentsMargins(4, 0, 4, 4);
+    PageControl1 = new TPageControl(pnlClient, QStringLiteral("PageControl1"));
+    clientBox->addWidget(PageControl1);
+
+    // The product list: each change reaches the server at once.
+    Q_Produtos = new db::Query(Global_Library->DBXConnection, this);
+    Q_Produtos->setObjectName(QStringLiteral("Q_Produtos"));
+    Q_Produtos->setCachedUpdates(true);
+    Q_Produtos->setSql(IntegrationStatements::Detail_Q_Produtos);
+    dsProdutos = new TDataSource(this, QStringLiteral("dsProdutos"));
+    dsProdutos->setDataSet(Q_Produtos);
+
+    tbProdutos = new TTabSheet(PageControl1, QStringLiteral("tbProdutos"), QStringLiteral("Produtos Habilitados"));
+    PageControl1->addPage(tbProdutos);
+    auto *productsRow = new QHBoxLayout(tbProdutos);
+    productsRow->setContentsMargins(4, 4, 4, 4);
+    cxGrid = new TcxGrid(tbProdutos, QStringLiteral("cxGrid"));
+    cxGridDBTV = new TcxGridDBTableView(cxGrid, QStringLiteral("cxGridDBTV"));
+    cxGridDBTV->setDataSource(dsProdutos);
+    cxGridDBTV->setEditing(true);
+    cxGridDBTV->setColumnAutoWidth(true);
+    cxGridDBTV->setHeaderAlignment(Qt::AlignCenter);
+    cxGridDBTVCODIGO_PRODUTO = cxGridDBTV->CreateColumn(
+        {.name = QStringLiteral("cxGridDBTVCODIGO_PRODUTO"), .caption = QStringLiteral("Produto"),
+         .fieldName = QStringLiteral("CODIGO_PRODUTO"), .width = 61});
+    cxGridDBTVDESCRICAO_PRODUTO = cxGridDBTV->CreateColumn(
+        {.name = QStringLiteral("cxGridDBTVDESCRICAO_PRODUTO"), .caption = QStringLiteral("Descrição"),
+         .fieldName = QStringLiteral("DESCRICAO"), .width = 562});
+    cxGridDBTVAtivo = cxGridDBTV->CreateColumn(
+        {.name = QStringLiteral("cxGridDBTVAtivo"), .caption = QStringLiteral("Ativo"),
+         .fieldName = QStringLiteral("INTEGRACAO_ATIVA"), .width = 71, .kind = ui::ColumnKind::CheckBox,
+         .valueChecked = QStringLiteral("1"), .valueUnchecked = QStringLiteral("0"), .editable = true,
+         .immediatePost = true});
+    productsRow->addWidget(cxGrid, 1);
+    pnlBotoesProduto = new TPanel(tbProdutos, QStringLiteral("pnlBotoesProduto"));
+    auto *productButtons = new QVBoxLayout(pnlBotoesProduto);
+    productButtons->setContentsMargins(4, 0, 0, 0);
+    B_Adiciona = sideButton(pnlBotoesProduto, QStringLiteral("B_Adiciona"), QStringLiteral("Adicionar"),
+                            QStringLiteral("Adiciona Produto "), QStyle::SP_FileDialogNewFolder);
+    B_Exclui = sideButton(pnlBotoesProduto, QStringLiteral("B_Exclui"), QStringLiteral("Excluir"),
+                          QStringLiteral("Exclui o Produto"), QStyle::SP_TrashIcon);
+    productButtons->addWidget(B_Adiciona);
+    productButtons->addWidget(B_Exclui);
+    productButtons->addStretch(1);
+    productsRow->addWidget(pnlBotoesProduto);
+
+    // The history of generations, newest first; read-only.
+    q_historico = new db::Query(Global_Library->DBXConnection, this);
+    q_historico->setObjectName(QStringLiteral("q_historico"));
+    q_historico->setSql(IntegrationStatements::Detail_q_historico);
+    DsHistorico = new TDataSource(this, QStringLiteral("DsHistorico"));
+    DsHistorico->setDataSet(q_historico);
+
+    TabSheet2 = new TTabSheet(PageControl1, QStringLiteral("TabSheet2"), QStringLiteral("Histórico"));
+    PageControl1->addPage(TabSheet2);
+    auto *historyRow = new QHBoxLayout(TabSheet2);
+    historyRow->setContentsMargins(4, 4, 4, 4);
+    cxGridHistorico = new TcxGrid(TabSheet2, QStringLiteral("cxGridHistorico"));
+    cxGridDBTableView1 = new TcxGridDBTableView(cxGridHistorico, QStringLiteral("cxGridDBTableView1"));
+    cxGridDBTableView1->setDataSource(DsHistorico);
+    cxGridDBTableView1->setEditing(false);
+    cxGridDBTableView1->setColumnAutoWidth(true);
+    cxGridDBTableView1->setHeaderAlignment(Qt::AlignCenter);
+    const struct
+    {
+        const char *name, *caption, *field;
+        int width;
+        ui::ColumnKind kind;
+    } history[] = {
+        {"cxGridDBData", "Data", "DATA_INTEGRACAO", 135, ui::ColumnKind::DateTime},
+        {"cxGridDBTipoIntegracao", "Tipo", "TIPO_INTEGRACAO", 81, ui::ColumnKind::Text},
+        {"cxGridDBDataInicial", "Data Inicial", "DATA_INICIAL", 85, ui::ColumnKind::Date},
+        {"cxGridDBDataFinal", "Data Final", "DATA_FINAL", 82, ui::ColumnKind::Date},
+        {"cxGridDBCaminho", "Arquivos", "CAMINHO_ARQUIVOS", 155, ui::ColumnKind::Text},
+        {"cxGridDBStatusIntegracao", "Resultado", "STATUS_INTEGRACAO", 63, ui::ColumnKind::Text},
+        {"cxGridDBMensagens", "Mensagens", "MENSAGEM_INTEGRACAO", 128, ui::ColumnKind::Memo},
+    };
+    for (const auto &c : history)
+        cxGridDBTableView1->CreateColumn({.name = QString::fromUtf8(c.name), .caption = QString::fromUtf8(c.caption),
+                                          .fieldName = QString::fromUtf8(c.field), .width = c.width, .kind = c.kind});
+    historyRow->addWidget(cxGridHistorico, 1);
+    Panel1 = new TPanel(TabSheet2, QStringLiteral("Panel1"));
+    auto *historyButtons = new QVBoxLayout(Panel1);
+    historyButtons->setContentsMargins(4, 0, 0, 0);
+    bAdicionaIntegração = sideButton(Panel1, QStringLiteral("bAdicionaIntegração"), QStringLiteral("Exportar"),
+                                     QStringLiteral("Nova Exportação"), QStyle::SP_DialogSaveButton);
+    historyButtons->addWidget(bAdicionaIntegração);
+    historyButtons->addStretch(1);
+    historyRow->addWidget(Panel1);
+    // Hidden, as the screen is defined; a deployment may show it so that a
+    // site can start generations from here.
+    const bool showGeneration = DeploymentSettings::showGeneration();
+    bAdicionaIntegração->setVisible(showGeneration);
+    Panel1->setVisible(showGeneration);
+
+    setDefinedActiveControl(DBEditCaminhoArquivo);
+    setTabOrder(DBEditCaminhoArquivo, DBEditFornecedor);
+    setTabOrder(DBEditFornecedor, DBCheckBox1);
+
+    OnShow = [this](QObject *sender) { FormShow(sender); };
+    // The view-only mode for a user without the update right, and the
+    // question before unsaved company changes are lost.
+    OnActivate = [this](QObject *sender) { FormActivate(sender); };
+    OnClose = [this](QObject *sender, TCloseAction &action) { FormClose(sender, action); };
+    DBEditFornecedor->OnExit = [this](QObject *sender) { DBEditFornecedorWExit(sender); };
+    bFornecedor->OnClick = [this](QObject *sender) { bFornecedorClick(sender); };
+    bCaminho->OnClick = [this](QObject *sender) { bCaminhoClick(sender); };
+    B_Adiciona->OnClick = [this](QObject *sender) { B_AdicionaClick(sender); };
+    B_Exclui->OnClick = [this](QObject *sender) { B_ExcluiClick(sender); };
+    bAdicionaIntegração->OnClick = [this](QObject *sender) { bAdicionaIntegraçãoClick(sender); };
+    Q_Produtos->afterInsert = [this](db::Query &q) { Q_ProdutosAfterInsert(q); };
+    Q_Produtos->beforePost = [this](db::Query &q) { Q_ProdutosBeforePost(q); };
+    Q_Produtos->afterPost = [this](db::Query &q) { Q_ProdutosAfterPost(q); };
+    Q_Produtos->afterDelete = [this](db::Query &q) { Q_ProdutosAfterDelete(q); };
+}
+
+db::Query *TF_IntegracaoNeoGridVirivovoDetalhe::companyRow() const
+{
+    if (!MainTable)
+        throw db::DbError(QStringLiteral("Nenhuma empresa em edição."));
+    return MainTable;
+}
+
+void TF_IntegracaoNeoGridVirivovoDetalhe::refuse(const QString &text)
+{
+    ui::MessageDlg(text, ui::MsgType::Warning, ui::Buttons::Ok);
+    throw db::Abort();
+}
+
+void TF_IntegracaoNeoGridVirivovoDetalhe::FormShow(QObject *Sender)
+{
+    TCF_DetailGridXE::FormShow(Sender);
+    const double empresa = companyRow()->fieldByName(QStringLiteral("codigo_empresa")).asFloat();
+    Q_Produtos->close();
+    Q_Produtos->setParam(QStringLiteral("codigo_empresa"), empresa, db::ParamType::Float);
+    Q_Produtos->open();
+    q_historico->close();
+    q_historico->setParam(QStringLiteral("codigo_empresa"), empresa, db::ParamType::Float);
+    q_historico->open();
+    PageControl1->setActivePage(tbProdutos);
+    // Without the update right no "Ativo" flag can be switched.
+    cxGridDBTV->setEditing(!NO_Update);
+}
+
+void TF_IntegracaoNeoGridVirivovoDetalhe::DBEditFornecedorWExit(QObject *)
+{
+    db::Query *row = companyRow();
+    const double fornecedor = row->fieldByName(QStringLiteral("INTEGRACAO_NEOGRID_FORNEC")).asFloat();
+    const QVariant nome = BuscaValor(SupplierTable, QStringLiteral("Razao_social"), SupplierKey, QString(), fornecedor);
+    row->fieldByName(QStringLiteral("razao_social_fornecedor")).setValue(nome);
+    if (nome.toString().isEmpty())
+        return; // no supplier of that code: accepted as typed
+    // A supplier without an entity cannot be shown to be active: it is
+    // refused like an inactive one.
+    const QVariant entidade = BuscaValor(SupplierTable, QStringLiteral("id_entidade"), SupplierKey, QString(), fornecedor);
+    bool isNumber = false;
+    const double id = entidade.toString().toDouble(&isNumber);
+    if (!isNumber || EntidadeAtiva(id) == 0) {
+        ui::MessageDlg(QStringLiteral("Atenção! Esse Fornecedor encontra-se inativo no Sistema. "
+                                      "Verificar o Cadastro de Entidades! "),
+                       ui::MsgType::Error, ui::Buttons::Ok);
+        throw db::Abort();
+    }
+}
+
+void TF_IntegracaoNeoGridVirivovoDetalhe::bFornecedorClick(QObject *)
+{
+    DBEditFornecedor->setFocus();
+    const QVariant codigo = F_PesquisaGlobalXE->Open(
+        IntegrationStatements::Detail_SupplierSearch.text(Q_Produtos->dialect()), 1, 2, 1,
+        TF_PesquisaGlobalXE::pgWordSearch);
+    if (codigo.isNull())
+        return;
+    companyRow()->fieldByName(QStringLiteral("INTEGRACAO_NEOGRID_FORNEC")).setValue(codigo);
+    DBEditFornecedorWExit(bFornecedor);
+}
+
+void TF_IntegracaoNeoGridVirivovoDetalhe::bCaminhoClick(QObject *)
+{
+    db::Query *row = companyRow();
+    if (row->state() != db::Query::State::Edit && row->state() != db::Query::State::Insert)
+        return;
+    QString start = DBEditCaminhoArquivo->text().trimmed();
+    if (start.isEmpty())
+        start = hostProgramFolder();
+    const std::optional<QString> folder = ui::SelectDirectory(start);
+    if (folder)
+        row->fieldByName(QStringLiteral("INTEGRACAO_NEOGRID_CAMINHO")).setValue(*folder);
+}
+
+void TF_IntegracaoNeoGridVirivovoDetalhe::B_AdicionaClick(QObject *)
+{
+    if (NO_Update || NO_Insert)
+        refuse(QStringLiteral("Atenção! Você não tem permissão para incluir produtos na integração."));
+    const qlonglong empresa = companyRow()->fieldByName(QStringLiteral("codigo_empresa")).asInteger();
+    const QString sql = IntegrationStatements::Detail_ProductSearch.text(Q_Produtos->dialect()).arg(empresa);
+    const QVariant chave = F_PesquisaGlobalXE->Open(sql, 3, 1, 1, TF_PesquisaGlobalXE::pgWordSearch);
+    if (chave.isNull())
+        return;
+    try {
+        Q_Produtos->insert();
+        Q_Produtos->fieldByName(QStringLiteral("sequencial_produto")).setValue(chave.toDouble());
+        Q_Produtos->fieldByName(QStringLiteral("integracao_ativa")).setValue(1);
+        Q_Produtos->post();
+    } catch (...) {
+        // A row without its identifier never reaches the server.
+        if (Q_Produtos->state() == db::Query::State::Insert)
+            Q_Produtos->cancel();
+        throw;
+    }
+    Q_Produtos->close();
+    Q_Produtos->open();
+}
+
+void TF_IntegracaoNeoGridVirivovoDetalhe::B_ExcluiClick(QObject *)
+{
+    if (!Q_Produtos->isActive() || Q_Produtos->isEmpty())
+        return;
+    if (NO_Update || NO_Delete)
+        refuse(QStringLiteral("Atenção! Você não tem permissão para excluir produtos da integração."));
+    if (ui::MessageDlg(QStringLiteral("Deseja excluir registro?"), ui::MsgType::Warning, ui::Buttons::YesNo)
+        != ui::mrYes)
+        return;
+    Q_Produtos->remove();
+    Q_Produtos->commitUpdates();
+}
+
+void TF_IntegracaoNeoGridVirivovoDetalhe::bAdicionaIntegraçãoClick(QObject *)
+{
+    db::Query *row = companyRow();
+    if (row->state() == db::Query::State::Edit || row->state() == db::Query::State::Insert) {
+        // The run reads the folder and the supplier as they are shown.
+        TCF_DetailGridXE::Grava();
+        TCF_DetailGridXE::Altera();
+    }
+    std::exception_ptr error;
+    try {
+        F_IntegracaoNeoGridVirivovoPeriodoSelecionado = createForm<TF_IntegracaoNeoGridVirivovoPeriodoSelecionado>();
+        F_IntegracaoNeoGridVirivovoPeriodoSelecionado->vCodigoEmpresa =
+            int(row->fieldByName(QStringLiteral("codigo_empresa")).asInteger());
+        F_IntegracaoNeoGridVirivovoPeriodoSelecionado->ShowModal();
+        if (F_IntegracaoNeoGridVirivovoPeriodoSelecionado->v_confirmar) {
+            q_historico->close();
+            q_historico->open();
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (TF_IntegracaoNeoGridVirivovoPeriodoSelecionado *period = F_IntegracaoNeoGridVirivovoPeriodoSelecionado)
+        period->Release();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void TF_IntegracaoNeoGridVirivovoDetalhe::Q_ProdutosAfterInsert(db::Query &DataSet)
+{
+    DataSet.fieldByName(QStringLiteral("ID_PRODUTO_NEOGRID")).setValue(ProximoSequencial(ProductSequence));
+    DataSet.fieldByName(QStringLiteral("CODIGO_EMPRESA"))
+        .setValue(companyRow()->fieldByName(QStringLiteral("CODIGO_EMPRESA")).value());
+}
+
+void TF_IntegracaoNeoGridVirivovoDetalhe::Q_ProdutosBeforePost(db::Query &DataSet)
+{
+    // The rights read when the detail opened also hold for the product list.
+    const bool inserting = DataSet.state() == db::Query::State::Insert;
+    if (NO_Update || (inserting && NO_Insert)) {
+        DataSet.cancel();
+        refuse(inserting ? QStringLiteral("Atenção! Você não tem permissão para incluir produtos na integração.")
+                         : QStringLiteral("Atenção! Você não tem permissão para alterar produtos da integração."));
+    }
+}
+
+void TF_IntegracaoNeoGridVirivovoDetalhe::Q_ProdutosAfterPost(db::Query &DataSet)
+{
+    // Written at once; a change the server refuses leaves the list as the
+    // server has it, and the error is shown.
+    try {
+        DataSet.applyUpdates(-1);
+    } catch (...) {
+        DataSet.cancelUpdates();
+        throw;
+    }
+    DataSet.commitUpdates();
+}
+
+void TF_IntegracaoNeoGridVirivovoDetalhe::Q_ProdutosAfterDelete(db::Query &DataSet)
+{
+    try {
+        DataSet.applyUpdates(-1);
+    } catch (...) {
+        DataSet.cancelUpdates();
+        throw;
+    }
+}

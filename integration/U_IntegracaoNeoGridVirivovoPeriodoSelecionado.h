@@ -1,0 +1,37 @@
+#pragma once
+
+#include "forms/C_Single_FormXE.h"
+#include "widgets/DateEdit.h"
+
+#include <QPointer>
+
+class TF_IntegracaoNeoGridDataModule;
+
+// The period of a generation for one company: two dates and the summary
+// choice; "&Gerar" checks them, asks, and runs the export.
+class TF_IntegracaoNeoGridVirivovoPeriodoSelecionado : public TCF_Single_FormXE
+{
+    Q_OBJECT
+public:
+    explicit TF_IntegracaoNeoGridVirivovoPeriodoSelecionado(QWidget *owner = nullptr);
+    QString className() const override { return QStringLiteral("TF_IntegracaoNeoGridVirivovoPeriodoSelecionado"); }
+
+    TSpeedButton *b_cancelar;
+    TToolButton *ToolButton1;
+    TLabel *Label1;
+    TcxDateEdit *cxDateEditInicial;
+    TLabel *Label2;
+    TcxDateEdit *cxDateEditFinal;
+    TCheckBox *ChckBxResumoVendas;
+
+    int vCodigoEmpresa = 0;
+    bool v_confirmar = false;
+
+    virtual void FormShow(QObject *Sender);
+    virtual void b_cancelarClick(QObject *Sender);
+    void B_SairClick(QObject *Sender) override;
+};
+
+extern QPointer<TF_IntegracaoNeoGridVirivovoPeriodoSelecionado> F_IntegracaoNeoGridVirivovoPeriodoSelecionado;
+// The export data module of the generation under way.
+extern QPointer<TF_IntegracaoNeoGridDataModule> F_IntegracaoNeoGridDataModule;

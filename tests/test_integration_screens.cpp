@@ -1,0 +1,543 @@
+// The integration screens on the test ERP: the console's list, the company
+// detail (supplier check, folder chooser, product list written at once, the
+// close prompt, the user's rights) and the period selection.
+#include "support/ModalSteps.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestDb.h"
+
+#include "data/HostProgram.h"
+#include "data/U_Global_Library.h"
+#include "db/DbError.h"
+#include "db/Query.h"
+#include "forms/C_PesquisaGlobalXE.h"
+#include "integration/U_IntegracaoNeoGridVirivovo.h"
+#include "integration/U_IntegracaoNeoGridVirivovoDetalhe.h"
+#include "integration/U_IntegracaoNeoGridVirivovoPeriodoSelecionado.h"
+#include "widgets/Style.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using Detail = TF_IntegracaoNeoGridVirivovoDetalhe;
+using Period = TF_IntegracaoNeoGridVirivovoPeriodoSelecionado;
+
+class TestIntegrationScreens : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<ModuleSession> m_session;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    TF_IntegracaoNeoGridVirivovo *m_console = nullptr;
+    std::unique_ptr<QTemporaryDir> m_folderDir; // a fresh output folder per test
+    QString folder() const { return m_folderDir->path(); }
+
+    QVariant server(const QString &sql) { return m_db->value(sql); }
+
+    void openConsole()
+    {
+        m_console = createForm<TF_IntegracaoNeoGridVirivovo>();
+        F_IntegracaoNeoGridVirivovo = m_console;
+        m_console->Show();
+        QVERIFY(QTest::qWaitForWindowActive(m_console));
+    }
+
+    int rowOf(int company)
+    {
+        db::Query *q = m_console->MainTable;
+        for (int r = 0; r < q->recordCount(); ++r)
+            if (q->rowValue(r, q->fieldByName("codigo_empresa").index()).toInt() == company)
+                return r;
+        return -1;
+    }
+
+    // Opens the detail of a company as "&Detalhes" does and runs the step in it.
+    void inDetail(int company, std::function<void(Detail *)> step)
+    {
+        m_console->MainTable->moveTo(rowOf(company));
+        onModal<Detail>([step](Detail *d) {
+            step(d);
+            if (d->isVisible())
+                d->B_Sair->Click();
+        });
+        m_console->btnAltera->Click();
+    }
+
+    // Picks the one row a search finds, as a user typing and pressing Enter.
+    static void searchAndPick(const QString &text)
+    {
+        onModal<TF_PesquisaGlobalXE>([text](TF_PesquisaGlobalXE *s) {
+            QTest::keyClicks(s->Word_Search, text);
+            QTest::keyClick(s->Word_Search, Qt::Key_Return);
+        });
+    }
+
+    QModelIndex productCell(Detail *d, const QString &code, int column)
+    {
+        auto *model = d->cxGridDBTV->gridModel();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->cellText(r, 0) == code)
+                return model->index(r, column);
+        return {};
+    }
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<TestDb>("screens");
+        m_db->execFile(QStringLiteral(NEOGRID_SOURCE_DIR "/tests/fixtures/screens_fixture.sql"));
+        m_session = std::make_unique<ModuleSession>(*m_db);
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_folderDir = std::make_unique<QTemporaryDir>();
+        openConsole();
+    }
+    void cleanup()
+    {
+        QCOMPARE(m_dialogs->unexpected(), 0);
+        QCOMPARE(m_dialogs->pendingAnswers(), 0);
+        delete m_console;
+        m_dialogs.reset();
+        m_session.reset();
+        m_db.reset();
+    }
+
+    // --- console ---------------------------------------------------------
+
+    void consoleListsGrantedCompanies()
+    {
+        db::Query *q = m_console->MainTable;
+        QCOMPARE(q->recordCount(), 3); // DELTA is not granted to the user
+        QCOMPARE(m_console->btnAltera->Caption(), QString("&Detalhes"));
+        QVERIFY(m_console->btnAltera->isEnabled());
+
+        const auto text = [&](int company, const char *field) {
+            return q->rowValue(rowOf(company), q->fieldByName(field).index()).toString();
+        };
+        QCOMPARE(text(1, "razao_social_fornecedor"), QString("VIRIVOVO ALIMENTOS S.A."));
+        QCOMPARE(text(2, "razao_social_fornecedor"), QString()); // code without supplier
+        QCOMPARE(text(3, "razao_social_fornecedor"), QString()); // no code
+        QCOMPARE(text(1, "descricao_empresa"), QString("( 01) ALFA DISTRIBUIDORA"));
+
+        auto *model = m_console->cxGridDBTV->gridModel();
+        QCOMPARE(model->data(model->index(rowOf(1), 2), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(model->data(model->index(rowOf(2), 2), Qt::CheckStateRole).toInt(), int(Qt::Unchecked)); // null
+        QCOMPARE(model->data(model->index(rowOf(3), 2), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QVERIFY(!(model->flags(model->index(0, 2)) & Qt::ItemIsEditable));
+    }
+
+    void detalhesDisabledOnAnEmptyList()
+    {
+        m_db->exec("delete from quarv.usuario_empresa");
+        m_console->btnLocaliza->Click();
+        QCOMPARE(m_console->MainTable->recordCount(), 0);
+        QVERIFY(!m_console->btnAltera->isEnabled());
+    }
+
+    void doubleClickOpensThatCompanyAndListIsReread()
+    {
+        int shown = 0;
+        onModal<Detail>([&](Detail *d) {
+            shown = int(d->MainTable->fieldByName("codigo_empresa").asInteger());
+            QCOMPARE(d->DBText2->text(), QString("( 03) GAMA ATACADO"));
+            d->B_Sair->Click();
+        });
+        QTableView *view = m_console->cxGridDBTV;
+        const QRect cell = view->visualRect(view->model()->index(2, 1));
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(shown, 3);
+        // Re-read: back on the first company.
+        QCOMPARE(m_console->MainTable->fieldByName("codigo_empresa").asInteger(), 1);
+        QCOMPARE(m_console->MainTable->state(), db::Query::State::Browse);
+    }
+
+    // --- detail ----------------------------------------------------------
+
+    void detailOpensOnProducts()
+    {
+        inDetail(1, [&](Detail *d) {
+            QVERIFY(!ui::visibleProperty(d->bAdicionaIntegração)); // hidden unless the deployment shows it
+            QCOMPARE(d->PageControl1->ActivePage(), d->tbProdutos);
+            QCOMPARE(d->DBText2->text(), QString("( 01) ALFA DISTRIBUIDORA"));
+            QCOMPARE(d->DBText1->text(), QString("VIRIVOVO ALIMENTOS S.A."));
+            QCOMPARE(d->Q_Produtos->recordCount(), 1);
+            QVERIFY(!d->B_Novo->isVisible());
+        });
+    }
+
+    void supplierCheck_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("active") << "900" << false << "VIRIVOVO ALIMENTOS S.A.";
+        QTest::newRow("unknown code") << "12345" << false << "";
+        QTest::newRow("inactive entity") << "901" << true << "FORNECEDOR INATIVO LTDA";
+        QTest::newRow("no entity") << "902" << true << "FORNECEDOR SEM ENTIDADE";
+    }
+    void supplierCheck()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        QFETCH(QString, name);
+        if (refused)
+            m_dialogs->answer(ui::mrOk);
+        inDetail(3, [&](Detail *d) {
+            d->DBEditFornecedor->setFocus();
+            QTest::keyClicks(d->DBEditFornecedor, typed);
+            QTest::keyClick(d->DBEditFornecedor, Qt::Key_Tab);
+            QTRY_COMPARE(QApplication::focusWidget() == d->DBEditFornecedor, refused);
+            QCOMPARE(d->DBText1->text(), name);
+            if (refused) {
+                QCOMPARE(m_dialogs->boxes.last().type, ui::MsgType::Error);
+                QCOMPARE(m_dialogs->boxes.last().text,
+                         QString("Atenção! Esse Fornecedor encontra-se inativo no Sistema. Verificar o Cadastro de Entidades! "));
+                // "&Grava" runs the same check: nothing is saved.
+                m_dialogs->answer(ui::mrOk);
+                QVERIFY_THROWS_EXCEPTION(db::Abort, d->B_Grava->Click());
+                QVERIFY(d->isVisible());
+            }
+            d->MainTable->cancel(); // leave without saving
+        });
+        QVERIFY(server("select integracao_neogrid_fornec from quarv_fis.empresa where codigo_empresa = 3").isNull());
+    }
+
+    void supplierTypedAsTextIsRefused()
+    {
+        m_dialogs->answer(ui::mrOk);
+        inDetail(3, [&](Detail *d) {
+            d->DBEditFornecedor->setFocus();
+            QTest::keyClicks(d->DBEditFornecedor, "90a");
+            QTest::keyClick(d->DBEditFornecedor, Qt::Key_Tab);
+            QTRY_COMPARE(QApplication::focusWidget(), d->DBEditFornecedor);
+            QVERIFY(m_dialogs->boxes.last().text.contains("90a"));
+            QVERIFY(d->MainTable->fieldByName("INTEGRACAO_NEOGRID_FORNEC").isNull());
+            d->MainTable->cancel();
+        });
+    }
+
+    void supplierPickedInTheSearch()
+    {
+        inDetail(3, [&](Detail *d) {
+            searchAndPick("VIRIVOVO");
+            d->bFornecedor->Click();
+            QCOMPARE(d->MainTable->fieldByName("INTEGRACAO_NEOGRID_FORNEC").asInteger(), 900);
+            QCOMPARE(d->DBText1->text(), QString("VIRIVOVO ALIMENTOS S.A."));
+            m_dialogs->answer(ui::mrYes); // the close prompt: save
+        });
+        QCOMPARE(server("select integracao_neogrid_fornec from quarv_fis.empresa where codigo_empresa = 3").toInt(), 900);
+    }
+
+    void folderChooserStartsBesideTheHost()
+    {
+        setHostProgramFolderOverride(folder());
+        inDetail(3, [&](Detail *d) {
+            m_dialogs->answerFolder(folder() + "/saida");
+            d->bCaminho->Click();
+            QCOMPARE(m_dialogs->folderStarts, QStringList{folder()});
+            QCOMPARE(d->DBEditCaminhoArquivo->text(), folder() + "/saida");
+            // A folder typed in the edit is where the next choice starts.
+            m_dialogs->answerFolder(std::nullopt);
+            d->bCaminho->Click();
+            QCOMPARE(m_dialogs->folderStarts.last(), folder() + "/saida");
+            m_dialogs->answer(ui::mrNo); // the close prompt: discard
+        });
+        QVERIFY(server("select integracao_neogrid_caminho from quarv_fis.empresa where codigo_empresa = 3").isNull());
+        setHostProgramFolderOverride(QString());
+    }
+
+    void productsAreWrittenAtOnce()
+    {
+        inDetail(1, [&](Detail *d) {
+            // Add: only products not listed yet and not of situation B are offered.
+            onModal<TF_PesquisaGlobalXE>([&](TF_PesquisaGlobalXE *s) {
+                QCOMPARE(s->query->recordCount(), 1);
+                QCOMPARE(s->query->field(0).asString(), QString("VIR002"));
+                QTest::keyClicks(s->Word_Search, "VIR002");
+                QTest::keyClick(s->Word_Search, Qt::Key_Return);
+            });
+            d->B_Adiciona->Click();
+            QCOMPARE(server("select count(*) from quarv_ven.produto_neogrid where codigo_empresa = 1 "
+                            "and sequencial_produto = 101 and integracao_ativa = 1 and id_produto_neogrid = 11").toInt(), 1);
+            QCOMPARE(d->Q_Produtos->recordCount(), 2);
+            QVERIFY(productCell(d, "VIR002", 1).data().toString().startsWith("BISCOITO DE MORANGO"));
+
+            // Nothing left to offer now.
+            onModal<TF_PesquisaGlobalXE>([&](TF_PesquisaGlobalXE *s) {
+                QCOMPARE(s->query->recordCount(), 0);
+                s->B_Cancela->Click();
+            });
+            d->B_Adiciona->Click();
+            QCOMPARE(d->Q_Produtos->recordCount(), 2);
+
+            // "Ativo" off: written without "&Grava".
+            auto *model = d->cxGridDBTV->gridModel();
+            QVERIFY(model->setData(productCell(d, "VIR001", 2), Qt::Unchecked, Qt::CheckStateRole));
+            QCOMPARE(server("select integracao_ativa from quarv_ven.produto_neogrid where sequencial_produto = 100").toInt(), 0);
+
+            // Remove, after the question.
+            d->Q_Produtos->moveTo(productCell(d, "VIR002", 0).row());
+            m_dialogs->answer(ui::mrNo);
+            d->B_Exclui->Click();
+            QCOMPARE(server("select count(*) from quarv_ven.produto_neogrid where codigo_empresa = 1").toInt(), 2);
+            m_dialogs->answer(ui::mrYes);
+            d->B_Exclui->Click();
+            QCOMPARE(m_dialogs->boxes.last().text, QString("Deseja excluir registro?"));
+            QCOMPARE(m_dialogs->boxes.last().type, ui::MsgType::Warning);
+            QCOMPARE(server("select count(*) from quarv_ven.produto_neogrid where codigo_empresa = 1").toInt(), 1);
+            QVERIFY(!d->Q_Produtos->updatesPending());
+        });
+    }
+
+    void removeOnAnEmptyListDoesNothing()
+    {
+        inDetail(3, [&](Detail *d) {
+            QCOMPARE(d->Q_Produtos->recordCount(), 0);
+            d->B_Exclui->Click(); // no question
+        });
+    }
+
+    void sairKeepsProductsAndAsksForCompanyChanges_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("no discards") << int(ui::mrNo) << "/tmp/alfa";
+        QTest::newRow("yes saves") << int(ui::mrYes) << "/tmp/nova";
+    }
+    void sairKeepsProductsAndAsksForCompanyChanges()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, folder);
+        inDetail(1, [&](Detail *d) {
+            d->DBEditCaminhoArquivo->setFocus();
+            d->DBEditCaminhoArquivo->selectAll();
+            QTest::keyClicks(d->DBEditCaminhoArquivo, "/tmp/nova");
+            searchAndPick("VIR002");
+            d->B_Adiciona->Click();
+
+            // Cancel keeps the form open with the change in place.
+            m_dialogs->answer(ui::mrCancel);
+            d->B_Sair->Click();
+            QVERIFY(d->isVisible());
+            QCOMPARE(d->DBEditCaminhoArquivo->text(), QString("/tmp/nova"));
+
+            m_dialogs->answer(answer);
+            d->B_Sair->Click();
+            QVERIFY(!d->isVisible());
+        });
+        QCOMPARE(m_dialogs->boxes.first().text, QString("Dados alterados. Deseja gravar o registro?"));
+        QCOMPARE(server("select integracao_neogrid_caminho from quarv_fis.empresa where codigo_empresa = 1").toString(), folder);
+        QCOMPARE(server("select count(*) from quarv_ven.produto_neogrid where codigo_empresa = 1").toInt(), 2);
+    }
+
+    void gravaSavesAndClosesWithoutQuestion()
+    {
+        inDetail(2, [&](Detail *d) {
+            d->DBCheckBox1->click();
+            d->DBEditFornecedor->setFocus();
+            d->DBEditFornecedor->selectAll();
+            QTest::keyClicks(d->DBEditFornecedor, "900");
+            d->B_Grava->Click();
+            QVERIFY(!d->isVisible());
+        });
+        QCOMPARE(server("select utiliza_integracao_neogrid || '/' || integracao_neogrid_fornec "
+                        "from quarv_fis.empresa where codigo_empresa = 2").toString(), QString("1/900"));
+        QCOMPARE(server("select razao_social from quarv_fis.empresa where codigo_empresa = 2").toString(),
+                 QString("BETA COMERCIO"));
+    }
+
+    void rights_data()
+    {
+        QTest::addColumn<QString>("rights"); // no_insert, no_update, no_delete
+        QTest::newRow("no update: view only") << "null, 1, null";
+        QTest::newRow("no insert") << "1, null, null";
+        QTest::newRow("no delete") << "null, null, 1";
+    }
+    void rights()
+    {
+        QFETCH(QString, rights);
+        m_db->exec(QString("insert into quarv.usuario_direito (usuario, no_insert, no_update, no_delete) "
+                           "values ('neogrid', %1)").arg(rights));
+        const bool noUpdate = rights.startsWith("null, 1");
+        inDetail(1, [&](Detail *d) {
+            QCOMPARE(d->B_Grava->isEnabled(), !noUpdate);
+            QCOMPARE(d->B_Adiciona->isEnabled(), !noUpdate);
+            QCOMPARE(d->bFornecedor->isEnabled(), !noUpdate);
+            QCOMPARE(d->cxGridDBTV->Editing(), !noUpdate);
+            QVERIFY(d->B_Sair->isEnabled());
+
+            // A product change the right forbids is refused with a warning.
+            if (d->NO_Insert || d->NO_Update) {
+                m_dialogs->answer(ui::mrOk);
+                QVERIFY_THROWS_EXCEPTION(db::Abort, d->B_Adiciona->Click());
+                QCOMPARE(m_dialogs->boxes.last().type, ui::MsgType::Warning);
+                QVERIFY(m_dialogs->boxes.last().text.contains("permissão"));
+            }
+            if (d->NO_Delete || d->NO_Update) {
+                m_dialogs->answer(ui::mrOk);
+                QVERIFY_THROWS_EXCEPTION(db::Abort, d->B_Exclui->Click());
+                QVERIFY(m_dialogs->boxes.last().text.contains("permissão"));
+            }
+            if (d->NO_Update) {
+                // The grid takes no change; a post that got through anyway is refused.
+                auto *model = d->cxGridDBTV->gridModel();
+                QVERIFY(!(model->flags(productCell(d, "VIR001", 2)) & Qt::ItemIsEditable));
+                m_dialogs->answer(ui::mrOk);
+                d->Q_Produtos->edit();
+                d->Q_Produtos->fieldByName("integracao_ativa").setValue(0);
+                QVERIFY_THROWS_EXCEPTION(db::Abort, d->Q_Produtos->post());
+                QCOMPARE(d->Q_Produtos->state(), db::Query::State::Browse);
+                // Typed changes are dropped, closing asks nothing.
+                d->DBEditCaminhoArquivo->setFocus();
+                QTest::keyClicks(d->DBEditCaminhoArquivo, "x");
+            }
+        });
+        QCOMPARE(server("select count(*) from quarv_ven.produto_neogrid where codigo_empresa = 1 "
+                        "and integracao_ativa = 1").toInt(), 1);
+        QCOMPARE(server("select integracao_neogrid_caminho from quarv_fis.empresa where codigo_empresa = 1").toString(),
+                 QString("/tmp/alfa"));
+        for (const ScriptedDialogs::Box &b : m_dialogs->boxes)
+            QVERIFY(b.text != "Dados alterados. Deseja gravar o registro?");
+    }
+
+    // --- period selection ------------------------------------------------
+
+    void periodOpensOnToday()
+    {
+        std::unique_ptr<Period> p(createForm<Period>());
+        p->vCodigoEmpresa = 1;
+        whenShown(p.get(), [&] {
+            QCOMPARE(p->cxDateEditInicial->Date(), QDate::currentDate());
+            QCOMPARE(p->cxDateEditFinal->Date(), QDate::currentDate());
+            QVERIFY(!p->ChckBxResumoVendas->isChecked());
+            QCOMPARE(p->B_Sair->Caption(), QString("&Gerar"));
+            p->b_cancelar->Click();
+        });
+        p->ShowModal();
+        QVERIFY(!p->v_confirmar);
+    }
+
+    void periodRefusals_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("reversed") << QDate(2024, 3, 10) << QDate(2024, 3, 9)
+                                  << "Atenção! Data Inicial não pode ser maior que a Data Final!";
+        QTest::newRow("cleared initial") << QDate() << QDate(2024, 3, 9) << "Atenção! Informe a Data Inicial e a Data Final!";
+        QTest::newRow("cleared final") << QDate(2024, 3, 9) << QDate() << "Atenção! Informe a Data Inicial e a Data Final!";
+    }
+    void periodRefusals()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QString, warning);
+        m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(folder()));
+        std::unique_ptr<Period> p(createForm<Period>());
+        p->vCodigoEmpresa = 1;
+        m_dialogs->answer(ui::mrOk);
+        whenShown(p.get(), [&] {
+            p->cxDateEditInicial->setDate(from);
+            p->cxDateEditFinal->setDate(to);
+            p->B_Sair->Click();
+            QVERIFY(p->isVisible());
+            QVERIFY(!p->v_confirmar);
+            p->close(); // the close box
+        });
+        p->ShowModal();
+        QCOMPARE(m_dialogs->texts(), QStringList{warning});
+        QCOMPARE(m_dialogs->boxes.first().type, ui::MsgType::Warning);
+        QVERIFY(QDir(folder()).isEmpty());
+    }
+
+    void periodDeclinedStaysOpen()
+    {
+        m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(folder()));
+        std::unique_ptr<Period> p(createForm<Period>());
+        p->vCodigoEmpresa = 1;
+        m_dialogs->answer(ui::mrNo);
+        whenShown(p.get(), [&] {
+            p->B_Sair->Click();
+            QVERIFY(p->isVisible());
+            p->close();
+        });
+        p->ShowModal();
+        QCOMPARE(m_dialogs->texts(), QStringList{"Confirma a Geração dos Arquivos NeoGrid/Virivovo ?"});
+        QVERIFY(p->v_confirmar); // closed by its box after "&Gerar": the caller re-reads the history
+        QVERIFY(QDir(folder()).isEmpty());
+    }
+
+    void periodGenerates_data()
+    {
+        QTest::addColumn<bool>("summary");
+        QTest::addColumn<bool>("byShortcut");
+        QTest::addColumn<int>("files");
+        QTest::newRow("five files") << false << false << 5;
+        QTest::newRow("summary: six files") << true << false << 6;
+        QTest::newRow("Ctrl+F4 runs it too") << false << true << 5;
+    }
+    void periodGenerates()
+    {
+        QFETCH(bool, summary);
+        QFETCH(bool, byShortcut);
+        QFETCH(int, files);
+        m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(folder()));
+        std::unique_ptr<Period> p(createForm<Period>());
+        p->vCodigoEmpresa = 1;
+        m_dialogs->answer(ui::mrYes);
+        m_dialogs->answer(ui::mrOk);
+        whenShown(p.get(), [&] {
+            p->cxDateEditInicial->setDate(QDate(2024, 3, 1));
+            p->cxDateEditFinal->setDate(QDate(2024, 3, 31));
+            p->ChckBxResumoVendas->setChecked(summary);
+            if (byShortcut)
+                QTest::keyClick(p->cxDateEditInicial->editor(), Qt::Key_F4, Qt::ControlModifier);
+            else
+                p->B_Sair->Click();
+        });
+        p->ShowModal();
+        QVERIFY(p->v_confirmar);
+        QCOMPARE(m_dialogs->texts().last(), QString("Arquivos gerados com suceso!"));
+        QVERIFY(!QGuiApplication::overrideCursor()); // the hourglass is gone
+        QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), files);
+        QVERIFY(QFile::exists(folder() + "/01_ACC_SELLOUT_20240331.txt"));
+        QCOMPARE(server("select count(*) from quarv_ven.historico_neogrid where codigo_empresa = 1 and automatico = 0 "
+                        "and data_inicial = '2024-03-01' and data_final = '2024-03-31' and mensagem_integracao is null").toInt(), 1);
+    }
+
+    void generationFromTheDetailWhenShown()
+    {
+        // A deployment that shows "Nova Exportação": the company row is saved
+        // first, then the history is read again after the run.
+        qputenv("NEOGRID_SHOW_GENERATION", "1");
+        m_dialogs->answer(ui::mrYes);
+        m_dialogs->answer(ui::mrOk);
+        inDetail(1, [&](Detail *d) {
+            QVERIFY(ui::visibleProperty(d->bAdicionaIntegração));
+            d->DBEditCaminhoArquivo->setFocus();
+            d->DBEditCaminhoArquivo->selectAll();
+            QTest::keyClicks(d->DBEditCaminhoArquivo, folder());
+            d->DBEditFornecedor->setFocus(); // the typed folder reaches the row
+            onModal<Period>([](Period *p) {
+                p->cxDateEditInicial->setDate(QDate(2024, 3, 1));
+                p->cxDateEditFinal->setDate(QDate(2024, 3, 31));
+                p->B_Sair->Click();
+            });
+            d->bAdicionaIntegração->Click();
+            QCOMPARE(d->q_historico->recordCount(), 1);
+            QCOMPARE(d->q_historico->fieldByName("status_integracao").asString(), QString("Ok"));
+            QCOMPARE(d->q_historico->fieldByName("tipo_integracao").asString(), QString("Manual"));
+            QCOMPARE(d->MainTable->state(), db::Query::State::Edit);
+        });
+        qunsetenv("NEOGRID_SHOW_GENERATION");
+        QCOMPARE(server("select integracao_neogrid_caminho from quarv_fis.empresa where codigo_empresa = 1").toString(),
+                 folder());
+        QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 5);
+    }
+};
+
+QTEST_MAIN(TestIntegrationScreens)
+#include "test_integration_screens.moc"

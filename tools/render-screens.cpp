@@ -1,0 +1,152 @@
+// Renders each screen of the integration to PNG files, with the rows of the
+// database named by the settings file, so that their look can be checked
+// without a display:
+//
+//   render-screens OUTDIR --settings FILE [--company N]
+//
+// Writes console.png, detail-produtos.png, detail-historico.png,
+// periodo.png, pesquisa-fornecedor.png and pesquisa-produto.png. The detail
+// and the searches are shown the way the screens open them (modal runs),
+// grabbed, and closed again without changing anything.
+#include "db/DbError.h"
+#include "db/Query.h"
+#include "forms/C_PesquisaGlobalXE.h"
+#include "host/ModuleLifecycle.h"
+#include "integration/IntegrationStatements.h"
+#include "integration/U_IntegracaoNeoGridVirivovo.h"
+#include "integration/U_IntegracaoNeoGridVirivovoDetalhe.h"
+#include "integration/U_IntegracaoNeoGridVirivovoPeriodoSelecionado.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+bool g_ok = true;
+
+void save(QWidget *w, const QDir &dir, const QString &name)
+{
+    QCoreApplication::processEvents();
+    const QString path = dir.filePath(name + QStringLiteral(".png"));
+    if (!w->grab().save(path)) {
+        err() << "render-screens: cannot write " << path << "\n";
+        g_ok = false;
+        return;
+    }
+    QTextStream(stdout) << path << "\n";
+}
+
+// Runs `step` inside the next modal run, once its window is up.
+void duringModal(std::function<void()> step)
+{
+    QTimer::singleShot(400, qApp, [step] {
+        try {
+            step();
+        } catch (const std::exception &e) {
+            err() << "render-screens: " << e.what() << "\n";
+            g_ok = false;
+        }
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Renders the integration screens to PNG files."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("outdir"), QStringLiteral("Folder for the PNG files."));
+    parser.addOption({QStringLiteral("settings"), QStringLiteral("The host's settings text."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("company"), QStringLiteral("Company whose detail is shown (default: the first)."),
+                      QStringLiteral("code")});
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1 || !parser.isSet(QStringLiteral("settings")))
+        parser.showHelp(2);
+    QDir dir(parser.positionalArguments().first());
+    if (!dir.mkpath(QStringLiteral(".")))
+        return 2;
+    QFile settings(parser.value(QStringLiteral("settings")));
+    if (!settings.open(QIODevice::ReadOnly)) {
+        err() << "render-screens: cannot read " << settings.fileName() << "\n";
+        return 2;
+    }
+
+    try {
+        module::load();
+        module::dbSync(QString::fromLocal8Bit(settings.readAll()));
+
+        auto *console = createForm<TF_IntegracaoNeoGridVirivovo>();
+        F_IntegracaoNeoGridVirivovo = console;
+        console->Show();
+        if (parser.isSet(QStringLiteral("company"))) {
+            const int wanted = parser.value(QStringLiteral("company")).toInt();
+            for (int r = 0; r < console->MainTable->recordCount(); ++r) {
+                console->MainTable->moveTo(r);
+                if (console->MainTable->fieldByName(QStringLiteral("codigo_empresa")).asInteger() == wanted)
+                    break;
+            }
+        }
+        save(console, dir, QStringLiteral("console"));
+
+        // The detail as "&Detalhes" opens it; closed with "&Sair".
+        auto *detail = createForm<TF_IntegracaoNeoGridVirivovoDetalhe>(console);
+        F_IntegracaoNeoGridVirivovoDetalhe = detail;
+        duringModal([&] {
+            save(detail, dir, QStringLiteral("detail-produtos"));
+            detail->PageControl1->setActivePage(detail->TabSheet2);
+            save(detail, dir, QStringLiteral("detail-historico"));
+            detail->PageControl1->setActivePage(detail->tbProdutos);
+
+            const qlonglong company =
+                console->MainTable->fieldByName(QStringLiteral("codigo_empresa")).asInteger();
+            duringModal([&] {
+                save(F_PesquisaGlobalXE, dir, QStringLiteral("pesquisa-fornecedor"));
+                F_PesquisaGlobalXE->B_Cancela->Click();
+            });
+            F_PesquisaGlobalXE->Open(IntegrationStatements::Detail_SupplierSearch.text(console->MainTable->dialect()),
+                                     1, 2, 1, TF_PesquisaGlobalXE::pgWordSearch);
+            duringModal([&] {
+                save(F_PesquisaGlobalXE, dir, QStringLiteral("pesquisa-produto"));
+                F_PesquisaGlobalXE->B_Cancela->Click();
+            });
+            F_PesquisaGlobalXE->Open(
+                IntegrationStatements::Detail_ProductSearch.text(console->MainTable->dialect()).arg(company), 3, 1, 1,
+                TF_PesquisaGlobalXE::pgWordSearch);
+            detail->MainTable->cancel();
+            detail->B_Sair->Click();
+        });
+        detail->AlteraRegistro(console->MainTable);
+        delete detail;
+
+        auto *period = createForm<TF_IntegracaoNeoGridVirivovoPeriodoSelecionado>(console);
+        period->vCodigoEmpresa = int(console->MainTable->fieldByName(QStringLiteral("codigo_empresa")).asInteger());
+        period->Show();
+        save(period, dir, QStringLiteral("periodo"));
+        delete period;
+        delete console;
+        module::libExit();
+    } catch (const db::DbError &e) {
+        err() << "render-screens: " << e.message() << "\n";
+        return 1;
+    } catch (const std::exception &e) {
+        err() << "render-screens: " << e.what() << "\n";
+        return 1;
+    }
+    return g_ok ? 0 : 1;
+}
