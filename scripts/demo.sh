@@ -4,7 +4,12 @@
 # of every company for March 2024 (with the sales summary) through the
 # module, lists the files, and stops the cluster again.
 #
-#   bash scripts/demo.sh [OUTPUT_FOLDER]     (default: ./demo-output)
+#   bash scripts/demo.sh [OUTPUT_FOLDER [CONSOLE_OPTIONS...]]   (default: ./demo-output)
+#
+# CONSOLE_OPTIONS, when given, open the console on the demo database after
+# the export through the stand-in host: --console (modal; the script goes on
+# when the window is closed) or --console-modeless [--quit-after SECONDS].
+# Under a display it is a real window; without one it runs offscreen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +20,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target neogrid_virivovo neogrid-host neogrid-export
 
 output=$(realpath -m "${1:-demo-output}")
+shift || true
+console_options=("$@")
 mkdir -p "$output"
 
 settings=""
@@ -40,4 +47,7 @@ status=0
 echo
 echo "Files in $output:"
 ls -l "$output"
+if [ ${#console_options[@]} -gt 0 ]; then
+  "$build/neogrid-host" "$build/libneogrid_virivovo.so" "$settings" "${console_options[@]}" || status=$?
+fi
 exit $status
