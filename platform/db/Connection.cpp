@@ -294,28 +294,21 @@ void Connection::rollback()
         throw DbError(serverMessage(db.lastError()));
 }
 
-QStringList Connection::primaryKey(const QString &table)
+QStringList Connection::metadata(QMap<QString, QStringList> &cache, const QString &table,
+                                 const char *postgresql, const char *oracle)
 {
     const QString key = table.trimmed().toUpper();
-    if (m_pkCache.contains(key))
-        return m_pkCache.value(key);
+    if (cache.contains(key))
+        return cache.value(key);
     if (!isOpen())
         throw DbError(QStringLiteral("A conexão com o banco de dados não está aberta."));
     QSqlQuery q(sqlDatabase());
     if (dialect() == Dialect::PostgreSQL) {
-        q.prepare(QStringLiteral(
-            "select upper(a.attname::text) from pg_index i "
-            "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey) "
-            "where i.indrelid = cast(? as text)::regclass and i.indisprimary "
-            "order by array_position(i.indkey::int2[], a.attnum)"));
+        q.prepare(QString::fromLatin1(postgresql));
         q.addBindValue(table.trimmed());
     } else {
         const auto [owner, name] = splitTable(table);
-        q.prepare(QStringLiteral(
-            "SELECT cols.column_name FROM all_constraints cons, all_cons_columns cols "
-            "WHERE cons.constraint_type = 'P' AND cons.owner = cols.owner "
-            "AND cons.constraint_name = cols.constraint_name "
-            "AND cons.owner = NVL(?, USER) AND cons.table_name = ? ORDER BY cols.position"));
+        q.prepare(QString::fromLatin1(oracle));
         q.addBindValue(owner.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(owner));
         q.addBindValue(name);
     }
@@ -324,39 +317,31 @@ QStringList Connection::primaryKey(const QString &table)
     QStringList cols;
     while (q.next())
         cols << q.value(0).toString().toUpper();
-    m_pkCache.insert(key, cols);
+    cache.insert(key, cols);
     return cols;
+}
+
+QStringList Connection::primaryKey(const QString &table)
+{
+    return metadata(m_pkCache, table,
+                    "select upper(a.attname::text) from pg_index i "
+                    "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey) "
+                    "where i.indrelid = cast(? as text)::regclass and i.indisprimary "
+                    "order by array_position(i.indkey::int2[], a.attnum)",
+                    "SELECT cols.column_name FROM all_constraints cons, all_cons_columns cols "
+                    "WHERE cons.constraint_type = 'P' AND cons.owner = cols.owner "
+                    "AND cons.constraint_name = cols.constraint_name "
+                    "AND cons.owner = NVL(?, USER) AND cons.table_name = ? ORDER BY cols.position");
 }
 
 QStringList Connection::tableColumns(const QString &table)
 {
-    const QString key = table.trimmed().toUpper();
-    if (m_colCache.contains(key))
-        return m_colCache.value(key);
-    if (!isOpen())
-        throw DbError(QStringLiteral("A conexão com o banco de dados não está aberta."));
-    QSqlQuery q(sqlDatabase());
-    if (dialect() == Dialect::PostgreSQL) {
-        q.prepare(QStringLiteral(
-            "select upper(attname::text) from pg_attribute "
-            "where attrelid = cast(? as text)::regclass and attnum > 0 and not attisdropped "
-            "order by attnum"));
-        q.addBindValue(table.trimmed());
-    } else {
-        const auto [owner, name] = splitTable(table);
-        q.prepare(QStringLiteral(
-            "SELECT column_name FROM all_tab_columns WHERE owner = NVL(?, USER) "
-            "AND table_name = ? ORDER BY column_id"));
-        q.addBindValue(owner.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(owner));
-        q.addBindValue(name);
-    }
-    if (!q.exec())
-        throw DbError(serverMessage(q.lastError()));
-    QStringList cols;
-    while (q.next())
-        cols << q.value(0).toString().toUpper();
-    m_colCache.insert(key, cols);
-    return cols;
+    return metadata(m_colCache, table,
+                    "select upper(attname::text) from pg_attribute "
+                    "where attrelid = cast(? as text)::regclass and attnum > 0 and not attisdropped "
+                    "order by attnum",
+                    "SELECT column_name FROM all_tab_columns WHERE owner = NVL(?, USER) "
+                    "AND table_name = ? ORDER BY column_id");
 }
 
 } // namespace db

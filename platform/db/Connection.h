@@ -82,6 +82,9 @@ signals:
 private:
     void closeForSettingChange();
     void ensureDriver() const;
+    // One column of a catalog query about the table, upper-cased and cached.
+    QStringList metadata(QMap<QString, QStringList> &cache, const QString &table,
+                         const char *postgresql, const char *oracle);
 
     QString m_driver;
     QString m_database;
