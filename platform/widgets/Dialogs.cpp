@@ -17,7 +17,13 @@ public:
     int messageBox(MsgType type, const QString &text, Buttons buttons) override
     {
         QMessageBox box(QApplication::activeWindow());
-        box.setText(text);
+        // The ERP separates the lines of a message with a carriage return
+        // alone; the box breaks lines at line feeds.
+        QString shown = text;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        box.setTextFormat(Qt::PlainText);
+        box.setText(shown);
         switch (type) {
         case MsgType::Warning:
             box.setIcon(QMessageBox::Warning);
