@@ -84,7 +84,9 @@ public:
     // Puts the file in place under its final name, replacing an earlier one.
     void SaveToFile()
     {
-        if (!m_arquivo.commit())
+        // commit() does not report a failure of the last buffered write (a
+        // full disk): flush first, so that such a file is never put in place.
+        if (!m_arquivo.flush() || !m_arquivo.commit())
             throw ErroArquivo(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                                   .arg(QDir::toNativeSeparators(m_arquivo.fileName()), m_arquivo.errorString()));
     }
@@ -142,6 +144,10 @@ void TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codigo_empresa, const QD
                                                     const QDate &data_final, bool Automatico, bool GerarResumo)
 {
     m_resultados.clear();
+    // A missing date would reach the server as null: headers and file names
+    // without a date. Refused before anything is read or written.
+    if (!data_inicial.isValid() || !data_final.isValid())
+        throw db::DbError(QStringLiteral("Período inválido: informe a data inicial e a data final."));
     Fechar fecharEmpresas(Q_EmpresaSelecionada);
     Q_EmpresaSelecionada->close();
     Q_EmpresaSelecionada->setParam(QStringLiteral("codigo_empresa"), codigo_empresa, db::ParamType::Float);

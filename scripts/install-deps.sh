@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
+  clang libclang-rt-14-dev
   qt6-base-dev libqt6sql6-psql libgl-dev libpq-dev
   postgresql-15 postgresql-client-15
   fonts-dejavu-core

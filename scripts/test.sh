@@ -1,14 +1,181 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the module, its tools and its tests, and
-# runs every test through CTest. The tests start a private PostgreSQL
-# cluster (Unix socket only, in a fresh folder under /tmp) and stop it again.
+# The README's test command, and all that CI runs. Installs what is missing,
+# then:
+#   1. builds the module, its tools and its tests in ./build and runs every
+#      test through CTest (the tests start a private PostgreSQL cluster, Unix
+#      socket only, in a fresh folder under /tmp);
+#   2. the same in ./build-asan with AddressSanitizer and
+#      UndefinedBehaviorSanitizer: any finding fails the test it occurs in;
+#   3. builds the fuzz targets with clang in ./build-fuzz and runs each for
+#      NEOGRID_FUZZ_SECONDS (20) seconds from its seeds in fuzz/corpus/; a
+#      crash fails the run and its input stays in fuzz/corpus/<target>/;
+#   4. after each test suite, before its cluster is stopped, checks that no
+#      password of the cluster occurs in the run's logs and messages.
+# Every stage runs even after an earlier one failed, so that one run shows
+# every problem; the exit status is 1 when any stage failed.
+#
+# The tests mostly wait for the server, so the next build runs beside them,
+# at a lower priority: the sanitizer build beside the first test suite, the
+# fuzz build and runs beside the second.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 
 bash scripts/install-deps.sh
 
-build=${NEOGRID_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
-cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+jobs=$(nproc)
+fuzz_seconds=${NEOGRID_FUZZ_SECONDS:-20}
+fuzz_targets=(settings_text number_text date_text)
+failed=()
+timings=()
+
+# The clusters are stopped here rather than by CTest's pg_stop, so that the
+# password check can still read their env files and server logs; also when
+# this script is interrupted.
+stop_clusters() {
+    for envfile in build/pgtest.env build-asan/pgtest.env; do
+        bash testerp/pgcluster.sh stop "$envfile" >/dev/null 2>&1 || true
+    done
+}
+trap stop_clusters EXIT
+
+env_value() {
+    sed -n "s/^$2=//p" "$1" | head -n 1
+}
+
+# build DIR LOG CMAKE_OPTION...: configures and builds (the fuzz targets in
+# build-fuzz, the module everywhere else); the output goes to LOG.
+build() {
+    local dir=$1 log=$2 source=.
+    shift 2
+    if [[ $dir == build-fuzz ]]; then
+        source=fuzz
+    fi
+    mkdir -p "$dir"
+    cmake -S "$source" -B "$dir" "$@" >"$log" 2>&1 && cmake --build "$dir" -j"$jobs" >>"$log" 2>&1
+}
+
+# tests NAME DIR: every test of a build through CTest, then the password
+# check over what the run left, then the cluster is stopped.
+tests() {
+    local name=$1 dir=$2 start=$SECONDS envfile=$2/pgtest.env
+    echo "== $name: tests"
+    if ! (cd "$dir" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" -E '^pg_stop$' -FC '^pg$') \
+        2>&1 | tee "$dir/ctest-output.log"; then
+        failed+=("$name: tests")
+    fi
+    timings+=("$name tests: $((SECONDS - start)) s")
+
+    echo "== $name: passwords in logs and messages"
+    if [[ -f $envfile ]]; then
+        local socket logs=()
+        socket=$(env_value "$envfile" NEOGRID_PG_SOCKET)
+        mapfile -t logs < <(find "$dir" -type d -name LogPDV)
+        bash scripts/check-secrets.sh "$envfile" "$dir/Testing/Temporary" "$dir/ctest-output.log" \
+            "$socket/server.log" "$socket/initdb.log" "${logs[@]}" || failed+=("$name: password in a log")
+    else
+        echo "no cluster env file: the cluster did not start" >&2
+        failed+=("$name: password check")
+    fi
+    bash testerp/pgcluster.sh stop "$envfile"
+}
+
+# Builds the fuzz targets and runs each at once for a bounded time. New
+# inputs go to build-fuzz/corpus/<target>; crash, leak and timeout inputs to
+# fuzz/corpus/<target>/, where every later run reads them again.
+fuzz() {
+    rm -f build-fuzz/fuzz_*.log
+    build build-fuzz build-fuzz/build.log -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo ||
+        return 1
+    for t in "${fuzz_targets[@]}"; do
+        mkdir -p "build-fuzz/corpus/$t"
+        build-fuzz/fuzz_"$t" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+            -artifact_prefix="$root/fuzz/corpus/$t/" "build-fuzz/corpus/$t" "fuzz/corpus/$t" \
+            >"build-fuzz/fuzz_$t.log" 2>&1 &
+    done
+    local status=0
+    wait || status=$?
+    for t in "${fuzz_targets[@]}"; do
+        grep -q '^Done [0-9]* runs' "build-fuzz/fuzz_$t.log" || status=1
+    done
+    return $status
+}
+
+# 1. The normal build; the sanitizer build starts beside its tests.
+start=$SECONDS
+echo "== normal build in build"
+if build build build/build.log -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+    timings+=("normal build: $((SECONDS - start)) s")
+    normal_built=1
+else
+    tail -n 50 build/build.log >&2
+    failed+=("normal build")
+    normal_built=0
+fi
+
+start=$SECONDS
+echo "== sanitizer build in build-asan (beside the tests; output in build-asan/build.log)"
+nice -n 10 bash -c "$(declare -f build); jobs=$jobs; build build-asan build-asan/build.log \
+    -DCMAKE_BUILD_TYPE=Debug -DNEOGRID_SANITIZE=ON" &
+asan_build=$!
+
+if [[ $normal_built -eq 1 ]]; then
+    tests "normal build" build
+fi
+
+asan_built=1
+wait $asan_build || asan_built=0
+timings+=("sanitizer build (its end): $((SECONDS - start)) s")
+
+# 2. The sanitizer suite; fuzzing runs beside it.
+echo "== fuzzing in build-fuzz (beside the tests; output in build-fuzz/build.log)"
+fuzz_start=$SECONDS
+nice -n 10 bash -c "$(declare -f build fuzz); jobs=$jobs; root=$root; fuzz_seconds=$fuzz_seconds; \
+    fuzz_targets=(${fuzz_targets[*]}); fuzz" &
+fuzzing=$!
+
+if [[ $asan_built -eq 1 ]]; then
+    # Any finding ends the program with an error, so the test fails. Leaks
+    # that are not the module's would be listed in the suppression file.
+    ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+    LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0" \
+        tests "sanitizers" build-asan
+else
+    tail -n 50 build-asan/build.log >&2
+    failed+=("sanitizer build")
+fi
+
+# 3. The fuzzing results.
+fuzz_ok=1
+wait $fuzzing || fuzz_ok=0
+timings+=("fuzz build and runs (their end): $((SECONDS - fuzz_start)) s")
+echo "== fuzzing"
+total=0
+for t in "${fuzz_targets[@]}"; do
+    log=build-fuzz/fuzz_$t.log
+    runs=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" 2>/dev/null | tail -n 1)
+    if [[ -n $runs ]]; then
+        echo "fuzz_$t: $runs executions in $fuzz_seconds s, no crash"
+        total=$((total + runs))
+    elif [[ -f $log ]]; then
+        echo "fuzz_$t: FAILED; the input is kept in fuzz/corpus/$t/:" >&2
+        grep -E '^(==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)' "$log" >&2 || true
+        tail -n 30 "$log" >&2
+        failed+=("fuzz_$t")
+    fi
+done
+if [[ $fuzz_ok -eq 0 && $total -eq 0 ]]; then
+    tail -n 50 build-fuzz/build.log >&2
+    failed+=("fuzz build")
+fi
+echo "fuzzing: $total executions in all"
+
+echo "== time taken"
+printf '  %s\n' "${timings[@]}" "total: $SECONDS s"
+if [[ ${#failed[@]} -gt 0 ]]; then
+    echo "== FAILED:" >&2
+    printf '  %s\n' "${failed[@]}" >&2
+    exit 1
+fi
+echo "== all passed"

@@ -33,7 +33,8 @@ QList<QPair<QString, QString>> parseConnInfo(const QString &text)
         while (i < n && text.at(i).isSpace())
             ++i;
         if (i >= n || text.at(i) != QLatin1Char('='))
-            throw DbError(QStringLiteral("Texto de conexão inválido: falta \"=\" depois de \"%1\".").arg(key));
+            throw DbError(QStringLiteral("Texto de conexão inválido: falta \"=\" depois de \"%1\".")
+                              .arg(key.size() > 40 ? key.left(40) + QStringLiteral("…") : key));
         ++i;
         while (i < n && text.at(i).isSpace())
             ++i;
@@ -197,6 +198,9 @@ void Connection::open()
         ? QSqlDatabase::database(m_connectionName, false)
         : QSqlDatabase::addDatabase(m_driver, m_connectionName);
 
+    // An empty database setting must not fall back to a client default.
+    if (m_database.trimmed().isEmpty())
+        throw DbError(QStringLiteral("Banco de dados não informado (SERVER NAME)."));
     if (dialect() == Dialect::PostgreSQL) {
         // Qt's driver builds the libpq text itself: hand it host, port and
         // database, and every other keyword as a connect option.

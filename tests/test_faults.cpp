@@ -1,0 +1,397 @@
+// Faults an unattended export meets in production, injected on the real
+// test server: the session killed in the middle of a run, an output folder
+// that is missing, read-only or full, a history that cannot be written, and
+// connections refused. Each case checks what the user is told, what is on
+// disk (no partial file, earlier good files untouched) and what the database
+// holds. The server stopped before a run is in test_fault_server_down.
+#include "support/FaultSupport.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestDb.h"
+
+#include "data/HostProgram.h"
+#include "db/FormatSettings.h"
+#include "export/U_IntegracaoNeoGridDataModule.h"
+#include "host/ModuleLifecycle.h"
+#include "widgets/Dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <memory>
+
+using faults::folderContents;
+using faults::readFile;
+
+namespace {
+
+const QDate Inicio(2024, 1, 1);
+const QDate Fim(2024, 1, 31);
+const QString TituloErro = QStringLiteral("Erro na geração dos Arquivos NeoGrid/Virivovo!");
+const QString Sucesso = QStringLiteral("Arquivos gerados com suceso!");
+const QStringList Tipos = {QStringLiteral("CADPROD"), QStringLiteral("CADSITE"), QStringLiteral("POSESTQ"),
+                           QStringLiteral("SELLOUT"), QStringLiteral("PDVS"), QStringLiteral("SELLOUTALL")};
+
+QString nomeArquivo(const QString &prefixo, const QString &tipo)
+{
+    return QStringLiteral("%1_ACC_%2_20240131.txt").arg(prefixo, tipo);
+}
+
+// The six files of a complete run of the fixture, as the expected files hold them.
+QMap<QString, QByteArray> arquivosEsperados(const QString &prefixo)
+{
+    QMap<QString, QByteArray> out;
+    for (const QString &tipo : Tipos)
+        out.insert(nomeArquivo(prefixo, tipo),
+                   readFile(QStringLiteral(NEOGRID_SOURCE_DIR "/tests/expected/export/") + nomeArquivo(prefixo, tipo)));
+    return out;
+}
+
+QString exportCommand() { return QStringLiteral(NEOGRID_BINARY_DIR "/neogrid-export"); }
+
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<QTemporaryDir> m_pastas;
+    std::unique_ptr<ModuleSession> m_sessao;
+    std::unique_ptr<ScriptedDialogs> m_dialogos;
+    QString m_pasta5;
+    QString m_pasta123;
+    QString m_host;
+
+    void definirPasta(int empresa, const QString &pasta)
+    {
+        m_db->exec(QStringLiteral("UPDATE quarv_fis.empresa SET integracao_neogrid_caminho = '%1' "
+                                  "WHERE codigo_empresa = %2").arg(pasta).arg(empresa));
+    }
+
+    // An attended run of every company; the one box it ends with is answered.
+    QList<TF_IntegracaoNeoGridDataModule::ResultadoEmpresa>
+    gerar(const std::function<void(int, const QString &)> &progresso = {})
+    {
+        m_dialogos->clear();
+        m_dialogos->answer(ui::mrOk);
+        TF_IntegracaoNeoGridDataModule dm;
+        dm.progresso = progresso;
+        dm.gerar_arquivos(0, Inicio, Fim, false, true);
+        return dm.resultados();
+    }
+
+    // "company|message" of every history row, in the order written.
+    QStringList historico()
+    {
+        QSqlQuery q(m_db->admin());
+        q.exec(QStringLiteral("SELECT codigo_empresa, coalesce(mensagem_integracao, '') "
+                              "FROM quarv_ven.historico_neogrid ORDER BY id_historico_neogrid"));
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+        return rows;
+    }
+
+    int sessoesDoModulo()
+    {
+        return m_db->value(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' "
+                                          "AND usename = 'neogrid'").arg(m_db->name())).toInt();
+    }
+
+    // A first complete run, so that the later faulty one has good files to spoil.
+    void execucaoCompleta()
+    {
+        const auto r = gerar();
+        QCOMPARE(r.size(), 2);
+        COMPARE_FOLDER(folderContents(m_pasta5), arquivosEsperados(QStringLiteral("05")));
+        COMPARE_FOLDER(folderContents(m_pasta123), arquivosEsperados(QStringLiteral("12")));
+        QCOMPARE(m_dialogos->texts(), QStringList{Sucesso});
+    }
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<TestDb>(QStringLiteral("faults"));
+        m_db->execFile(QStringLiteral(NEOGRID_SOURCE_DIR "/tests/fixtures/export_fixture.sql"));
+        m_pastas = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_pastas->isValid());
+        m_pasta5 = m_pastas->filePath(QStringLiteral("cinco"));
+        m_pasta123 = m_pastas->filePath(QStringLiteral("cento-e-vinte-e-tres"));
+        m_host = m_pastas->filePath(QStringLiteral("host"));
+        QVERIFY(QDir().mkpath(m_pasta5));
+        QVERIFY(QDir().mkpath(m_pasta123));
+        definirPasta(5, m_pasta5);
+        definirPasta(123, m_pasta123);
+        setHostProgramFolderOverride(m_host);
+        m_sessao = std::make_unique<ModuleSession>(*m_db);
+        // The expected files are written with a decimal comma on the workstation.
+        db::FormatSettings::current().decimalSeparator = QLatin1Char(',');
+        m_dialogos = std::make_unique<ScriptedDialogs>();
+    }
+
+    void cleanup()
+    {
+        m_dialogos.reset();
+        m_sessao.reset();
+        m_db.reset();
+        m_pastas.reset();
+        setHostProgramFolderOverride(QString());
+    }
+
+    // The server ends the module's session while company 5's third file is
+    // being made: from a second connection as the third file starts, or
+    // from inside the stock query while its rows are read. Company 5 keeps
+    // its first two files and its earlier stock, sales, points-of-sale and
+    // summary files; company 123 fails too (the session is gone) and keeps
+    // all of its earlier files; no temporary file stays; neither history row
+    // can be written, which the notification log tells; the box names both
+    // companies. A new DBSyncXE connects again and the next run is whole.
+    void sessaoEncerradaDuranteAGeracao_data()
+    {
+        QTest::addColumn<bool>("dentroDaConsulta");
+        QTest::newRow("from a second connection, as the third file starts") << false;
+        QTest::newRow("inside the stock query, while its rows are read") << true;
+    }
+    void sessaoEncerradaDuranteAGeracao()
+    {
+        QFETCH(bool, dentroDaConsulta);
+        execucaoCompleta();
+        const auto antes5 = folderContents(m_pasta5);
+        const auto antes123 = folderContents(m_pasta123);
+        QCOMPARE(historico().size(), 2);
+        QCOMPARE(sessoesDoModulo(), 1);
+
+        int arquivos = 0;
+        std::function<void(int, const QString &)> progresso;
+        const QString funcaoEstoque = m_db->value(QStringLiteral(
+            "SELECT pg_get_functiondef('quarv_mat.estoque_atual_almoxarifado(numeric, numeric, timestamp)'"
+            "::regprocedure)")).toString();
+        if (dentroDaConsulta) {
+            // The session's own backend is told to end by the function the
+            // stock position calls for every product.
+            m_db->exec(QStringLiteral(
+                "CREATE OR REPLACE FUNCTION quarv_mat.estoque_atual_almoxarifado(material numeric, "
+                "almoxarifado numeric, data timestamp) RETURNS numeric LANGUAGE plpgsql VOLATILE "
+                "SECURITY DEFINER AS $$ BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); "
+                "PERFORM pg_sleep(0.5); RETURN 0; END $$"));
+        } else {
+            progresso = [&](int, const QString &) {
+                if (++arquivos == 3)
+                    m_db->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                              "WHERE datname = '%1' AND usename = 'neogrid'").arg(m_db->name()));
+            };
+        }
+        const auto r = gerar(progresso);
+
+        QCOMPARE(r.size(), 2);
+        QCOMPARE(r.at(0).codigo_empresa, 5);
+        QCOMPARE(r.at(0).arquivos, (QStringList{QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), Tipos.at(0))),
+                                                QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), Tipos.at(1)))}));
+        QCOMPARE(r.at(1).codigo_empresa, 123);
+        QCOMPARE(r.at(1).arquivos, QStringList());
+        // Company 5 reads the server's own words; company 123 that the
+        // session is gone.
+        QVERIFY2(r.at(0).mensagem.startsWith(QStringLiteral("Erro: terminating connection due to administrator command")),
+                 qPrintable(r.at(0).mensagem));
+        QVERIFY2(r.at(1).mensagem.startsWith(QStringLiteral("Erro: ")), qPrintable(r.at(1).mensagem));
+        QVERIFY2(r.at(1).mensagem.contains(QStringLiteral("conexão")), qPrintable(r.at(1).mensagem));
+        for (const auto &empresa : r)
+            QVERIFY(faults::secretsIn(empresa.mensagem).isEmpty());
+        // The box lists each failed company with its message.
+        QCOMPARE(m_dialogos->boxes.size(), 1);
+        QCOMPARE(m_dialogos->boxes.first().type, ui::MsgType::Error);
+        QCOMPARE(m_dialogos->boxes.first().text,
+                 TituloErro + QStringLiteral("\rEmpresa 5: ") + r.at(0).mensagem + QStringLiteral("\rEmpresa 123: ")
+                     + r.at(1).mensagem);
+
+        // Byte for byte: the two rewritten files are complete, the rest are
+        // the earlier run's, and nothing else lies in the folders.
+        COMPARE_FOLDER(folderContents(m_pasta5), antes5);
+        COMPARE_FOLDER(folderContents(m_pasta123), antes123);
+
+        // No history row could be written on the dead session; the log says so.
+        QCOMPARE(historico().size(), 2);
+        const QStringList log = faults::notificationLog(m_host);
+        QCOMPARE(log.size(), 2);
+        QVERIFY2(log.at(0).contains(QStringLiteral(" 5 ")), qPrintable(log.at(0)));
+        QVERIFY2(log.at(1).contains(QStringLiteral(" 123 ")), qPrintable(log.at(1)));
+        QVERIFY(faults::secretsIn(log.join(QLatin1Char('\n'))).isEmpty());
+
+        // The host's next DBSyncXE connects again; the next run is whole.
+        if (dentroDaConsulta)
+            m_db->exec(funcaoEstoque);
+        module::dbSync(m_db->settingsText());
+        QTRY_COMPARE(sessoesDoModulo(), 1);
+        execucaoCompleta();
+        QCOMPARE(historico().mid(2), (QStringList{QStringLiteral("5|"), QStringLiteral("123|")}));
+    }
+
+    // Company 5's folder is missing, read-only or full. Its history row
+    // holds "Erro: " with the file and the system's reason; its earlier files
+    // stay byte for byte, with no temporary file beside them; company 123 is
+    // done in full.
+    void pastaDeSaidaComFalha_data()
+    {
+        QTest::addColumn<QString>("falha");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("missing") << QStringLiteral("missing") << faults::systemError(ENOENT);
+        // Qt refuses to replace a file it may not write before it tries.
+        QTest::newRow("read-only file system") << QStringLiteral("read-only") << QStringLiteral("is not writable");
+        QTest::newRow("full file system") << QStringLiteral("full") << faults::systemError(ENOSPC);
+    }
+    void pastaDeSaidaComFalha()
+    {
+        QFETCH(QString, falha);
+        QFETCH(QString, motivo);
+
+        std::unique_ptr<faults::TmpfsMount> montagem;
+        if (falha == QLatin1String("missing")) {
+            QVERIFY(QDir(m_pasta5).removeRecursively());
+        } else {
+            // Big enough for one run's files, small enough to fill at once.
+            montagem = std::make_unique<faults::TmpfsMount>(m_pasta5, falha == QLatin1String("full")
+                                                                          ? QStringLiteral("size=64k,mode=0755")
+                                                                          : QStringLiteral("size=1m,mode=0755"));
+            if (!montagem->mounted())
+                QSKIP(qPrintable(montagem->error()));
+            execucaoCompleta();
+            if (falha == QLatin1String("read-only"))
+                QVERIFY2(montagem->remountReadOnly(), qPrintable(montagem->error()));
+            else
+                QVERIFY(montagem->fill(QStringLiteral("enchimento")));
+        }
+        const auto antes = folderContents(m_pasta5);
+        const int linhasAntes = historico().size();
+        // Gone, so that company 123 is seen to be written again.
+        QFile::remove(QDir(m_pasta123).filePath(nomeArquivo(QStringLiteral("12"), QStringLiteral("PDVS"))));
+
+        const auto r = gerar();
+
+        // First what is on disk: every earlier file as it was, nothing new.
+        COMPARE_FOLDER(folderContents(m_pasta5), antes);
+        QCOMPARE(r.size(), 2);
+        const QString mensagem = r.at(0).mensagem;
+        QVERIFY2(mensagem.startsWith(QStringLiteral("Erro: ")), "company 5 reported success");
+        QVERIFY2(mensagem.contains(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD"))), qPrintable(mensagem));
+        QVERIFY2(mensagem.contains(motivo), qPrintable(mensagem));
+        QCOMPARE(r.at(0).arquivos, QStringList());
+        if (falha == QLatin1String("missing"))
+            QVERIFY(!QFileInfo::exists(m_pasta5));
+        QCOMPARE(r.at(1).mensagem, QString());
+        COMPARE_FOLDER(folderContents(m_pasta123), arquivosEsperados(QStringLiteral("12")));
+
+        QCOMPARE(historico().mid(linhasAntes), (QStringList{QStringLiteral("5|") + mensagem, QStringLiteral("123|")}));
+        QCOMPARE(m_dialogos->texts(), QStringList{TituloErro + QStringLiteral("\rEmpresa 5: ") + mensagem});
+    }
+
+    // The history cannot be written: its sequence is gone, or the insert is
+    // refused. Every file is still written, every company is done, the box
+    // reports success, and each lost row is in the notification log with
+    // its reason.
+    void historicoNaoPodeSerGravado_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("sequence dropped") << QStringLiteral("DROP SEQUENCE quarv_ven.sq_historico_neogrid")
+                                          << QStringLiteral("quarv_ven.sq_historico_neogrid");
+        QTest::newRow("insert revoked")
+            << QStringLiteral("REVOKE INSERT ON quarv_ven.historico_neogrid FROM quarv_user")
+            << QStringLiteral("permission denied");
+    }
+    void historicoNaoPodeSerGravado()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, motivo);
+        m_db->exec(sql);
+
+        const auto r = gerar();
+
+        QCOMPARE(r.size(), 2);
+        for (const auto &empresa : r) {
+            QCOMPARE(empresa.mensagem, QString());
+            QCOMPARE(empresa.arquivos.size(), Tipos.size());
+        }
+        COMPARE_FOLDER(folderContents(m_pasta5), arquivosEsperados(QStringLiteral("05")));
+        COMPARE_FOLDER(folderContents(m_pasta123), arquivosEsperados(QStringLiteral("12")));
+        QCOMPARE(m_dialogos->texts(), QStringList{Sucesso});
+        QCOMPARE(m_db->value(QStringLiteral("SELECT count(*) FROM quarv_ven.historico_neogrid")).toInt(), 0);
+
+        const QStringList log = faults::notificationLog(m_host);
+        QCOMPARE(log.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY2(log.at(i).contains(QStringLiteral(" %1 ").arg(r.at(i).codigo_empresa)), qPrintable(log.at(i)));
+            QVERIFY2(log.at(i).contains(motivo), qPrintable(log.at(i)));
+        }
+        QVERIFY(faults::secretsIn(log.join(QLatin1Char('\n'))).isEmpty());
+    }
+
+    // Connections refused, as the operator of an unattended run sees them:
+    // status 1, the reason on standard error, no password of any kind in
+    // what is printed, nothing written.
+    void conexaoRecusada_data()
+    {
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<QString>("senha");
+        QTest::addColumn<QString>("senhaDoPapel");
+        QTest::addColumn<QString>("servidor");
+        QTest::addColumn<QString>("motivo");
+        const QString s = QStringLiteral("SENHAERRADA0123456789ABCDEFGH");
+        QTest::newRow("wrong role password") << QString() << QString() << s << QString()
+                                             << QStringLiteral("ORA-01979");
+        QTest::newRow("wrong user password") << QStringLiteral("neogrid") << QStringLiteral("senha-errada-1234")
+                                             << QString() << QString()
+                                             << QStringLiteral("password authentication failed");
+        QTest::newRow("unreachable server")
+            << QString() << QString() << QString() << QStringLiteral("host=/nonexistent/neogrid-socket dbname=quarv")
+            << QStringLiteral("No such file or directory");
+    }
+    void conexaoRecusada()
+    {
+        QFETCH(QString, usuario);
+        QFETCH(QString, senha);
+        QFETCH(QString, senhaDoPapel);
+        QFETCH(QString, servidor);
+        QFETCH(QString, motivo);
+        QVERIFY2(QFileInfo::exists(exportCommand()), "build neogrid-export first");
+
+        QString texto = m_db->settingsText(QStringLiteral("1"), usuario, senha);
+        if (!servidor.isEmpty())
+            texto.replace(m_db->serverName(), servidor);
+        const QString configuracao = m_pastas->filePath(QStringLiteral("settings.txt"));
+        QFile f(configuracao);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(texto.toLocal8Bit());
+        f.close();
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!senhaDoPapel.isEmpty())
+            env.insert(QStringLiteral("NEOGRID_ROLE_PASSWORD"), senhaDoPapel);
+        p.setProcessEnvironment(env);
+        p.start(exportCommand(), {QStringLiteral("--settings"), configuracao, QStringLiteral("--company"),
+                                  QStringLiteral("0"), QStringLiteral("--from"), QStringLiteral("2024-01-01"),
+                                  QStringLiteral("--to"), QStringLiteral("2024-01-31"), QStringLiteral("--summary")});
+        QVERIFY(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(err.contains(motivo), qPrintable(err));
+        QCOMPARE(out, QString());
+        const QStringList vazados = faults::secretsIn(out + err, {senha, senhaDoPapel});
+        QVERIFY2(vazados.isEmpty(), qPrintable(vazados.join(QStringLiteral(", "))));
+        COMPARE_FOLDER(folderContents(m_pasta5), (QMap<QString, QByteArray>()));
+        COMPARE_FOLDER(folderContents(m_pasta123), (QMap<QString, QByteArray>()));
+        QCOMPARE(historico(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestFaults)
+#include "test_faults.moc"
