@@ -182,6 +182,22 @@ db::Query *TFieldDataLink::dataSet() const
     return m_source ? m_source->DataSet() : nullptr;
 }
 
+void TFieldDataLink::followSource(QObject *receiver, TDataSource *source, const std::function<void()> &refresh)
+{
+    if (source == m_source)
+        return;
+    if (m_source)
+        QObject::disconnect(m_source, nullptr, receiver, nullptr);
+    m_source = source;
+    if (source == nullptr)
+        return;
+    // Every change of the dataset may change what the control shows.
+    for (auto signal : {&TDataSource::dataSetChanged, &TDataSource::currentChanged, &TDataSource::dataChanged,
+                        &TDataSource::stateChanged})
+        QObject::connect(source, signal, receiver, refresh);
+    QObject::connect(source, &TDataSource::fieldChanged, receiver, [refresh](int) { refresh(); });
+}
+
 db::Field *TFieldDataLink::field() const
 {
     db::Query *q = dataSet();
@@ -385,18 +401,7 @@ void TDBText::setDataField(const QString &fieldName)
 
 void TDBText::bindSource(TDataSource *source)
 {
-    if (source == m_source)
-        return;
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    if (source == nullptr)
-        return;
-    connect(source, &TDataSource::dataSetChanged, this, &TDBText::refresh);
-    connect(source, &TDataSource::currentChanged, this, &TDBText::refresh);
-    connect(source, &TDataSource::dataChanged, this, &TDBText::refresh);
-    connect(source, &TDataSource::stateChanged, this, &TDBText::refresh);
-    connect(source, &TDataSource::fieldChanged, this, &TDBText::refresh);
+    followSource(this, source, [this] { refresh(); });
 }
 
 void TDBText::refresh()
@@ -446,18 +451,7 @@ void TDBCheckBox::setDataField(const QString &fieldName)
 
 void TDBCheckBox::bindSource(TDataSource *source)
 {
-    if (source == m_source)
-        return;
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    if (source == nullptr)
-        return;
-    connect(source, &TDataSource::dataSetChanged, this, &TDBCheckBox::refresh);
-    connect(source, &TDataSource::currentChanged, this, &TDBCheckBox::refresh);
-    connect(source, &TDataSource::dataChanged, this, &TDBCheckBox::refresh);
-    connect(source, &TDataSource::stateChanged, this, &TDBCheckBox::refresh);
-    connect(source, &TDataSource::fieldChanged, this, &TDBCheckBox::refresh);
+    followSource(this, source, [this] { refresh(); });
 }
 
 void TDBCheckBox::refresh()

@@ -5,6 +5,7 @@
 #include "db/Field.h"
 
 #include <QCheckBox>
+#include <functional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -68,6 +69,9 @@ public:
     bool editing() const;
 
 protected:
+    // Binds to a source and has `refresh` run on every change of its dataset.
+    void followSource(QObject *receiver, TDataSource *source, const std::function<void()> &refresh);
+
     QPointer<TDataSource> m_source;
     QString m_fieldName;
 };
