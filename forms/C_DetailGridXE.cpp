@@ -27,6 +27,34 @@ const db::Statement TCF_DetailGridXE::RightsSql = {
 
 namespace {
 
+// Saves a change of the query in one transaction (the active one, or a new
+// one): `change`, then every cached change applied with no error limit, then
+// commit, and the change log cleared. On any failure the transaction is rolled
+// back, `undo` puts the query back, and the first error goes on to the caller.
+void applyInTransaction(db::Query *query, const std::function<void()> &change, const std::function<void()> &undo)
+{
+    db::Connection *connection = query->connection();
+    if (!connection->inTransaction())
+        connection->startTransaction();
+    try {
+        change();
+        query->applyUpdates(-1);
+        if (connection->inTransaction())
+            connection->commit();
+    } catch (...) {
+        // A lost session cannot roll back either; the first error is the one
+        // to report.
+        try {
+            if (connection->inTransaction())
+                connection->rollback();
+        } catch (...) {
+        }
+        undo();
+        throw;
+    }
+    query->commitUpdates();
+}
+
 bool isEditing(const db::Query *q)
 {
     return q != nullptr && (q->state() == db::Query::State::Edit || q->state() == db::Query::State::Insert);
@@ -248,21 +276,7 @@ void TCF_DetailGridXE::ExcluiRegistro(db::Query *MTable, bool Pergunta, int Reto
     if (answer != ui::mrYes)
         return;
     MainTable = MTable;
-    db::Connection *connection = MainTable->connection();
-    if (!connection->inTransaction())
-        connection->startTransaction();
-    try {
-        MainTable->remove();
-        MainTable->applyUpdates(-1);
-        if (connection->inTransaction())
-            connection->commit();
-    } catch (...) {
-        if (connection->inTransaction())
-            connection->rollback();
-        TCF_DetailGridXE::Cancela();
-        throw;
-    }
-    MainTable->commitUpdates();
+    applyInTransaction(MainTable, [this] { MainTable->remove(); }, [this] { TCF_DetailGridXE::Cancela(); });
 }
 
 // --- record steps -----------------------------------------------------------
@@ -280,22 +294,13 @@ void TCF_DetailGridXE::Altera()
 
 void TCF_DetailGridXE::Grava()
 {
-    db::Connection *connection = MainTable->connection();
-    if (!connection->inTransaction())
-        connection->startTransaction();
-    try {
-        if (isEditing(MainTable))
-            MainTable->post();
-        MainTable->applyUpdates(-1);
-        if (connection->inTransaction())
-            connection->commit();
-    } catch (...) {
-        if (connection->inTransaction())
-            connection->rollback();
-        TCF_DetailGridXE::Altera();
-        throw;
-    }
-    MainTable->commitUpdates();
+    applyInTransaction(
+        MainTable,
+        [this] {
+            if (isEditing(MainTable))
+                MainTable->post();
+        },
+        [this] { TCF_DetailGridXE::Altera(); });
 }
 
 void TCF_DetailGridXE::Cancela()
