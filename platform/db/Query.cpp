@@ -203,6 +203,40 @@ QVariant Query::paramValue(const QString &name) const
 
 void Query::clearParams() { m_params.clear(); }
 
+QVariantList Query::boundValues(const QStringList &names) const
+{
+    // One value per marker, in the order the statement uses the names.
+    QVariantList values;
+    for (const QString &name : names) {
+        QVariant v;
+        ParamType type = ParamType::Any;
+        for (const Param &p : m_params) {
+            if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+                v = p.value;
+                type = p.type;
+                break;
+            }
+        }
+        if (v.isValid() && !v.isNull()) {
+            switch (type) {
+            case ParamType::Float: v = v.toDouble(); break;
+            case ParamType::Integer: v = v.toLongLong(); break;
+            case ParamType::Date:
+                v = v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+                break;
+            case ParamType::DateTime:
+                if (v.metaType().id() == QMetaType::QDate)
+                    v = QDateTime(v.toDate(), QTime(0, 0));
+                break;
+            case ParamType::Text: v = v.toString(); break;
+            case ParamType::Any: break;
+            }
+        }
+        values << bindable(v, dialect(), false);
+    }
+    return values;
+}
+
 std::unique_ptr<QSqlQuery> Query::prepareAndRun(const QString &text, const QVariantList &values,
                                                 bool forwardOnly)
 {
@@ -235,34 +269,7 @@ void Query::open()
     if (isActive())
         return;
     const PositionalSql ps = toPositional(sqlText());
-    QVariantList values;
-    for (const QString &name : ps.names) {
-        QVariant v;
-        ParamType type = ParamType::Any;
-        for (const Param &p : m_params) {
-            if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
-                v = p.value;
-                type = p.type;
-                break;
-            }
-        }
-        if (v.isValid() && !v.isNull()) {
-            switch (type) {
-            case ParamType::Float: v = v.toDouble(); break;
-            case ParamType::Integer: v = v.toLongLong(); break;
-            case ParamType::Date:
-                v = v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
-                break;
-            case ParamType::DateTime:
-                if (v.metaType().id() == QMetaType::QDate)
-                    v = QDateTime(v.toDate(), QTime(0, 0));
-                break;
-            case ParamType::Text: v = v.toString(); break;
-            case ParamType::Any: break;
-            }
-        }
-        values << bindable(v, dialect(), false);
-    }
+    const QVariantList values = boundValues(ps.names);
     auto q = prepareAndRun(ps.text, values, true);
     if (!q->isSelect())
         throw DbError(QStringLiteral("O comando não retornou um conjunto de registros."));
@@ -379,28 +386,7 @@ void Query::close()
 void Query::execSql()
 {
     const PositionalSql ps = toPositional(sqlText());
-    QVariantList values;
-    for (const QString &name : ps.names) {
-        QVariant v;
-        ParamType type = ParamType::Any;
-        for (const Param &p : m_params)
-            if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
-                v = p.value;
-                type = p.type;
-            }
-        if (v.isValid() && !v.isNull()) {
-            if (type == ParamType::Float)
-                v = v.toDouble();
-            else if (type == ParamType::Integer)
-                v = v.toLongLong();
-            else if (type == ParamType::Date)
-                v = v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
-            else if (type == ParamType::Text)
-                v = v.toString();
-        }
-        values << bindable(v, dialect(), false);
-    }
-    prepareAndRun(ps.text, values, true);
+    prepareAndRun(ps.text, boundValues(ps.names), true);
 }
 
 // --- navigation ----------------------------------------------------------
@@ -418,12 +404,12 @@ void Query::requireRow() const
         throw DbError(QStringLiteral("Operação não permitida: o conjunto de dados está vazio."));
 }
 
-void Query::checkBrowse(const char *op)
+void Query::postPendingEdit()
 {
+    // Moving to another row posts the row being edited, as the ERP's data sets do.
     requireActive();
     if (m_state == State::Edit || m_state == State::Insert)
         post();
-    Q_UNUSED(op);
 }
 
 bool Query::isEmpty() const { return m_rows.empty(); }
@@ -448,7 +434,7 @@ void Query::first()
             return;
         throw DbError(QStringLiteral("Operação não permitida em um conjunto de dados unidirecional."));
     }
-    checkBrowse("first");
+    postPendingEdit();
     m_bof = true;
     m_eof = m_rows.empty();
     setCurrent(m_rows.empty() ? -1 : 0);
@@ -471,7 +457,7 @@ void Query::next()
         emit currentChanged();
         return;
     }
-    checkBrowse("next");
+    postPendingEdit();
     m_bof = false;
     if (m_current + 1 < int(m_rows.size()))
         setCurrent(m_current + 1);
@@ -484,7 +470,7 @@ void Query::prior()
     requireActive();
     if (m_unidirectional)
         throw DbError(QStringLiteral("Operação não permitida em um conjunto de dados unidirecional."));
-    checkBrowse("prior");
+    postPendingEdit();
     m_eof = false;
     if (m_current > 0)
         setCurrent(m_current - 1);
@@ -497,7 +483,7 @@ void Query::last()
     requireActive();
     if (m_unidirectional)
         throw DbError(QStringLiteral("Operação não permitida em um conjunto de dados unidirecional."));
-    checkBrowse("last");
+    postPendingEdit();
     m_eof = true;
     m_bof = m_rows.empty();
     setCurrent(int(m_rows.size()) - 1);
@@ -510,7 +496,7 @@ void Query::moveTo(int recNo)
         throw DbError(QStringLiteral("Operação não permitida em um conjunto de dados unidirecional."));
     if (recNo < 0 || recNo >= int(m_rows.size()))
         return;
-    checkBrowse("moveTo");
+    postPendingEdit();
     m_bof = recNo == 0;
     m_eof = false;
     setCurrent(recNo);
@@ -608,7 +594,6 @@ void Query::startInsert(int position)
     position = std::clamp(position, 0, int(m_rows.size()));
     m_rows.insert(m_rows.begin() + position, row);
     m_editRow = std::make_shared<Row>(*row);
-    m_insertPos = position;
     m_current = position;
     m_eof = false;
     m_bof = false;
@@ -941,32 +926,6 @@ void Query::runApply(const RowPtr &row, int kind)
                               .arg(kind == KindUpdate ? QStringLiteral("UPDATE") : QStringLiteral("DELETE"))
                               .arg(affected));
     }
-}
-
-QString Query::generatedSql(const QString &kind)
-{
-    // Only for inspection: builds the statement as runApply would, without
-    // running it.
-    requireRow();
-    resolveOrigins();
-    const QString table = updateTableName();
-    QStringList cols;
-    for (const auto &f : m_fields)
-        if (!f->originColumn().isEmpty() && f->providerFlags().testFlag(ProviderFlag::InUpdate))
-            cols << f->originColumn();
-    const QStringList keys = keyFields();
-    QStringList where;
-    for (const QString &k : keys) {
-        const Field &f = fieldByName(k);
-        where << f.originColumn() + QStringLiteral(" = ?");
-    }
-    if (kind == QLatin1String("INSERT"))
-        return QStringLiteral("INSERT INTO %1 (%2)").arg(table, cols.join(QStringLiteral(", ")));
-    if (kind == QLatin1String("UPDATE"))
-        return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-            .arg(table, cols.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ?"),
-                 where.join(QStringLiteral(" AND ")));
-    return QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where.join(QStringLiteral(" AND ")));
 }
 
 int Query::applyUpdates(int maxErrors)

@@ -110,10 +110,6 @@ public:
     void commitUpdates(); // clears the log: applied values become the old ones
     void cancelUpdates(); // reverts every cached change
 
-    // The statement generated for a kind of change on the current row
-    // (for inspection and tests): "INSERT", "UPDATE" or "DELETE".
-    QString generatedSql(const QString &kind);
-
     // --- events ----------------------------------------------------------
     std::function<void(Query &)> afterOpen;
     std::function<void(Query &)> afterClose;
@@ -147,7 +143,8 @@ private:
 
     void requireActive() const;
     void requireRow() const;
-    void checkBrowse(const char *op);
+    void postPendingEdit();
+    QVariantList boundValues(const QStringList &names) const;
     void buildFields();
     void fetchStreaming();
     RowPtr readRow();
@@ -175,7 +172,6 @@ private:
     std::vector<RowPtr> m_rows;
     std::vector<RowPtr> m_log; // changed rows, in order of change
     RowPtr m_editRow;          // the buffer of an edit or insert
-    int m_insertPos = -1;
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;
