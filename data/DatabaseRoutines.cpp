@@ -5,6 +5,7 @@
 
 #include "db/DbError.h"
 #include "db/Query.h"
+#include "db/ValueText.h"
 
 #include <QRegularExpression>
 
@@ -85,7 +86,7 @@ bool RegistroAlterado(db::Query *dataset)
             continue;
         }
         if (state == db::Query::State::Edit) {
-            if (db::valueToText(f.value(), f.dataType()) != db::valueToText(f.oldValue(), f.dataType()))
+            if (db::formatValue(f.value(), f.dataType()) != db::formatValue(f.oldValue(), f.dataType()))
                 return true;
         } else if (state == db::Query::State::Insert) {
             if (!f.isNull())

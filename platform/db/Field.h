@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Catalog.h"
+#include "FieldType.h"
+
 #include <QDateTime>
 #include <QFlags>
 #include <QString>
@@ -7,27 +10,19 @@
 
 namespace db {
 
-class Query;
+// The row a field reads and writes: its dataset's current row (or the
+// buffer of an edit or insert). The dataset implements it for its fields.
+class FieldRecord
+{
+public:
+    virtual QVariant currentValue(int field) const = 0;
+    virtual QVariant currentOldValue(int field) const = 0;
+    virtual void setCurrentValue(int field, const QVariant &value) = 0;
+    virtual bool currentBlobModified(int field) const = 0;
 
-// How the module reads a result column (the ERP's mapping of NUMBER(p,s)).
-enum class FieldType {
-    Unknown,
-    Int8,
-    Int16,
-    Int32,
-    Int64,
-    Decimal,     // exact, at most 18 digits
-    WideDecimal, // exact, more digits
-    Float,       // 64-bit floating point
-    Text,
-    Memo,        // long text
-    Blob,
-    Timestamp,
-    Boolean,
+protected:
+    ~FieldRecord() = default;
 };
-
-QString fieldTypeName(FieldType t);
-bool isNumeric(FieldType t);
 
 // Provider flags: which generated statements a field takes part in.
 enum class ProviderFlag {
@@ -38,19 +33,17 @@ enum class ProviderFlag {
 Q_DECLARE_FLAGS(ProviderFlags, ProviderFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ProviderFlags)
 
-// A column of an open query, read and written through the query's current
-// row. Values: integers as qlonglong, exact decimals as canonical text
+// A column of an open dataset, read and written through its current row. Values: integers as qlonglong, exact decimals as canonical text
 // ("-12.5"), floats as double, text as QString, timestamps as QDateTime,
 // blobs as QByteArray; a null is an invalid QVariant, distinct from "".
 class Field
 {
 public:
-    Field(Query *query, int index, const QString &name, FieldType type);
+    Field(FieldRecord *record, int index, const QString &name, FieldType type);
 
     const QString &fieldName() const { return m_name; }
     FieldType dataType() const { return m_type; }
     int index() const { return m_index; }
-    Query *dataset() const { return m_query; }
 
     QVariant value() const;
     QVariant oldValue() const;
@@ -70,7 +63,7 @@ public:
 
     // Long text and binary fields know whether they were written since the
     // row was read; other fields compare values instead.
-    bool isBlob() const { return m_type == FieldType::Memo || m_type == FieldType::Blob; }
+    bool isBlob() const { return db::isBlob(m_type); }
     bool modified() const;
 
     ProviderFlags providerFlags() const { return m_flags; }
@@ -80,34 +73,29 @@ public:
     bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool r) { m_readOnly = r; }
 
-    // Where the column comes from: the table and column on the server, or
-    // empty for an expression. Only a field of the update table is written.
-    QString originTable() const { return m_originTable; }
-    QString originColumn() const { return m_originColumn; }
-    void setOrigin(const QString &table, const QString &column)
-    {
-        m_originTable = table;
-        m_originColumn = column;
-    }
+    // Where the column comes from, as the server reported it.
+    ColumnOrigin origin() const { return m_origin; }
+    void setOrigin(ColumnOrigin origin) { m_origin = origin; }
+    // The column of the update table that this field writes, its name as the
+    // server stores it; empty for an expression or a column of another table.
+    // Only such a field is written by generated statements.
+    QString baseColumn() const { return m_baseColumn; }
+    void setBaseColumn(const QString &column) { m_baseColumn = column; }
 
     // Converts a value to this field's representation (throws DbError when it
     // cannot be converted, as "abc" for a number).
     QVariant convert(const QVariant &v) const;
 
 private:
-    Query *m_query;
+    FieldRecord *m_record;
     int m_index;
     QString m_name;
     FieldType m_type;
     ProviderFlags m_flags = ProviderFlag::InUpdate | ProviderFlag::InWhere;
     bool m_required = false;
     bool m_readOnly = false;
-    QString m_originTable;
-    QString m_originColumn;
+    ColumnOrigin m_origin;
+    QString m_baseColumn;
 };
-
-// Text form of a stored value of the given type (used by Field::asString and
-// by the file writers, which must agree on it).
-QString valueToText(const QVariant &v, FieldType t);
 
 } // namespace db

@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "FormatSettings.h"
+#include "Transaction.h"
 #include "TypeMapping.h"
 
 #include <QRegularExpression>
@@ -313,22 +314,17 @@ void Query::buildFields()
     for (int i = 0; i < rec.count(); ++i) {
         const QSqlField f = rec.field(i);
         FieldType type;
-        QString originTable;
-        QString originColumn;
+        ColumnOrigin origin;
         if (res && i < PQnfields(res)) {
             type = mapPostgresType(PQftype(res, i), PQfmod(res, i));
             const Oid table = PQftable(res, i);
             const int col = PQftablecol(res, i);
-            if (table != InvalidOid && col > 0) {
-                // Resolved to names only when generated statements need them.
-                originTable = QStringLiteral("#%1").arg(table);
-                originColumn = QStringLiteral("#%1").arg(col);
-            }
+            origin = ColumnOrigin{table, col};
         } else {
             type = mapQtType(f.metaType(), f.length(), f.precision());
         }
         auto field = std::make_unique<Field>(this, i, f.name(), type);
-        field->setOrigin(originTable, originColumn);
+        field->setOrigin(origin);
         m_fields.push_back(std::move(field));
     }
 }
@@ -397,6 +393,12 @@ void Query::requireActive() const
         throw DbError(QStringLiteral("Operação não permitida: o conjunto de dados está fechado."));
 }
 
+void Query::requireBidirectional() const
+{
+    if (m_unidirectional)
+        throw DbError(QStringLiteral("Operação não permitida em um conjunto de dados unidirecional."));
+}
+
 void Query::requireRow() const
 {
     requireActive();
@@ -408,7 +410,7 @@ void Query::postPendingEdit()
 {
     // Moving to another row posts the row being edited, as the ERP's data sets do.
     requireActive();
-    if (m_state == State::Edit || m_state == State::Insert)
+    if (isEditing())
         post();
 }
 
@@ -432,7 +434,7 @@ void Query::first()
     if (m_unidirectional) {
         if (m_bof)
             return;
-        throw DbError(QStringLiteral("Operação não permitida em um conjunto de dados unidirecional."));
+        requireBidirectional();
     }
     postPendingEdit();
     m_bof = true;
@@ -468,8 +470,7 @@ void Query::next()
 void Query::prior()
 {
     requireActive();
-    if (m_unidirectional)
-        throw DbError(QStringLiteral("Operação não permitida em um conjunto de dados unidirecional."));
+    requireBidirectional();
     postPendingEdit();
     m_eof = false;
     if (m_current > 0)
@@ -481,8 +482,7 @@ void Query::prior()
 void Query::last()
 {
     requireActive();
-    if (m_unidirectional)
-        throw DbError(QStringLiteral("Operação não permitida em um conjunto de dados unidirecional."));
+    requireBidirectional();
     postPendingEdit();
     m_eof = true;
     m_bof = m_rows.empty();
@@ -492,8 +492,7 @@ void Query::last()
 void Query::moveTo(int recNo)
 {
     requireActive();
-    if (m_unidirectional)
-        throw DbError(QStringLiteral("Operação não permitida em um conjunto de dados unidirecional."));
+    requireBidirectional();
     if (recNo < 0 || recNo >= int(m_rows.size()))
         return;
     postPendingEdit();
@@ -529,7 +528,7 @@ QStringList Query::fieldNames() const
 
 QVariant Query::currentValue(int field) const
 {
-    if ((m_state == State::Edit || m_state == State::Insert) && m_editRow)
+    if (isEditing() && m_editRow)
         return m_editRow->values.value(field);
     if (m_current < 0 || m_current >= int(m_rows.size()))
         return {};
@@ -556,14 +555,14 @@ QVariant Query::currentOldValue(int field) const
 
 bool Query::currentBlobModified(int field) const
 {
-    if ((m_state == State::Edit || m_state == State::Insert) && m_editRow)
+    if (isEditing() && m_editRow)
         return m_editRow->blobModified.value(field);
     return false;
 }
 
 void Query::setCurrentValue(int field, const QVariant &v)
 {
-    if (m_state != State::Edit && m_state != State::Insert)
+    if (!isEditing())
         throw DbError(QStringLiteral("O conjunto de dados não está em modo de edição ou inserção."));
     Field &f = *m_fields.at(size_t(field));
     if (f.readOnly())
@@ -579,9 +578,8 @@ void Query::setCurrentValue(int field, const QVariant &v)
 void Query::startInsert(int position)
 {
     requireActive();
-    if (m_unidirectional)
-        throw DbError(QStringLiteral("Operação não permitida em um conjunto de dados unidirecional."));
-    if (m_state == State::Edit || m_state == State::Insert)
+    requireBidirectional();
+    if (isEditing())
         post();
     auto row = std::make_shared<Row>();
     const int n = fieldCount();
@@ -611,10 +609,9 @@ void Query::append() { startInsert(int(m_rows.size())); }
 void Query::edit()
 {
     requireActive();
-    if (m_state == State::Edit || m_state == State::Insert)
+    if (isEditing())
         return;
-    if (m_unidirectional)
-        throw DbError(QStringLiteral("Operação não permitida em um conjunto de dados unidirecional."));
+    requireBidirectional();
     requireRow();
     m_editRow = std::make_shared<Row>(*m_rows[size_t(m_current)]);
     m_editRow->blobModified.fill(false, fieldCount());
@@ -627,7 +624,7 @@ void Query::edit()
 void Query::post()
 {
     requireActive();
-    if (m_state != State::Edit && m_state != State::Insert)
+    if (!isEditing())
         return;
     if (m_checkRequired) {
         for (const auto &f : m_fields) {
@@ -780,27 +777,18 @@ void Query::resolveOrigins()
         q.addBindValue(table);
         if (!q.exec())
             throw DbError(serverMessage(q.lastError()));
-        QHash<QString, QString> names;
+        QHash<QPair<quint32, int>, QString> names;
         while (q.next())
-            names.insert(QStringLiteral("#%1/#%2").arg(q.value(0).toLongLong()).arg(q.value(1).toInt()),
-                         q.value(2).toString());
-        for (auto &f : m_fields) {
-            const QString key = f->originTable() + QLatin1Char('/') + f->originColumn();
-            if (names.contains(key))
-                f->setOrigin(table.toUpper(), names.value(key));
-            else
-                f->setOrigin(QString(), QString());
-        }
+            names.insert({quint32(q.value(0).toLongLong()), q.value(1).toInt()}, q.value(2).toString());
+        for (auto &f : m_fields)
+            f->setBaseColumn(names.value({f->origin().table, f->origin().column}));
     } else {
         // Oracle's client does not say where a column comes from: a column
         // is taken as the update table's when the table has one of its name.
         const QStringList cols = m_connection->tableColumns(table);
         for (auto &f : m_fields) {
             const QString name = f->fieldName().toUpper();
-            if (cols.contains(name))
-                f->setOrigin(table.toUpper(), name);
-            else
-                f->setOrigin(QString(), QString());
+            f->setBaseColumn(cols.contains(name) ? name : QString());
         }
     }
     m_originsResolved = true;
@@ -818,7 +806,7 @@ QStringList Query::keyFields()
     const QStringList pk = m_connection->primaryKey(updateTableName());
     for (const QString &col : pk) {
         for (const auto &f : m_fields) {
-            if (f->originColumn() == col) {
+            if (f->baseColumn() == col) {
                 keys << f->fieldName();
                 break;
             }
@@ -846,7 +834,7 @@ void Query::runApply(const RowPtr &row, int kind)
     const Dialect d = dialect();
     GeneratedSql g;
     auto writable = [&](const Field &f) {
-        return !f.originColumn().isEmpty() && f.providerFlags().testFlag(ProviderFlag::InUpdate);
+        return !f.baseColumn().isEmpty() && f.providerFlags().testFlag(ProviderFlag::InUpdate);
     };
     auto whereClause = [&](bool useCurrentChanged) {
         QStringList where;
@@ -860,7 +848,7 @@ void Query::runApply(const RowPtr &row, int kind)
                 fields << &fieldByName(k);
         } else {
             for (const auto &f : m_fields) {
-                if (f->originColumn().isEmpty())
+                if (f->baseColumn().isEmpty())
                     continue;
                 const bool isKey = keys.contains(f->fieldName());
                 const bool inWhere = f->providerFlags().testFlag(ProviderFlag::InWhere) && !f->isBlob();
@@ -870,13 +858,13 @@ void Query::runApply(const RowPtr &row, int kind)
             }
         }
         for (const Field *f : fields) {
-            if (f->originColumn().isEmpty())
+            if (f->baseColumn().isEmpty())
                 throw DbError(QStringLiteral("O campo chave %1 não pertence a %2.").arg(f->fieldName(), table));
             const QVariant old = row->old.value(f->index());
             if (!old.isValid() || old.isNull()) {
-                where << f->originColumn() + QStringLiteral(" IS NULL");
+                where << f->baseColumn() + QStringLiteral(" IS NULL");
             } else {
-                where << f->originColumn() + QStringLiteral(" = ?");
+                where << f->baseColumn() + QStringLiteral(" = ?");
                 g.values << bindable(old, d, isDecimal(f->dataType()));
             }
         }
@@ -889,7 +877,7 @@ void Query::runApply(const RowPtr &row, int kind)
             const QVariant v = row->values.value(f->index());
             if (!writable(*f) || !v.isValid() || v.isNull())
                 continue;
-            cols << f->originColumn();
+            cols << f->baseColumn();
             marks << QStringLiteral("?");
             g.values << bindable(v, d, isDecimal(f->dataType()));
         }
@@ -906,7 +894,7 @@ void Query::runApply(const RowPtr &row, int kind)
                                              : !sameValue(v, row->old.value(f->index()));
             if (!writable(*f) || !changed)
                 continue;
-            sets << f->originColumn() + QStringLiteral(" = ?");
+            sets << f->baseColumn() + QStringLiteral(" = ?");
             g.values << bindable(v, d, isDecimal(f->dataType()));
         }
         if (sets.isEmpty())
@@ -931,7 +919,7 @@ void Query::runApply(const RowPtr &row, int kind)
 int Query::applyUpdates(int maxErrors)
 {
     requireActive();
-    if (m_state == State::Edit || m_state == State::Insert)
+    if (isEditing())
         post();
     int errors = 0;
     QString firstError;
@@ -959,6 +947,36 @@ int Query::applyUpdates(int maxErrors)
     return errors;
 }
 
+void Query::applyNow(AfterFailure afterFailure, const std::function<void()> &change)
+{
+    requireActive();
+    if (!m_connection)
+        throw DbError(QStringLiteral("A consulta não tem conexão."));
+    try {
+        Transaction transaction(*m_connection);
+        if (change)
+            change();
+        applyUpdates(-1);
+        transaction.commit();
+    } catch (...) {
+        // Rolled back as the transaction left its scope. Putting the dataset
+        // back must not hide the error that stopped the save.
+        try {
+            if (afterFailure == AfterFailure::KeepEditing) {
+                if (!isEditing())
+                    edit();
+            } else {
+                if (isEditing())
+                    cancel();
+                cancelUpdates();
+            }
+        } catch (...) {
+        }
+        throw;
+    }
+    commitUpdates();
+}
+
 void Query::commitUpdates()
 {
     for (const RowPtr &row : m_log) {
@@ -974,7 +992,7 @@ void Query::commitUpdates()
 
 void Query::cancelUpdates()
 {
-    if (m_state == State::Edit || m_state == State::Insert)
+    if (isEditing())
         cancel();
     // Newest change first, so deleted rows return to their places.
     for (auto it = m_log.rbegin(); it != m_log.rend(); ++it) {

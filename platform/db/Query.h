@@ -28,7 +28,7 @@ enum class ParamType { Any, Float, Integer, Date, DateTime, Text };
 // Errors are DbError exceptions carrying the server's message. Event
 // handlers are plain callables; an exception they throw ends the operation
 // that ran them, as in the ERP's own data layer.
-class Query : public QObject
+class Query : public QObject, public FieldRecord
 {
     Q_OBJECT
 public:
@@ -86,6 +86,8 @@ public:
 
     // --- editing ---------------------------------------------------------
     State state() const { return m_state; }
+    // In edit or insert state: the current row has a buffer being changed.
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
     void insert(); // a new row before the current one
     void append(); // a new row at the end
     void edit();
@@ -110,6 +112,18 @@ public:
     void commitUpdates(); // clears the log: applied values become the old ones
     void cancelUpdates(); // reverts every cached change
 
+    // What a failed applyNow() leaves in the dataset.
+    enum class AfterFailure {
+        KeepEditing, // the row returns to edit state with what the user typed (a failed save)
+        Revert,      // every cached change is undone (a refused delete or list change)
+    };
+    // Writes to the server now: runs `change` (a post, a delete), applies
+    // the change log with no error limit and commits, all in one
+    // transaction (an active one is taken over), then clears the log. On a
+    // failure the transaction is rolled back, the dataset is left as
+    // `afterFailure` says, and the first error goes on to the caller.
+    void applyNow(AfterFailure afterFailure, const std::function<void()> &change = {});
+
     // --- events ----------------------------------------------------------
     std::function<void(Query &)> afterOpen;
     std::function<void(Query &)> afterClose;
@@ -124,11 +138,11 @@ public:
     // The value of a field in any held row, without moving to it (for grids).
     QVariant rowValue(int row, int field) const;
 
-    // --- used by Field ---------------------------------------------------
-    QVariant currentValue(int field) const;
-    QVariant currentOldValue(int field) const;
-    void setCurrentValue(int field, const QVariant &v);
-    bool currentBlobModified(int field) const;
+    // --- the current row, as its fields read and write it -----------------
+    QVariant currentValue(int field) const override;
+    QVariant currentOldValue(int field) const override;
+    void setCurrentValue(int field, const QVariant &v) override;
+    bool currentBlobModified(int field) const override;
 
 signals:
     void stateChanged();
@@ -142,6 +156,7 @@ private:
     using RowPtr = std::shared_ptr<Row>;
 
     void requireActive() const;
+    void requireBidirectional() const;
     void requireRow() const;
     void postPendingEdit();
     QVariantList boundValues(const QStringList &names) const;
