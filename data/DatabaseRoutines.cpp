@@ -4,10 +4,10 @@
 #include "U_Global_Library.h"
 
 #include "db/DbError.h"
+#include "db/Identifier.h"
 #include "db/Query.h"
 #include "db/ValueText.h"
 
-#include <QRegularExpression>
 
 namespace {
 
@@ -23,6 +23,12 @@ db::Connection *session()
 QVariant BuscaValor(const QString &tabela, const QString &campo, const QString &campoChave,
                     const QString &condicao, const QVariant &chave)
 {
+    // The names are spliced as the caller wrote them (unquoted, so that the
+    // server folds their case): only identifiers are acceptable.
+    for (const QString &name : {tabela, campo, campoChave})
+        if (!db::isPlainIdentifier(name))
+            throw db::DbError(QStringLiteral("BuscaValor: \"%1\" não é um nome de tabela ou coluna.")
+                                  .arg(name.left(40)));
     db::Query q(session());
     QStringList sql{QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM ") + tabela
                     + QStringLiteral(" WHERE ") + campoChave + QStringLiteral(" = :1")};
@@ -48,8 +54,7 @@ double ProximoSequencial(const QString &sequencia)
         const db::Dialect d = q.dialect();
         if (d == db::Dialect::Oracle) {
             // Spliced into the statement: only an identifier is acceptable.
-            static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*(\\.[A-Za-z_][A-Za-z0-9_$#]*)?$"));
-            if (!ident.match(name).hasMatch())
+            if (!db::isPlainIdentifier(name))
                 throw db::DbError(QString());
             q.setSql(QStringList{ServerStatements::NextVal.text(d).arg(name)});
         } else {

@@ -427,7 +427,7 @@ void TCF_DetailGridXE::CliqueTitulo(TColumn *Column)
     ui::HourglassCursor hourglass;
     const QString fieldName = Column->FieldName();
     db::Query *dataSet = Column->Grid()->DataSource()->DataSet();
-    QStringList &sql = dataSet->sql();
+    QStringList sql = dataSet->sql();
     int marker = -1;
     for (int i = 0; i < sql.size(); ++i)
         if (sql.at(i).contains(QLatin1String("/* Clausula ORDER BY */")))
@@ -438,7 +438,7 @@ void TCF_DetailGridXE::CliqueTitulo(TColumn *Column)
         sql.append(QStringLiteral("/* Clausula WHERE */"));
     sql.append(QStringLiteral("/* Clausula ORDER BY */"));
     sql.append(QStringLiteral("ORDER BY ") + quoted(fieldName));
-    dataSet->close();
+    dataSet->setSql(sql);
     dataSet->open();
 }
 

@@ -323,12 +323,12 @@ void PesquisaGlobalForm::DBGrid1TitleClick(TColumn *Column)
 {
     {
         ui::HourglassCursor hourglass;
-        QStringList &sql = query->sql();
+        QStringList sql = query->sql();
         const int order = lastLineContaining(sql, OrderMarker);
         sql.erase(sql.begin() + order, sql.end());
         sql.append(OrderMarker);
         sql.append(QStringLiteral("ORDER BY ") + quoted(Column->FieldName()));
-        query->close();
+        query->setSql(sql);
         query->open();
     }
 }
@@ -337,7 +337,7 @@ void PesquisaGlobalForm::B_LocalizaClick(QObject *)
 {
     {
         ui::HourglassCursor hourglass;
-        QStringList &sql = query->sql();
+        QStringList sql = query->sql();
         const int where = lastLineContaining(sql, WhereMarker);
         const int order = lastLineContaining(sql, OrderMarker);
         if (order > where)
@@ -355,9 +355,9 @@ void PesquisaGlobalForm::B_LocalizaClick(QObject *)
         sql.insert(where, WhereMarker);
         sql.insert(where + 1, QStringLiteral("WHERE ") + columnExpression(ComboBox1->currentText(), like)
                                   + QLatin1Char(' ') + predicado.condicao);
+        query->setSql(sql);
         query->clearParams();
         query->setParam(ValueParam, predicado.valor, db::ParamType::Text);
-        query->close();
         query->open();
     }
     const int rows = query->recordCount();

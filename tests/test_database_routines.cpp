@@ -52,6 +52,24 @@ private slots:
                  QString("Dup B"));
     }
 
+    void buscaValorSplicesOnlyIdentifiers_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("sub-select as column") << "QUARV_MAT.FORNECEDOR" << "(select 1)" << "CODIGO_FORNECEDOR";
+        QTest::newRow("two tables") << "QUARV_MAT.FORNECEDOR, QUARV_VEN.ENTIDADE" << "Razao_social"
+                                    << "CODIGO_FORNECEDOR";
+        QTest::newRow("comment in key") << "QUARV_MAT.FORNECEDOR" << "Razao_social" << "1 = 1 --";
+    }
+    void buscaValorSplicesOnlyIdentifiers()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, key);
+        QVERIFY_THROWS_EXCEPTION(db::DbError, BuscaValor(table, column, key, "", 10.0));
+    }
+
     void proximoSequencial()
     {
         QCOMPARE(ProximoSequencial("  quarv_ven.sq_teste "), 41.0);

@@ -1,14 +1,19 @@
 #include "Connection.h"
 
 #include "DbError.h"
+#include "TypeMapping.h"
 
 #include <QAtomicInt>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 
 #include <libpq-fe.h>
+
+#include <memory>
 
 namespace db {
 
@@ -236,8 +241,7 @@ void Connection::open()
     // password longer than the connect.
     db.setPassword(QString());
     m_inTransaction = false;
-    m_pkCache.clear();
-    m_colCache.clear();
+    m_tables.clear();
     if (afterConnect)
         afterConnect(*this);
 }
@@ -255,8 +259,7 @@ void Connection::close()
         emit transactionRolledBack();
     }
     db.close();
-    m_pkCache.clear();
-    m_colCache.clear();
+    m_tables.clear();
 }
 
 void Connection::startTransaction()
@@ -298,54 +301,97 @@ void Connection::rollback()
         throw DbError(serverMessage(db.lastError()));
 }
 
-QStringList Connection::metadata(QMap<QString, QStringList> &cache, const QString &table,
-                                 const char *postgresql, const char *oracle)
+namespace {
+
+// The catalog statements, Oracle first. Oracle is asked by owner and name
+// (NVL(?, USER): the session's own schema when the name has none);
+// PostgreSQL by the name as SQL would resolve it (regclass).
+const Statement TableColumns = {
+    "SELECT column_id, column_name FROM all_tab_columns WHERE owner = NVL(?, USER) "
+    "AND table_name = ? ORDER BY column_id",
+    "select a.attnum::int4, a.attname::text, c.oid::int8, n.nspname::text, c.relname::text "
+    "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+    "join pg_attribute a on a.attrelid = c.oid "
+    "where c.oid = cast(? as text)::regclass and a.attnum > 0 and not a.attisdropped "
+    "order by a.attnum"};
+
+const Statement PrimaryKeyColumns = {
+    "SELECT cols.column_name FROM all_constraints cons, all_cons_columns cols "
+    "WHERE cons.constraint_type = 'P' AND cons.owner = cols.owner "
+    "AND cons.constraint_name = cols.constraint_name "
+    "AND cons.owner = NVL(?, USER) AND cons.table_name = ? ORDER BY cols.position",
+    "select a.attname::text from pg_index i "
+    "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey) "
+    "where i.indrelid = cast(? as text)::regclass and i.indisprimary "
+    "order by array_position(i.indkey::int2[], a.attnum)"};
+
+} // namespace
+
+const TableInfo &Connection::tableInfo(const QString &table)
 {
     const QString key = table.trimmed().toUpper();
-    if (cache.contains(key))
-        return cache.value(key);
+    auto cached = m_tables.constFind(key);
+    if (cached != m_tables.constEnd())
+        return *cached;
     if (!isOpen())
         throw DbError(QStringLiteral("A conexão com o banco de dados não está aberta."));
-    QSqlQuery q(sqlDatabase());
-    if (dialect() == Dialect::PostgreSQL) {
-        q.prepare(QString::fromLatin1(postgresql));
-        q.addBindValue(table.trimmed());
-    } else {
-        const auto [owner, name] = splitTable(table);
-        q.prepare(QString::fromLatin1(oracle));
-        q.addBindValue(owner.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(owner));
-        q.addBindValue(name);
+
+    const Dialect d = dialect();
+    const auto [owner, name] = splitTable(table);
+    auto run = [&](const Statement &statement) {
+        auto q = std::make_unique<QSqlQuery>(sqlDatabase());
+        q->prepare(statement.text(d));
+        if (d == Dialect::PostgreSQL) {
+            q->addBindValue(table.trimmed());
+        } else {
+            q->addBindValue(owner.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(owner));
+            q->addBindValue(name);
+        }
+        if (!q->exec())
+            throw DbError(serverMessage(q->lastError()));
+        return q;
+    };
+
+    TableInfo info;
+    info.schema = owner;
+    info.name = name;
+    auto columns = run(TableColumns);
+    while (columns->next()) {
+        info.columns.append(ColumnInfo{columns->value(0).toInt(), columns->value(1).toString()});
+        if (d == Dialect::PostgreSQL) {
+            info.id = quint32(columns->value(2).toLongLong());
+            info.schema = columns->value(3).toString();
+            info.name = columns->value(4).toString();
+        }
     }
-    if (!q.exec())
-        throw DbError(serverMessage(q.lastError()));
-    QStringList cols;
-    while (q.next())
-        cols << q.value(0).toString().toUpper();
-    cache.insert(key, cols);
-    return cols;
+    auto keys = run(PrimaryKeyColumns);
+    while (keys->next())
+        if (const ColumnInfo *c = info.columnNamed(keys->value(0).toString()))
+            info.primaryKey.append(c->number);
+    return *m_tables.insert(key, info);
 }
 
-QStringList Connection::primaryKey(const QString &table)
+QList<ResultColumn> Connection::describeResult(const QSqlQuery &query) const
 {
-    return metadata(m_pkCache, table,
-                    "select upper(a.attname::text) from pg_index i "
-                    "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey) "
-                    "where i.indrelid = cast(? as text)::regclass and i.indisprimary "
-                    "order by array_position(i.indkey::int2[], a.attnum)",
-                    "SELECT cols.column_name FROM all_constraints cons, all_cons_columns cols "
-                    "WHERE cons.constraint_type = 'P' AND cons.owner = cols.owner "
-                    "AND cons.constraint_name = cols.constraint_name "
-                    "AND cons.owner = NVL(?, USER) AND cons.table_name = ? ORDER BY cols.position");
-}
-
-QStringList Connection::tableColumns(const QString &table)
-{
-    return metadata(m_colCache, table,
-                    "select upper(attname::text) from pg_attribute "
-                    "where attrelid = cast(? as text)::regclass and attnum > 0 and not attisdropped "
-                    "order by attnum",
-                    "SELECT column_name FROM all_tab_columns WHERE owner = NVL(?, USER) "
-                    "AND table_name = ? ORDER BY column_id");
+    QList<ResultColumn> columns;
+    const QSqlRecord record = query.record();
+    const PGresult *pg = nullptr;
+    if (dialect() == Dialect::PostgreSQL) {
+        const QVariant h = query.result()->handle();
+        if (qstrcmp(h.typeName(), "pg_result*") == 0)
+            pg = *static_cast<PGresult *const *>(h.constData());
+    }
+    for (int i = 0; i < record.count(); ++i) {
+        if (pg && i < PQnfields(pg)) {
+            const Oid table = PQftable(pg, i);
+            const int column = PQftablecol(pg, i);
+            columns.append(ResultColumn{record.fieldName(i), mapPostgresType(PQftype(pg, i), PQfmod(pg, i)),
+                                        ColumnOrigin{table == InvalidOid ? 0 : quint32(table), column}});
+        } else {
+            columns.append(describeField(record.field(i)));
+        }
+    }
+    return columns;
 }
 
 } // namespace db

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "Catalog.h"
 #include "Dialect.h"
 
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QStringList>
 
 #include <functional>
+
+class QSqlQuery;
 
 namespace db {
 
@@ -60,11 +64,15 @@ public:
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
 
-    // Upper-case column names of the table's primary key (schema-qualified
-    // name as written in SQL); cached per connect.
-    QStringList primaryKey(const QString &table);
-    // Upper-case column names of the table, in column order; cached per connect.
-    QStringList tableColumns(const QString &table);
+    // What generated statements need to know of a table: its schema and name,
+    // its columns and its primary key, each name as the server stores it.
+    // `table` is written as in SQL ("quarv_fis.empresa"). Cached per connect.
+    const TableInfo &tableInfo(const QString &table);
+
+    // The columns of an executed statement's result as the layer reads them:
+    // names, field types by the module's mapping, and where each column comes
+    // from when the driver says (PostgreSQL's libpq does; Oracle's does not).
+    QList<ResultColumn> describeResult(const QSqlQuery &query) const;
 
     QSqlDatabase sqlDatabase() const;
     QString connectionName() const { return m_connectionName; }
@@ -82,10 +90,6 @@ signals:
 private:
     void closeForSettingChange();
     void ensureDriver() const;
-    // One column of a catalog query about the table, upper-cased and cached.
-    QStringList metadata(QMap<QString, QStringList> &cache, const QString &table,
-                         const char *postgresql, const char *oracle);
-
     QString m_driver;
     QString m_database;
     QString m_user;
@@ -93,8 +97,7 @@ private:
     QMap<QString, QString> m_params;
     QString m_connectionName;
     bool m_inTransaction = false;
-    QMap<QString, QStringList> m_pkCache;
-    QMap<QString, QStringList> m_colCache;
+    QMap<QString, TableInfo> m_tables;
 };
 
 } // namespace db

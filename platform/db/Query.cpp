@@ -2,131 +2,28 @@
 
 #include "Connection.h"
 #include "DbError.h"
-#include "FormatSettings.h"
 #include "Transaction.h"
-#include "TypeMapping.h"
+#include "ValueText.h"
 
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
-#include <QSqlRecord>
-#include <QSqlResult>
-
-#include <libpq-fe.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace db {
 
-// One row of the buffer. `old` holds the values as read from the server (or
-// as of the last commitUpdates), which is what the generated statements use
-// to find the row again.
-struct Query::Row
-{
-    enum Status { Unchanged, Inserted, Modified, Deleted };
-    QVector<QVariant> values;
-    QVector<QVariant> old;
-    QVector<bool> blobModified;
-    Status status = Unchanged;
-    bool inLog = false;
-    bool applied = false;              // on the server since the last apply
-    bool appliedInTransaction = false; // ... inside a transaction not yet ended
-    int deletedAt = -1;                // buffer position of a deleted row
-};
-
 namespace {
 
-enum ApplyKind { KindInsert, KindUpdate, KindDelete };
+const QString Unidirectional = QStringLiteral("Operação não permitida em um conjunto de dados unidirecional.");
 
-bool sameValue(const QVariant &a, const QVariant &b)
+RowImage imageOf(const Row &row)
 {
-    const bool an = !a.isValid() || a.isNull();
-    const bool bn = !b.isValid() || b.isNull();
-    if (an || bn)
-        return an == bn;
-    return a == b;
-}
-
-// What is bound for a value of a field or parameter. Timestamps travel as
-// text on PostgreSQL: Qt's driver would send them as UTC instants, which the
-// server turns back with its own time zone.
-QVariant bindable(const QVariant &v, Dialect d, bool asDecimalText)
-{
-    if (!v.isValid() || v.isNull())
-        return QVariant(QMetaType::fromType<QString>());
-    if (v.metaType().id() == QMetaType::QDateTime && d == Dialect::PostgreSQL)
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (asDecimalText) {
-        // Oracle reads number text with the session's decimal character, so a
-        // decimal goes there as a double; PostgreSQL keeps every digit.
-        if (d == Dialect::Oracle)
-            return v.toString().toDouble();
-        return v.toString();
-    }
-    return v;
+    return RowImage{row.values, row.old, row.blobModified};
 }
 
 } // namespace
-
-PositionalSql toPositional(const QString &sql)
-{
-    PositionalSql out;
-    const int n = sql.size();
-    out.text.reserve(n);
-    int i = 0;
-    while (i < n) {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const int start = i++;
-            while (i < n) {
-                if (sql.at(i) == c) {
-                    if (i + 1 < n && sql.at(i + 1) == c) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            out.text += QStringView(sql).mid(start, i - start);
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
-            const int start = i;
-            while (i < n && sql.at(i) != QLatin1Char('\n'))
-                ++i;
-            out.text += QStringView(sql).mid(start, i - start);
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
-            const int start = i;
-            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-            out.text += QStringView(sql).mid(start, i - start);
-        } else if (c == QLatin1Char(':')) {
-            if (i + 1 < n && (sql.at(i + 1) == QLatin1Char(':') || sql.at(i + 1) == QLatin1Char('='))) {
-                out.text += sql.mid(i, 2);
-                i += 2;
-                continue;
-            }
-            int j = i + 1;
-            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')
-                             || sql.at(j) == QLatin1Char('$') || sql.at(j) == QLatin1Char('#')))
-                ++j;
-            if (j == i + 1) {
-                out.text += c;
-                ++i;
-                continue;
-            }
-            out.names << sql.mid(i + 1, j - i - 1);
-            out.text += QLatin1Char('?');
-            i = j;
-        } else {
-            out.text += c;
-            ++i;
-        }
-    }
-    return out;
-}
 
 Query::Query(Connection *connection, QObject *parent) : QObject(parent)
 {
@@ -152,19 +49,8 @@ void Query::setConnection(Connection *c)
             if (isActive())
                 close();
         });
-        connect(c, &Connection::transactionCommitted, this, [this] {
-            for (const RowPtr &r : m_log)
-                r->appliedInTransaction = false;
-        });
-        connect(c, &Connection::transactionRolledBack, this, [this] {
-            // What was applied inside the transaction is no longer on the server.
-            for (const RowPtr &r : m_log) {
-                if (r->appliedInTransaction) {
-                    r->applied = false;
-                    r->appliedInTransaction = false;
-                }
-            }
-        });
+        connect(c, &Connection::transactionCommitted, this, [this] { m_rows.transactionEnded(true); });
+        connect(c, &Connection::transactionRolledBack, this, [this] { m_rows.transactionEnded(false); });
     }
 }
 
@@ -184,62 +70,10 @@ void Query::setSql(const Statement &st) { setSql(st.lines(dialect())); }
 
 void Query::setParam(const QString &name, const QVariant &value, ParamType type)
 {
-    for (Param &p : m_params) {
-        if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
-            p.value = value;
-            p.type = type;
-            return;
-        }
-    }
-    m_params.push_back({name, value, type});
+    m_params.set(name, value, type);
 }
 
-QVariant Query::paramValue(const QString &name) const
-{
-    for (const Param &p : m_params)
-        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
-            return p.value;
-    return {};
-}
-
-void Query::clearParams() { m_params.clear(); }
-
-QVariantList Query::boundValues(const QStringList &names) const
-{
-    // One value per marker, in the order the statement uses the names.
-    QVariantList values;
-    for (const QString &name : names) {
-        QVariant v;
-        ParamType type = ParamType::Any;
-        for (const Param &p : m_params) {
-            if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
-                v = p.value;
-                type = p.type;
-                break;
-            }
-        }
-        if (v.isValid() && !v.isNull()) {
-            switch (type) {
-            case ParamType::Float: v = v.toDouble(); break;
-            case ParamType::Integer: v = v.toLongLong(); break;
-            case ParamType::Date:
-                v = v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
-                break;
-            case ParamType::DateTime:
-                if (v.metaType().id() == QMetaType::QDate)
-                    v = QDateTime(v.toDate(), QTime(0, 0));
-                break;
-            case ParamType::Text: v = v.toString(); break;
-            case ParamType::Any: break;
-            }
-        }
-        values << bindable(v, dialect(), false);
-    }
-    return values;
-}
-
-std::unique_ptr<QSqlQuery> Query::prepareAndRun(const QString &text, const QVariantList &values,
-                                                bool forwardOnly)
+std::unique_ptr<QSqlQuery> Query::prepareAndRun(const QString &text, const QVariantList &values, bool forwardOnly)
 {
     if (!m_connection)
         throw DbError(QStringLiteral("A consulta não tem conexão."));
@@ -265,34 +99,38 @@ std::unique_ptr<QSqlQuery> Query::prepareAndRun(const QString &text, const QVari
     return q;
 }
 
+// --- open and read -----------------------------------------------------------
+
 void Query::open()
 {
     if (isActive())
         return;
     const PositionalSql ps = toPositional(sqlText());
-    const QVariantList values = boundValues(ps.names);
-    auto q = prepareAndRun(ps.text, values, true);
+    auto q = prepareAndRun(ps.text, m_params.bound(ps.names, dialect()), true);
     if (!q->isSelect())
         throw DbError(QStringLiteral("O comando não retornou um conjunto de registros."));
 
+    m_fields.clear();
+    const QList<ResultColumn> columns = m_connection->describeResult(*q);
+    for (int i = 0; i < columns.size(); ++i) {
+        auto field = std::make_unique<Field>(this, i, columns.at(i).name, columns.at(i).type);
+        field->setOrigin(columns.at(i).origin);
+        m_fields.push_back(std::move(field));
+    }
     m_stream = std::move(q);
-    buildFields();
     m_rows.clear();
-    m_log.clear();
     m_editRow.reset();
-    m_originsResolved = false;
+    m_baseColumnsResolved = false;
     m_state = State::Browse;
     if (m_unidirectional) {
         fetchStreaming();
-        m_current = m_rows.empty() ? -1 : 0;
-        m_eof = m_rows.empty();
     } else {
         while (RowPtr r = readRow())
-            m_rows.push_back(r);
+            m_rows.append(r);
         m_stream.reset();
-        m_current = m_rows.empty() ? -1 : 0;
-        m_eof = m_rows.empty();
     }
+    m_current = m_rows.empty() ? -1 : 0;
+    m_eof = m_rows.empty();
     m_bof = true;
     emit stateChanged();
     emit dataChanged();
@@ -301,53 +139,17 @@ void Query::open()
         afterOpen(*this);
 }
 
-void Query::buildFields()
-{
-    m_fields.clear();
-    const QSqlRecord rec = m_stream->record();
-    const PGresult *res = nullptr;
-    if (dialect() == Dialect::PostgreSQL) {
-        const QVariant h = m_stream->result()->handle();
-        if (qstrcmp(h.typeName(), "pg_result*") == 0)
-            res = *static_cast<PGresult *const *>(h.constData());
-    }
-    for (int i = 0; i < rec.count(); ++i) {
-        const QSqlField f = rec.field(i);
-        FieldType type;
-        ColumnOrigin origin;
-        if (res && i < PQnfields(res)) {
-            type = mapPostgresType(PQftype(res, i), PQfmod(res, i));
-            const Oid table = PQftable(res, i);
-            const int col = PQftablecol(res, i);
-            origin = ColumnOrigin{table, col};
-        } else {
-            type = mapQtType(f.metaType(), f.length(), f.precision());
-        }
-        auto field = std::make_unique<Field>(this, i, f.name(), type);
-        field->setOrigin(origin);
-        m_fields.push_back(std::move(field));
-    }
-}
-
-Query::RowPtr Query::readRow()
+RowPtr Query::readRow()
 {
     if (!m_stream || !m_stream->next()) {
         if (m_stream && m_stream->lastError().isValid())
             throw DbError(serverMessage(m_stream->lastError()));
         return nullptr;
     }
-    auto row = std::make_shared<Row>();
     const int n = fieldCount();
-    row->values.resize(n);
-    row->blobModified.fill(false, n);
-    for (int i = 0; i < n; ++i) {
-        const QVariant raw = m_stream->value(i);
-        if (raw.isNull()) {
-            row->values[i] = QVariant();
-            continue;
-        }
-        row->values[i] = m_fields[size_t(i)]->convert(raw);
-    }
+    auto row = std::make_shared<Row>(n);
+    for (int i = 0; i < n; ++i)
+        row->values[i] = m_fields[size_t(i)]->convert(m_stream->value(i));
     row->old = row->values;
     return row;
 }
@@ -356,7 +158,7 @@ void Query::fetchStreaming()
 {
     m_rows.clear();
     if (RowPtr r = readRow())
-        m_rows.push_back(r);
+        m_rows.append(r);
 }
 
 void Query::close()
@@ -365,7 +167,6 @@ void Query::close()
         return;
     m_stream.reset();
     m_rows.clear();
-    m_log.clear();
     m_editRow.reset();
     m_fields.clear();
     m_current = -1;
@@ -382,10 +183,10 @@ void Query::close()
 void Query::execSql()
 {
     const PositionalSql ps = toPositional(sqlText());
-    prepareAndRun(ps.text, boundValues(ps.names), true);
+    prepareAndRun(ps.text, m_params.bound(ps.names, dialect()), true);
 }
 
-// --- navigation ----------------------------------------------------------
+// --- navigation ----------------------------------------------------------------
 
 void Query::requireActive() const
 {
@@ -396,13 +197,13 @@ void Query::requireActive() const
 void Query::requireBidirectional() const
 {
     if (m_unidirectional)
-        throw DbError(QStringLiteral("Operação não permitida em um conjunto de dados unidirecional."));
+        throw DbError(Unidirectional);
 }
 
 void Query::requireRow() const
 {
     requireActive();
-    if (m_current < 0 || m_current >= int(m_rows.size()))
+    if (m_current < 0 || m_current >= m_rows.count())
         throw DbError(QStringLiteral("Operação não permitida: o conjunto de dados está vazio."));
 }
 
@@ -413,9 +214,6 @@ void Query::postPendingEdit()
     if (isEditing())
         post();
 }
-
-bool Query::isEmpty() const { return m_rows.empty(); }
-int Query::recordCount() const { return int(m_rows.size()); }
 
 void Query::setCurrent(int i)
 {
@@ -431,11 +229,9 @@ void Query::setCurrent(int i)
 void Query::first()
 {
     requireActive();
-    if (m_unidirectional) {
-        if (m_bof)
-            return;
-        requireBidirectional();
-    }
+    if (m_unidirectional && m_bof)
+        return; // already on the first row read
+    requireBidirectional();
     postPendingEdit();
     m_bof = true;
     m_eof = m_rows.empty();
@@ -450,18 +246,14 @@ void Query::next()
         if (m_eof)
             return;
         fetchStreaming();
-        if (m_rows.empty()) {
-            m_eof = true;
-            m_current = -1;
-        } else {
-            m_current = 0;
-        }
+        m_eof = m_rows.empty();
+        m_current = m_rows.empty() ? -1 : 0;
         emit currentChanged();
         return;
     }
     postPendingEdit();
     m_bof = false;
-    if (m_current + 1 < int(m_rows.size()))
+    if (m_current + 1 < m_rows.count())
         setCurrent(m_current + 1);
     else
         m_eof = true;
@@ -486,14 +278,14 @@ void Query::last()
     postPendingEdit();
     m_eof = true;
     m_bof = m_rows.empty();
-    setCurrent(int(m_rows.size()) - 1);
+    setCurrent(m_rows.count() - 1);
 }
 
 void Query::moveTo(int recNo)
 {
     requireActive();
     requireBidirectional();
-    if (recNo < 0 || recNo >= int(m_rows.size()))
+    if (recNo < 0 || recNo >= m_rows.count())
         return;
     postPendingEdit();
     m_bof = recNo == 0;
@@ -501,7 +293,7 @@ void Query::moveTo(int recNo)
     setCurrent(recNo);
 }
 
-// --- fields --------------------------------------------------------------
+// --- fields ----------------------------------------------------------------------
 
 Field *Query::findField(const QString &name)
 {
@@ -530,27 +322,25 @@ QVariant Query::currentValue(int field) const
 {
     if (isEditing() && m_editRow)
         return m_editRow->values.value(field);
-    if (m_current < 0 || m_current >= int(m_rows.size()))
+    if (m_current < 0 || m_current >= m_rows.count())
         return {};
-    return m_rows[size_t(m_current)]->values.value(field);
+    return m_rows.at(m_current)->values.value(field);
 }
 
 QVariant Query::rowValue(int row, int field) const
 {
     if (row == m_current)
         return currentValue(field);
-    if (row < 0 || row >= int(m_rows.size()))
+    if (row < 0 || row >= m_rows.count())
         return {};
-    return m_rows[size_t(row)]->values.value(field);
+    return m_rows.at(row)->values.value(field);
 }
 
 QVariant Query::currentOldValue(int field) const
 {
-    if (m_state == State::Insert)
+    if (m_state == State::Insert || m_current < 0 || m_current >= m_rows.count())
         return {};
-    if (m_current < 0 || m_current >= int(m_rows.size()))
-        return {};
-    return m_rows[size_t(m_current)]->old.value(field);
+    return m_rows.at(m_current)->old.value(field);
 }
 
 bool Query::currentBlobModified(int field) const
@@ -573,7 +363,7 @@ void Query::setCurrentValue(int field, const QVariant &v)
     emit fieldChanged(field);
 }
 
-// --- editing -------------------------------------------------------------
+// --- editing ---------------------------------------------------------------------
 
 void Query::startInsert(int position)
 {
@@ -581,16 +371,11 @@ void Query::startInsert(int position)
     requireBidirectional();
     if (isEditing())
         post();
-    auto row = std::make_shared<Row>();
-    const int n = fieldCount();
-    row->values.resize(n);
-    row->old.resize(n);
-    row->blobModified.fill(false, n);
-    row->status = Row::Inserted;
+    auto row = std::make_shared<Row>(fieldCount());
     // The new row shows in the buffer at once, as grids expect; cancel takes
-    // it out again.
-    position = std::clamp(position, 0, int(m_rows.size()));
-    m_rows.insert(m_rows.begin() + position, row);
+    // it out again. It joins the change log when it is posted.
+    position = std::clamp(position, 0, m_rows.count());
+    m_rows.insert(position, row);
     m_editRow = std::make_shared<Row>(*row);
     m_current = position;
     m_eof = false;
@@ -604,7 +389,7 @@ void Query::startInsert(int position)
 }
 
 void Query::insert() { startInsert(m_current < 0 ? 0 : m_current); }
-void Query::append() { startInsert(int(m_rows.size())); }
+void Query::append() { startInsert(m_rows.count()); }
 
 void Query::edit()
 {
@@ -613,7 +398,7 @@ void Query::edit()
         return;
     requireBidirectional();
     requireRow();
-    m_editRow = std::make_shared<Row>(*m_rows[size_t(m_current)]);
+    m_editRow = std::make_shared<Row>(*m_rows.at(m_current));
     m_editRow->blobModified.fill(false, fieldCount());
     m_state = State::Edit;
     emit stateChanged();
@@ -627,52 +412,35 @@ void Query::post()
     if (!isEditing())
         return;
     if (m_checkRequired) {
-        for (const auto &f : m_fields) {
-            const QVariant v = m_editRow->values.value(f->index());
-            if (f->required() && (!v.isValid() || v.isNull()))
+        for (const auto &f : m_fields)
+            if (f->required() && isNull(m_editRow->values.value(f->index())))
                 throw DbError(QStringLiteral("O campo '%1' precisa de um valor.").arg(f->fieldName()));
-        }
     }
     if (beforePost)
         beforePost(*this);
-    RowPtr row = m_rows[size_t(m_current)];
-    const Row backup = *row;
-    const State wasState = m_state;
+    const RowPtr row = m_rows.at(m_current);
+    const bool wasApplied = row->applied;
+    const QVector<QVariant> before = row->values;
     row->values = m_editRow->values;
     for (int i = 0; i < row->blobModified.size(); ++i)
         row->blobModified[i] = row->blobModified[i] || m_editRow->blobModified.value(i);
-    if (row->status == Row::Unchanged)
-        row->status = Row::Modified;
-    if (backup.applied) {
+    Row::Status status = m_state == State::Insert ? Row::Inserted
+        : row->status == Row::Unchanged          ? Row::Modified
+                                                 : row->status;
+    if (wasApplied) {
         // Changed again after an apply: the server now holds the applied
         // values, so they locate the row for the new change.
         row->applied = false;
         row->appliedInTransaction = false;
-        row->old = backup.values;
-        if (row->status == Row::Inserted)
-            row->status = Row::Modified;
+        row->old = before;
+        if (status == Row::Inserted)
+            status = Row::Modified;
     }
-    const bool wasInLog = row->inLog;
-    if (!row->inLog) {
-        row->inLog = true;
-        m_log.push_back(row);
-    }
+    m_rows.recordChange(row, status);
     m_editRow.reset();
     m_state = State::Browse;
-    if (!m_cachedUpdates) {
-        try {
-            applyUpdates(0);
-            commitUpdates();
-        } catch (...) {
-            // The row goes back to the state it had before the post.
-            m_editRow = std::make_shared<Row>(*row);
-            *row = backup;
-            if (!wasInLog)
-                m_log.erase(std::remove(m_log.begin(), m_log.end(), row), m_log.end());
-            m_state = wasState;
-            throw;
-        }
-    }
+    if (!m_cachedUpdates)
+        applyNow(AfterFailure::KeepEditing);
     emit stateChanged();
     emit dataChanged();
     if (afterPost)
@@ -682,10 +450,10 @@ void Query::post()
 void Query::cancel()
 {
     if (m_state == State::Insert) {
-        if (m_current >= 0 && m_current < int(m_rows.size()))
-            m_rows.erase(m_rows.begin() + m_current);
-        if (m_current >= int(m_rows.size()))
-            m_current = int(m_rows.size()) - 1;
+        if (m_current >= 0 && m_current < m_rows.count())
+            m_rows.removeAt(m_current);
+        if (m_current >= m_rows.count())
+            m_current = m_rows.count() - 1;
         m_eof = m_rows.empty();
     } else if (m_state != State::Edit) {
         return;
@@ -709,40 +477,19 @@ void Query::remove()
     if (m_state == State::Edit)
         cancel();
     requireRow();
-    RowPtr row = m_rows[size_t(m_current)];
-    const int pos = m_current;
-    m_rows.erase(m_rows.begin() + pos);
-    if (row->status == Row::Inserted && !row->applied) {
-        // Never reached the server: nothing to delete there.
-        m_log.erase(std::remove(m_log.begin(), m_log.end(), row), m_log.end());
-    } else {
-        row->status = Row::Deleted;
-        row->applied = false;
-        row->deletedAt = pos;
-        if (!row->inLog) {
-            row->inLog = true;
-            m_log.push_back(row);
-        }
-    }
-    if (m_current >= int(m_rows.size()))
-        m_current = int(m_rows.size()) - 1;
+    m_rows.deleteAt(m_current);
+    if (m_current >= m_rows.count())
+        m_current = m_rows.count() - 1;
     m_eof = m_rows.empty();
-    if (!m_cachedUpdates && row->status == Row::Deleted) {
-        try {
-            applyUpdates(0);
-            commitUpdates();
-        } catch (...) {
-            cancelUpdates();
-            throw;
-        }
-    }
+    if (!m_cachedUpdates && m_rows.hasChanges())
+        applyNow(AfterFailure::Revert);
     emit dataChanged();
     emit currentChanged();
     if (afterDelete)
         afterDelete(*this);
 }
 
-// --- cached updates ------------------------------------------------------
+// --- cached updates ----------------------------------------------------------------
 
 QString Query::updateTableName() const
 {
@@ -756,57 +503,43 @@ QString Query::updateTableName() const
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-bool Query::updatesPending() const { return !m_log.empty(); }
-int Query::changeCount() const { return int(m_log.size()); }
-
-void Query::resolveOrigins()
+void Query::resolveBaseColumns()
 {
-    if (m_originsResolved)
+    if (m_baseColumnsResolved)
         return;
     const QString table = updateTableName();
     if (table.isEmpty())
         throw DbError(QStringLiteral("Não foi possível identificar a tabela a atualizar."));
-    if (dialect() == Dialect::PostgreSQL) {
-        // The server tells where each column comes from; only columns of the
-        // update table itself are ever written.
-        QSqlQuery q(m_connection->sqlDatabase());
-        q.prepare(QStringLiteral(
-            "select c.oid::int8, a.attnum::int4, upper(a.attname::text) from pg_class c "
-            "join pg_attribute a on a.attrelid = c.oid "
-            "where c.oid = cast(? as text)::regclass and a.attnum > 0 and not a.attisdropped"));
-        q.addBindValue(table);
-        if (!q.exec())
-            throw DbError(serverMessage(q.lastError()));
-        QHash<QPair<quint32, int>, QString> names;
-        while (q.next())
-            names.insert({quint32(q.value(0).toLongLong()), q.value(1).toInt()}, q.value(2).toString());
-        for (auto &f : m_fields)
-            f->setBaseColumn(names.value({f->origin().table, f->origin().column}));
-    } else {
-        // Oracle's client does not say where a column comes from: a column
-        // is taken as the update table's when the table has one of its name.
-        const QStringList cols = m_connection->tableColumns(table);
-        for (auto &f : m_fields) {
-            const QString name = f->fieldName().toUpper();
-            f->setBaseColumn(cols.contains(name) ? name : QString());
-        }
+    const TableInfo &info = m_connection->tableInfo(table);
+    for (auto &f : m_fields) {
+        // Where the driver tells the origin, only a column of the update table
+        // itself is written; Oracle's client does not tell, so a field is taken
+        // as the table's column of the same name.
+        const ColumnInfo *column = nullptr;
+        if (f->origin().known())
+            column = f->origin().table == info.id ? info.column(f->origin().column) : nullptr;
+        else if (dialect() == Dialect::Oracle)
+            column = info.columnNamed(f->fieldName());
+        f->setBaseColumn(column ? column->name : QString());
     }
-    m_originsResolved = true;
+    m_baseColumnsResolved = true;
 }
 
 QStringList Query::keyFields()
 {
-    resolveOrigins();
+    resolveBaseColumns();
     QStringList keys;
     for (const auto &f : m_fields)
         if (f->providerFlags().testFlag(ProviderFlag::InKey))
             keys << f->fieldName();
     if (!keys.isEmpty())
         return keys;
-    const QStringList pk = m_connection->primaryKey(updateTableName());
-    for (const QString &col : pk) {
+    // No key named: the table's primary key, as the server declares it.
+    const TableInfo &info = m_connection->tableInfo(updateTableName());
+    for (int number : info.primaryKey) {
+        const ColumnInfo *column = info.column(number);
         for (const auto &f : m_fields) {
-            if (f->baseColumn() == col) {
+            if (column && f->baseColumn() == column->name) {
                 keys << f->fieldName();
                 break;
             }
@@ -815,103 +548,34 @@ QStringList Query::keyFields()
     return keys;
 }
 
-namespace {
-
-struct GeneratedSql
+StatementBuilder Query::statementBuilder()
 {
-    QString text;
-    QVariantList values;
-};
-
-} // namespace
-
-static bool isDecimal(FieldType t) { return t == FieldType::Decimal || t == FieldType::WideDecimal; }
-
-void Query::runApply(const RowPtr &row, int kind)
-{
-    resolveOrigins();
-    const QString table = updateTableName();
-    const Dialect d = dialect();
-    GeneratedSql g;
-    auto writable = [&](const Field &f) {
-        return !f.baseColumn().isEmpty() && f.providerFlags().testFlag(ProviderFlag::InUpdate);
-    };
-    auto whereClause = [&](bool useCurrentChanged) {
-        QStringList where;
-        QStringList keys = keyFields();
-        QList<const Field *> fields;
-        if (m_updateMode == UpdateMode::WhereKeyOnly) {
-            if (keys.isEmpty())
-                throw DbError(QStringLiteral(
-                    "Não foi possível identificar o registro em %1: a tabela não tem chave.").arg(table));
-            for (const QString &k : keys)
-                fields << &fieldByName(k);
-        } else {
-            for (const auto &f : m_fields) {
-                if (f->baseColumn().isEmpty())
-                    continue;
-                const bool isKey = keys.contains(f->fieldName());
-                const bool inWhere = f->providerFlags().testFlag(ProviderFlag::InWhere) && !f->isBlob();
-                const bool changed = !sameValue(row->values.value(f->index()), row->old.value(f->index()));
-                if (isKey || (inWhere && (m_updateMode == UpdateMode::WhereAll || (useCurrentChanged && changed))))
-                    fields << f.get();
-            }
-        }
-        for (const Field *f : fields) {
-            if (f->baseColumn().isEmpty())
-                throw DbError(QStringLiteral("O campo chave %1 não pertence a %2.").arg(f->fieldName(), table));
-            const QVariant old = row->old.value(f->index());
-            if (!old.isValid() || old.isNull()) {
-                where << f->baseColumn() + QStringLiteral(" IS NULL");
-            } else {
-                where << f->baseColumn() + QStringLiteral(" = ?");
-                g.values << bindable(old, d, isDecimal(f->dataType()));
-            }
-        }
-        return where.join(QStringLiteral(" AND "));
-    };
-
-    if (kind == KindInsert) {
-        QStringList cols, marks;
-        for (const auto &f : m_fields) {
-            const QVariant v = row->values.value(f->index());
-            if (!writable(*f) || !v.isValid() || v.isNull())
-                continue;
-            cols << f->baseColumn();
-            marks << QStringLiteral("?");
-            g.values << bindable(v, d, isDecimal(f->dataType()));
-        }
-        if (cols.isEmpty())
-            throw DbError(QStringLiteral("Nenhum campo a gravar em %1.").arg(table));
-        g.text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    } else if (kind == KindUpdate) {
-        QStringList sets;
-        for (const auto &f : m_fields) {
-            const QVariant v = row->values.value(f->index());
-            const bool changed = f->isBlob() ? row->blobModified.value(f->index())
-                                               || !sameValue(v, row->old.value(f->index()))
-                                             : !sameValue(v, row->old.value(f->index()));
-            if (!writable(*f) || !changed)
-                continue;
-            sets << f->baseColumn() + QStringLiteral(" = ?");
-            g.values << bindable(v, d, isDecimal(f->dataType()));
-        }
-        if (sets.isEmpty())
-            return; // nothing of the update table changed
-        const QString where = whereClause(true);
-        g.text = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), where);
-    } else {
-        const QString where = whereClause(false);
-        g.text = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where);
+    const QStringList keys = keyFields();
+    const TableInfo &info = m_connection->tableInfo(updateTableName());
+    QList<BuilderColumn> columns;
+    for (const auto &f : m_fields) {
+        const ProviderFlags flags = f->providerFlags();
+        columns.append(BuilderColumn{f->fieldName(), f->baseColumn(), f->dataType(),
+                                     flags.testFlag(ProviderFlag::InUpdate), flags.testFlag(ProviderFlag::InWhere),
+                                     keys.contains(f->fieldName())});
     }
+    return StatementBuilder(dialect(), info.schema, info.name, updateTableName(), columns, m_updateMode);
+}
 
+void Query::runApply(const StatementBuilder &builder, const Row &row)
+{
+    const RowImage image = imageOf(row);
+    const GeneratedStatement g = row.status == Row::Inserted ? builder.insert(image)
+        : row.status == Row::Deleted                         ? builder.remove(image)
+                                                             : builder.update(image);
+    if (g.text.isEmpty())
+        return; // nothing of the update table changed
     auto q = prepareAndRun(g.text, g.values, true);
-    if (kind != KindInsert) {
+    if (row.status != Row::Inserted) {
         const int affected = q->numRowsAffected();
         if (affected != 1)
             throw DbError(QStringLiteral("O comando %1 alterou %2 registros em vez de 1.")
-                              .arg(kind == KindUpdate ? QStringLiteral("UPDATE") : QStringLiteral("DELETE"))
+                              .arg(row.status == Row::Deleted ? QStringLiteral("DELETE") : QStringLiteral("UPDATE"))
                               .arg(affected));
     }
 }
@@ -923,17 +587,17 @@ int Query::applyUpdates(int maxErrors)
         post();
     int errors = 0;
     QString firstError;
-    const bool inTx = m_connection && m_connection->inTransaction();
-    for (const RowPtr &row : m_log) {
+    const bool inTransaction = m_connection && m_connection->inTransaction();
+    std::optional<StatementBuilder> builder;
+    for (const RowPtr &row : m_rows.log()) {
         if (row->applied)
             continue;
-        const int kind = row->status == Row::Inserted ? KindInsert
-            : row->status == Row::Deleted             ? KindDelete
-                                                      : KindUpdate;
         try {
-            runApply(row, kind);
+            if (!builder)
+                builder.emplace(statementBuilder());
+            runApply(*builder, *row);
             row->applied = true;
-            row->appliedInTransaction = inTx;
+            row->appliedInTransaction = inTransaction;
         } catch (const DbError &e) {
             ++errors;
             if (firstError.isEmpty())
@@ -979,42 +643,16 @@ void Query::applyNow(AfterFailure afterFailure, const std::function<void()> &cha
 
 void Query::commitUpdates()
 {
-    for (const RowPtr &row : m_log) {
-        row->old = row->values;
-        row->blobModified.fill(false);
-        row->status = Row::Unchanged;
-        row->inLog = false;
-        row->applied = false;
-        row->appliedInTransaction = false;
-    }
-    m_log.clear();
+    m_rows.commit();
 }
 
 void Query::cancelUpdates()
 {
     if (isEditing())
         cancel();
-    // Newest change first, so deleted rows return to their places.
-    for (auto it = m_log.rbegin(); it != m_log.rend(); ++it) {
-        const RowPtr &row = *it;
-        if (row->status == Row::Inserted) {
-            m_rows.erase(std::remove(m_rows.begin(), m_rows.end(), row), m_rows.end());
-        } else if (row->status == Row::Deleted) {
-            row->values = row->old;
-            const int pos = std::clamp(row->deletedAt, 0, int(m_rows.size()));
-            m_rows.insert(m_rows.begin() + pos, row);
-        } else {
-            row->values = row->old;
-        }
-        row->status = Row::Unchanged;
-        row->blobModified.fill(false);
-        row->inLog = false;
-        row->applied = false;
-        row->appliedInTransaction = false;
-    }
-    m_log.clear();
-    if (m_current >= int(m_rows.size()))
-        m_current = int(m_rows.size()) - 1;
+    m_rows.revert();
+    if (m_current >= m_rows.count())
+        m_current = m_rows.count() - 1;
     if (m_current < 0 && !m_rows.empty())
         m_current = 0;
     m_eof = m_rows.empty();

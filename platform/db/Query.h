@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Binding.h"
 #include "Connection.h"
 #include "Dialect.h"
 #include "Field.h"
+#include "Parameters.h"
+#include "RowBuffer.h"
+#include "StatementBuilder.h"
 
 #include <QDate>
 #include <QObject>
@@ -18,22 +22,21 @@ class QSqlQuery;
 
 namespace db {
 
-// How a parameter is bound.
-enum class ParamType { Any, Float, Integer, Date, DateTime, Text };
-
 // A dataset over one statement: SQL as lines with :named parameters, fields
 // by name, the states browse / edit / insert, events, and cached updates
 // applied with generated INSERT / UPDATE / DELETE statements.
 //
-// Errors are DbError exceptions carrying the server's message. Event
-// handlers are plain callables; an exception they throw ends the operation
-// that ran them, as in the ERP's own data layer.
+// The pieces it is made of: Parameters (binding), RowBuffer (rows and the
+// change log), StatementBuilder (the generated statements) and the catalog
+// look-ups of its Connection. Errors are DbError exceptions carrying the
+// server's message. Event handlers are plain callables; an exception they
+// throw ends the operation that ran them, as in the ERP's own data layer.
 class Query : public QObject, public FieldRecord
 {
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Edit, Insert };
-    enum class UpdateMode { WhereKeyOnly, WhereChanged, WhereAll };
+    using UpdateMode = db::UpdateMode;
 
     explicit Query(Connection *connection = nullptr, QObject *parent = nullptr);
     ~Query() override;
@@ -43,7 +46,6 @@ public:
     Dialect dialect() const;
 
     // --- statement -------------------------------------------------------
-    QStringList &sql() { return m_sql; } // editable list of lines
     const QStringList &sql() const { return m_sql; }
     void setSql(const QStringList &lines);
     void setSql(const Statement &st); // the variant of the connection's dialect
@@ -51,8 +53,8 @@ public:
 
     // Named parameters, matched without regard to case; set before open().
     void setParam(const QString &name, const QVariant &value, ParamType type = ParamType::Any);
-    QVariant paramValue(const QString &name) const;
-    void clearParams();
+    QVariant paramValue(const QString &name) const { return m_params.value(name); }
+    void clearParams() { m_params.clear(); }
 
     // --- open and read ---------------------------------------------------
     // Streaming: rows are fetched one at a time and not kept (a query that
@@ -72,9 +74,9 @@ public:
     void moveTo(int recNo); // 0-based
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
-    bool isEmpty() const;
-    int recordCount() const; // rows held (streaming: rows read so far)
-    int recNo() const { return m_current; } // 0-based, -1 without a row
+    bool isEmpty() const { return m_rows.empty(); }
+    int recordCount() const { return m_rows.count(); } // rows held (streaming: rows read so far)
+    int recNo() const { return m_current; }            // 0-based, -1 without a row
 
     // Fields are created anew from the statement by every open(): keep field
     // names, not Field pointers, across a close and reopen.
@@ -83,6 +85,10 @@ public:
     Field &fieldByName(const QString &name); // throws FieldNotFound
     Field *findField(const QString &name);
     QStringList fieldNames() const;
+
+    // The value of a field in any held row, without moving to it (grids);
+    // the current row gives the buffer of an edit or insert.
+    QVariant rowValue(int row, int field) const;
 
     // --- editing ---------------------------------------------------------
     State state() const { return m_state; }
@@ -99,12 +105,12 @@ public:
     void setCachedUpdates(bool on) { m_cachedUpdates = on; }
     bool cachedUpdates() const { return m_cachedUpdates; }
     void setUpdateTableName(const QString &table) { m_updateTable = table; }
-    QString updateTableName() const;          // named, or the statement's first table
+    QString updateTableName() const; // named, or the statement's first table
     void setUpdateMode(UpdateMode m) { m_updateMode = m; }
     void setCheckRequired(bool on) { m_checkRequired = on; }
 
-    bool updatesPending() const;
-    int changeCount() const;
+    bool updatesPending() const { return m_rows.hasChanges(); }
+    int changeCount() const { return m_rows.changeCount(); }
     // Applies the change log; maxErrors -1 tries every change. Changes that
     // failed stay in the log. Returns the number of failures and, when there
     // were any, throws DbError with the first failure's message.
@@ -135,9 +141,6 @@ public:
     std::function<void(Query &)> afterDelete;
     std::function<void(Query &)> afterScroll;
 
-    // The value of a field in any held row, without moving to it (for grids).
-    QVariant rowValue(int row, int field) const;
-
     // --- the current row, as its fields read and write it -----------------
     QVariant currentValue(int field) const override;
     QVariant currentOldValue(int field) const override;
@@ -151,30 +154,24 @@ signals:
     void currentChanged();
 
 private:
-    struct Row;
-    struct ParsedSql;
-    using RowPtr = std::shared_ptr<Row>;
-
     void requireActive() const;
     void requireBidirectional() const;
     void requireRow() const;
     void postPendingEdit();
-    QVariantList boundValues(const QStringList &names) const;
-    void buildFields();
     void fetchStreaming();
     RowPtr readRow();
     void setCurrent(int i);
     void startInsert(int position);
-    void runApply(const RowPtr &row, int kind);
+    // Which server column each field writes, once per open.
+    void resolveBaseColumns();
     QStringList keyFields();
-    void resolveOrigins();
-    std::unique_ptr<QSqlQuery> prepareAndRun(const QString &text, const QVariantList &values,
-                                             bool forwardOnly);
+    StatementBuilder statementBuilder();
+    std::unique_ptr<QSqlQuery> prepareAndRun(const QString &text, const QVariantList &values, bool forwardOnly);
+    void runApply(const StatementBuilder &builder, const Row &row);
 
     QPointer<Connection> m_connection;
     QStringList m_sql;
-    struct Param { QString name; QVariant value; ParamType type; };
-    std::vector<Param> m_params;
+    Parameters m_params;
 
     State m_state = State::Inactive;
     bool m_unidirectional = false;
@@ -184,24 +181,13 @@ private:
     QString m_updateTable;
 
     std::vector<std::unique_ptr<Field>> m_fields;
-    std::vector<RowPtr> m_rows;
-    std::vector<RowPtr> m_log; // changed rows, in order of change
-    RowPtr m_editRow;          // the buffer of an edit or insert
+    RowBuffer m_rows;
+    RowPtr m_editRow; // the buffer of an edit or insert
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;
     std::unique_ptr<QSqlQuery> m_stream;
-    bool m_originsResolved = false;
+    bool m_baseColumnsResolved = false;
 };
-
-// Rewrites :name parameters into positional '?' markers, skipping quoted
-// text, quoted identifiers, comments, "::" casts and ":=" assignments.
-// Returns the rewritten text and the parameter names in order of use.
-struct PositionalSql
-{
-    QString text;
-    QStringList names;
-};
-PositionalSql toPositional(const QString &sql);
 
 } // namespace db

@@ -1,5 +1,7 @@
 #include "TypeMapping.h"
 
+#include <QSqlField>
+
 namespace db {
 
 FieldType mapNumber(int precision, int scale)
@@ -63,6 +65,11 @@ FieldType mapQtType(QMetaType type, int length, int precision)
         return length > 4000 ? FieldType::Memo : FieldType::Text;
     default: return FieldType::Text;
     }
+}
+
+ResultColumn describeField(const QSqlField &field)
+{
+    return ResultColumn{field.name(), mapQtType(field.metaType(), field.length(), field.precision()), ColumnOrigin{}};
 }
 
 } // namespace db

@@ -1,8 +1,11 @@
 #pragma once
 
-#include "Field.h"
+#include "Catalog.h"
+#include "FieldType.h"
 
 #include <QMetaType>
+
+class QSqlField;
 
 namespace db {
 
@@ -18,5 +21,9 @@ FieldType mapPostgresType(unsigned int typeOid, int typmod);
 // Any other driver: what Qt reports (Oracle's NUMBER comes with its precision
 // in length and its scale in precision).
 FieldType mapQtType(QMetaType type, int length, int precision);
+
+// A result column of a driver that reports no origin, from what the driver
+// says of it (its record's field).
+ResultColumn describeField(const QSqlField &field);
 
 } // namespace db

@@ -1,0 +1,44 @@
+#include "Binding.h"
+
+#include "ValueText.h"
+
+#include <QDateTime>
+
+namespace db {
+
+QVariant bindValue(const QVariant &value, FieldType type, Dialect dialect)
+{
+    if (isNull(value))
+        return QVariant(QMetaType::fromType<QString>());
+    if (value.metaType().id() == QMetaType::QDateTime && dialect == Dialect::PostgreSQL)
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (isExactDecimal(type)) {
+        if (dialect == Dialect::Oracle)
+            return value.toString().toDouble();
+        return value.toString();
+    }
+    return value;
+}
+
+QVariant bindParameter(const QVariant &value, ParamType type, Dialect dialect)
+{
+    QVariant v = value;
+    if (!isNull(v)) {
+        switch (type) {
+        case ParamType::Float: v = v.toDouble(); break;
+        case ParamType::Integer: v = v.toLongLong(); break;
+        case ParamType::Date:
+            v = v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+            break;
+        case ParamType::DateTime:
+            if (v.metaType().id() == QMetaType::QDate)
+                v = QDateTime(v.toDate(), QTime(0, 0));
+            break;
+        case ParamType::Text: v = v.toString(); break;
+        case ParamType::Any: break;
+        }
+    }
+    return bindValue(v, FieldType::Unknown, dialect);
+}
+
+} // namespace db
