@@ -6,6 +6,7 @@
 
 #include "db/DbError.h"
 #include "db/FormatSettings.h"
+#include "db/PgParamCall.h"
 #include "db/Query.h"
 
 #include <QDateTime>
@@ -40,13 +41,13 @@ void TGlobal_Library::DBXConnectionAfterConnect(db::Connection &connection)
 
     const QString password = DeploymentSettings::rolePassword();
     if (d == db::Dialect::Oracle) {
-        q.setSql(QStringList{ServerStatements::SetRole.text(d) + password});
+        q.setSql(QStringList{ServerStatements::setRoleOracle(password)});
+        q.execSql();
     } else {
-        q.setSql(ServerStatements::SetRole);
-        q.setParam(QStringLiteral("role_password"), password, db::ParamType::Text);
+        // Qt's driver would write the password into the text of an EXECUTE,
+        // which the server logs when the call fails.
+        db::execParams(connection, ServerStatements::SetRole.text(d), {password});
     }
-    q.execSql();
-    q.clearParams();
 
     q.setSql(ServerStatements::SetNlsParameters);
     q.execSql();
