@@ -24,6 +24,10 @@ TGlobal_Library::TGlobal_Library(QObject *owner)
     setObjectName(QStringLiteral("Global_Library"));
     DBXConnection->setObjectName(QStringLiteral("DBXConnection"));
     DBXConnection->setDriverName(DeploymentSettings::driverName());
+    // The export's queries stream their rows into files: Oracle's client
+    // fetches them in batches (deployment settings).
+    if (DBXConnection->dialect() == db::Dialect::Oracle)
+        DBXConnection->setConnectOptions(DeploymentSettings::ociConnectOptions());
     DBXConnection->afterConnect = [this](db::Connection &c) { DBXConnectionAfterConnect(c); };
 }
 
