@@ -11,7 +11,7 @@ namespace ServerStatements {
 
 // Oracle cannot bind a role password: the checked password follows this
 // prefix (setRoleOracle). PostgreSQL gets it as a parameter sent apart from
-// the text (db::execParams), so that no server log can hold it.
+// the text (db::execParams), so that a failing call is logged without it.
 inline constexpr db::Statement SetRole{
     "SET ROLE QUARV_USER IDENTIFIED BY ",
     "select quarv.set_role('QUARV_USER', $1)"};
