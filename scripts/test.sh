@@ -12,8 +12,8 @@
 #   4. after each test suite, before its cluster is stopped, checks that no
 #      password of the cluster, nor one a test used on purpose, occurs in the
 #      run's logs and messages, the server's log, the notification logs, the
-#      environment the suite ran in (kept in DIR/ctest-environment.log) or a
-#      core dump a crashed test left.
+#      suite's settings in its environment (kept in DIR/ctest-environment.log)
+#      or a core dump a crashed test left.
 # Every stage runs even after an earlier one failed, so that one run shows
 # every problem; the exit status is 1 when any stage failed.
 #
@@ -63,8 +63,10 @@ build() {
 tests() {
     local name=$1 dir=$2 start=$SECONDS envfile=$2/pgtest.env
     echo "== $name: tests"
-    # The environment the suite runs in, kept with its output.
-    env | LC_ALL=C sort >"$dir/ctest-environment.log"
+    # The suite's own part of its environment (database, Qt, sanitizer and
+    # module settings), kept with its output; the rest of CI's environment
+    # is not written down.
+    env | grep -E '^(NEOGRID_|PG|QT_|ASAN_|UBSAN_|LSAN_|CTEST_)' | LC_ALL=C sort >"$dir/ctest-environment.log" || true
     if ! (cd "$dir" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" -E '^pg_stop$' -FC '^pg$') \
         2>&1 | tee "$dir/ctest-output.log"; then
         failed+=("$name: tests")
