@@ -9,6 +9,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 QString DeploymentSettings::moduleFolder()
 {
     Dl_info info{};
@@ -70,4 +72,37 @@ bool DeploymentSettings::showGeneration()
     const QString v = value(QStringLiteral("NEOGRID_SHOW_GENERATION")).trimmed().toLower();
     return v == QLatin1String("1") || v == QLatin1String("true") || v == QLatin1String("yes")
         || v == QLatin1String("sim");
+}
+
+namespace {
+
+// A whole number from 0 to 2147483647 written with digits only (blanks
+// around it allowed); empty text gives the default.
+int prefetchValue(const char *key, const QString &text, int defaultValue)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return defaultValue;
+    bool ok = false;
+    const int value = t.toInt(&ok);
+    const bool digitsOnly = std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+    if (!ok || !digitsOnly || value < 0)
+        throw db::DbError(QStringLiteral("%1 inválido: \"%2\" (use um número inteiro de 0 a 2147483647).")
+                              .arg(QLatin1String(key), t.size() > 40 ? t.left(40) + QStringLiteral("…") : t));
+    return value;
+}
+
+} // namespace
+
+QString DeploymentSettings::ociConnectOptions(const QString &rows, const QString &memory)
+{
+    const int r = prefetchValue("NEOGRID_OCI_PREFETCH_ROWS", rows, DefaultOciPrefetchRows);
+    const int m = prefetchValue("NEOGRID_OCI_PREFETCH_MEMORY", memory, DefaultOciPrefetchMemory);
+    return QStringLiteral("OCI_ATTR_PREFETCH_ROWS=%1;OCI_ATTR_PREFETCH_MEMORY=%2").arg(r).arg(m);
+}
+
+QString DeploymentSettings::ociConnectOptions()
+{
+    return ociConnectOptions(value(QStringLiteral("NEOGRID_OCI_PREFETCH_ROWS")),
+                             value(QStringLiteral("NEOGRID_OCI_PREFETCH_MEMORY")));
 }

@@ -8,6 +8,8 @@
 //   NEOGRID_DB_DRIVER        oracle (default) or postgresql
 //   NEOGRID_ROLE_PASSWORD    password of the ERP role enabled after connect
 //   NEOGRID_SHOW_GENERATION  1 shows the "Nova Exportação" button
+//   NEOGRID_OCI_PREFETCH_ROWS, NEOGRID_OCI_PREFETCH_MEMORY
+//                            rows and bytes Oracle's client fetches ahead
 class DeploymentSettings
 {
 public:
@@ -21,6 +23,20 @@ public:
     // (never quoting the value) when missing or not acceptable.
     static QString rolePassword();
     static bool showGeneration();
+
+    // Rows and bytes the Oracle client fetches ahead of the reading cursor
+    // when these settings are empty. Qt's driver alone prefetches a single
+    // row, so a file of 100 000 lines would cost 100 000 round trips; 1000
+    // rows or 4 MiB, whichever is less, stream with a bounded buffer.
+    static constexpr int DefaultOciPrefetchRows = 1000;
+    static constexpr int DefaultOciPrefetchMemory = 4 * 1024 * 1024;
+    // Connect options of Qt's Oracle driver for the prefetch settings:
+    // "OCI_ATTR_PREFETCH_ROWS=n;OCI_ATTR_PREFETCH_MEMORY=bytes". The first
+    // form reads the settings; the second takes their texts (empty: the
+    // default). Each must be a whole number from 0 to 2147483647 (0: no
+    // limit of that kind); anything else throws DbError naming the key.
+    static QString ociConnectOptions();
+    static QString ociConnectOptions(const QString &rows, const QString &memory);
 
     // Folder of the module's own file, where the settings file lives.
     static QString moduleFolder();

@@ -2,16 +2,32 @@
 
 #include "db/Dialect.h"
 
+#include <QString>
+
 // Statements of the session and the database routines, Oracle first and its
 // PostgreSQL twin beside it. The PostgreSQL side calls the test ERP's
 // emulation of the Oracle objects (no packages: pkg_quarv_<name>).
 namespace ServerStatements {
 
 // Oracle cannot bind a role password: the checked password follows this
-// prefix. PostgreSQL binds it.
+// prefix (setRoleOracle). PostgreSQL gets it as a parameter sent apart from
+// the text (db::execParams), so that a failing call is logged without it.
 inline constexpr db::Statement SetRole{
     "SET ROLE QUARV_USER IDENTIFIED BY ",
-    "select quarv.set_role('QUARV_USER', :role_password)"};
+    "select quarv.set_role('QUARV_USER', $1)"};
+
+// Oracle's SET ROLE text for a checked password (letters, digits, "_", "$",
+// "#"). Oracle reads the password as an identifier: unquoted it must begin
+// with a letter (ORA-00988 otherwise), so a password that does not is
+// written in double quotes, which the accepted characters never contain.
+inline QString setRoleOracle(const QString &password)
+{
+    const QChar first = password.isEmpty() ? QChar() : password.at(0);
+    const bool letter = (first >= QLatin1Char('A') && first <= QLatin1Char('Z'))
+        || (first >= QLatin1Char('a') && first <= QLatin1Char('z'));
+    const QString prefix = QString::fromLatin1(SetRole.oracle);
+    return letter ? prefix + password : prefix + QLatin1Char('"') + password + QLatin1Char('"');
+}
 
 inline constexpr db::Statement SetNlsParameters{
     "BEGIN QUARV.SET_NLS_PARAMETERS; END;",

@@ -6,6 +6,7 @@
 
 #include "db/DbError.h"
 #include "db/FormatSettings.h"
+#include "db/PgParamCall.h"
 #include "db/Query.h"
 
 #include <QDateTime>
@@ -23,6 +24,10 @@ TGlobal_Library::TGlobal_Library(QObject *owner)
     setObjectName(QStringLiteral("Global_Library"));
     DBXConnection->setObjectName(QStringLiteral("DBXConnection"));
     DBXConnection->setDriverName(DeploymentSettings::driverName());
+    // The export's queries stream their rows into files: Oracle's client
+    // fetches them in batches (deployment settings).
+    if (DBXConnection->dialect() == db::Dialect::Oracle)
+        DBXConnection->setConnectOptions(DeploymentSettings::ociConnectOptions());
     DBXConnection->afterConnect = [this](db::Connection &c) { DBXConnectionAfterConnect(c); };
 }
 
@@ -40,13 +45,13 @@ void TGlobal_Library::DBXConnectionAfterConnect(db::Connection &connection)
 
     const QString password = DeploymentSettings::rolePassword();
     if (d == db::Dialect::Oracle) {
-        q.setSql(QStringList{ServerStatements::SetRole.text(d) + password});
+        q.setSql(QStringList{ServerStatements::setRoleOracle(password)});
+        q.execSql();
     } else {
-        q.setSql(ServerStatements::SetRole);
-        q.setParam(QStringLiteral("role_password"), password, db::ParamType::Text);
+        // Qt's driver would write the password into the text of an EXECUTE,
+        // which the server logs when the call fails.
+        db::execParams(connection, ServerStatements::SetRole.text(d), {password});
     }
-    q.execSql();
-    q.clearParams();
 
     q.setSql(ServerStatements::SetNlsParameters);
     q.execSql();

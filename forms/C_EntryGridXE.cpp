@@ -4,8 +4,10 @@
 #include "db/Query.h"
 #include "widgets/Style.h"
 
-// Oracle's to_char(n,'09') keeps a blank for the sign, and PostgreSQL's
-// to_char does the same, so both lists read "( 05) NAME".
+// Both lists read "( 05) NAME": Oracle's to_char(n,'09') keeps a blank for
+// the sign. On PostgreSQL quarv.ora_to_char writes a code of 100 and more
+// as Oracle does ("(###) NAME"), and concat() reads a null name as empty
+// text, as Oracle's || does ("( 05) ").
 const db::Statement TCF_EntryGridXE::EmpresaSql = {
     "select codigo_empresa,\n"
     "       uf,\n"
@@ -18,7 +20,7 @@ const db::Statement TCF_EntryGridXE::EmpresaSql = {
 
     "select codigo_empresa,\n"
     "       uf,\n"
-    "       '('||to_char(codigo_empresa,'09')||') '||razao_social razao_social,\n"
+    "       concat('(', quarv.ora_to_char(codigo_empresa,'09'), ') ', razao_social) razao_social,\n"
     "       razao_social desc_empresa_faturamento,\n"
     "       nome_fantasia\n"
     "from quarv_fis.empresa\n"

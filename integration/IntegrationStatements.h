@@ -22,14 +22,15 @@ inline constexpr db::Statement Console_MainTable{
     "and quarv.permissao_empresa(e.codigo_empresa) = 1\n"
     "order by e.codigo_empresa",
 
-    // concat() reads a null as empty text, as Oracle's || does.
+    // concat() reads a null as empty text, as Oracle's || does;
+    // quarv.ora_to_char writes a code of 100 and more as Oracle does ('###').
     "select e.codigo_empresa\n"
     ",e.razao_social\n"
     ",e.utiliza_integracao_neogrid\n"
     ",e.integracao_neogrid_caminho\n"
     ",e.integracao_neogrid_fornec\n"
     ",f.razao_social razao_social_fornecedor\n"
-    ",concat('(', to_char(e.codigo_empresa,'09'), ') ', e.razao_social) descricao_empresa\n"
+    ",concat('(', quarv.ora_to_char(e.codigo_empresa,'09'), ') ', e.razao_social) descricao_empresa\n"
     "from quarv_fis.empresa e\n"
     "left join quarv_mat.fornecedor f on e.integracao_neogrid_fornec = f.codigo_fornecedor\n"
     "where quarv.permissao_empresa(e.codigo_empresa) = 1\n"

@@ -4,11 +4,14 @@
 #
 #   scripts/check-secrets.sh ENVFILE PATH...
 #
-# The secrets are the values of every *PASSWORD* key of ENVFILE (the
-# cluster's env file written by testerp/pgcluster.sh: the superuser's, the
-# login user's and the ERP role's). Each PATH is a file or a folder searched
-# recursively; missing ones are skipped. A hit names the key and the file,
-# never the value. The values reach grep through a pipe, not its command line.
+# The secrets are the values of every *PASSWORD* key of ENVFILE: the
+# cluster's env file written by testerp/pgcluster.sh holds the superuser's,
+# the login user's and the ERP role's, and the tests add each password they
+# use on purpose (wrong ones, logins of their own) as a
+# NEOGRID_TEST_WRONG_PASSWORD line before they use it. Each PATH is a file or
+# a folder searched recursively; missing ones are skipped. A hit names the
+# key and the file, never the value. The values reach grep through a pipe,
+# not its command line.
 set -euo pipefail
 
 if [[ $# -lt 2 ]]; then
@@ -34,10 +37,14 @@ fi
 files=$(find "${paths[@]}" -type f | wc -l)
 hits=0
 keys=0
+declare -A seen=()
 while IFS= read -r line; do
     key=${line%%=*}
     value=${line#*=}
     [[ $key == *PASSWORD* && -n $value ]] || continue
+    # A password the tests added twice is looked for once.
+    [[ -z ${seen["$value"]:-} ]] || continue
+    seen["$value"]=1
     keys=$((keys + 1))
     while IFS= read -r -d '' file; do
         echo "check-secrets: FAILED: the value of $key occurs in $file" >&2

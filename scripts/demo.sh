@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The module's main job on the demo database: starts a private PostgreSQL
-# cluster, loads the test ERP with the demo data, generates the export files
-# of every company for March 2024 (with the sales summary) through the
-# module, lists the files, and stops the cluster again.
+# cluster, loads the test ERP with the demo data, checks the installation
+# (neogrid-export --check), generates the export files of every company for
+# March 2024 (with the sales summary) through the module, lists the files,
+# checks that no password of the cluster occurs in the demo's output, the
+# server's log or the notification log, and stops the cluster again.
 #
 #   bash scripts/demo.sh [OUTPUT_FOLDER [CONSOLE_OPTIONS...]]   (default: ./demo-output)
 #
@@ -26,7 +28,8 @@ mkdir -p "$output"
 
 settings=""
 envfile=$(mktemp /tmp/neogrid-demo-env.XXXXXX)
-trap 'bash testerp/pgcluster.sh stop "$envfile" >/dev/null 2>&1 || true; rm -f "$envfile" "$settings"' EXIT
+demo_log=$(mktemp /tmp/neogrid-demo-log.XXXXXX)
+trap 'bash testerp/pgcluster.sh stop "$envfile" >/dev/null 2>&1 || true; rm -f "$envfile" "$settings" "$demo_log"' EXIT
 bash testerp/pgcluster.sh start "$envfile"
 set -a; . "$envfile"; set +a
 
@@ -38,16 +41,30 @@ settings=$(mktemp /tmp/neogrid-demo-settings.XXXXXX)
 printf 'SERVER NAME=host=%s port=%s dbname=quarv\r\nUSER NAME=%s\r\nPASSWORD=%s\r\nDEFAULT COMPANY=1\r\n' \
   "$NEOGRID_PG_SOCKET" "$NEOGRID_PG_PORT" "$NEOGRID_PG_USER" "$NEOGRID_PG_PASSWORD" > "$settings"
 
+# Runs a command with its output (both streams) shown and kept for the
+# password check.
+logged() {
+  local rc=0
+  "$@" 2>&1 | tee -a "$demo_log" || rc=${PIPESTATUS[0]}
+  return "$rc"
+}
+
 export NEOGRID_DB_DRIVER=postgresql NEOGRID_ROLE_PASSWORD
-# The host's road: load the module, connect, set a company, release.
-"$build/neogrid-host" "$build/libneogrid_virivovo.so" "$settings" --company 1
-# The main job: every company with a product list, March 2024, with summary.
 status=0
-"$build/neogrid-export" --settings "$settings" --company 0 --from 2024-03-01 --to 2024-03-31 --summary || status=$?
+# The day of installation: every object the module uses, through the role.
+logged "$build/neogrid-export" --settings "$settings" --check || status=$?
+# The host's road: load the module, connect, set a company, release.
+logged "$build/neogrid-host" "$build/libneogrid_virivovo.so" "$settings" --company 1
+# The main job: every company with a product list, March 2024, with summary.
+logged "$build/neogrid-export" --settings "$settings" --company 0 --from 2024-03-01 --to 2024-03-31 --summary ||
+  status=$?
 echo
 echo "Files in $output:"
 ls -l "$output"
 if [ ${#console_options[@]} -gt 0 ]; then
-  "$build/neogrid-host" "$build/libneogrid_virivovo.so" "$settings" "${console_options[@]}" || status=$?
+  logged "$build/neogrid-host" "$build/libneogrid_virivovo.so" "$settings" "${console_options[@]}" || status=$?
 fi
+echo
+bash scripts/check-secrets.sh "$envfile" "$demo_log" "$NEOGRID_PG_SOCKET/server.log" \
+  "$NEOGRID_PG_SOCKET/initdb.log" "$build/LogPDV" "$output" || status=1
 exit $status

@@ -10,7 +10,10 @@
 #      NEOGRID_FUZZ_SECONDS (20) seconds from its seeds in fuzz/corpus/; a
 #      crash fails the run and its input stays in fuzz/corpus/<target>/;
 #   4. after each test suite, before its cluster is stopped, checks that no
-#      password of the cluster occurs in the run's logs and messages.
+#      password of the cluster, nor one a test used on purpose, occurs in the
+#      run's logs and messages, the server's log, the notification logs, the
+#      suite's settings in its environment (kept in DIR/ctest-environment.log)
+#      or a core dump a crashed test left.
 # Every stage runs even after an earlier one failed, so that one run shows
 # every problem; the exit status is 1 when any stage failed.
 #
@@ -60,6 +63,10 @@ build() {
 tests() {
     local name=$1 dir=$2 start=$SECONDS envfile=$2/pgtest.env
     echo "== $name: tests"
+    # The suite's own part of its environment (database, Qt, sanitizer and
+    # module settings), kept with its output; the rest of CI's environment
+    # is not written down.
+    env | grep -E '^(NEOGRID_|PG|QT_|ASAN_|UBSAN_|LSAN_|CTEST_)' | LC_ALL=C sort >"$dir/ctest-environment.log" || true
     if ! (cd "$dir" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" -E '^pg_stop$' -FC '^pg$') \
         2>&1 | tee "$dir/ctest-output.log"; then
         failed+=("$name: tests")
@@ -68,11 +75,13 @@ tests() {
 
     echo "== $name: passwords in logs and messages"
     if [[ -f $envfile ]]; then
-        local socket logs=()
+        local socket logs=() dumps=()
         socket=$(env_value "$envfile" NEOGRID_PG_SOCKET)
         mapfile -t logs < <(find "$dir" -type d -name LogPDV)
+        mapfile -t dumps < <(find "$dir" -type f \( -name core -o -name 'core.[0-9]*' \))
         bash scripts/check-secrets.sh "$envfile" "$dir/Testing/Temporary" "$dir/ctest-output.log" \
-            "$socket/server.log" "$socket/initdb.log" "${logs[@]}" || failed+=("$name: password in a log")
+            "$dir/ctest-environment.log" "$socket/server.log" "$socket/initdb.log" "${logs[@]}" "${dumps[@]}" ||
+            failed+=("$name: password in a log")
     else
         echo "no cluster env file: the cluster did not start" >&2
         failed+=("$name: password check")

@@ -11,17 +11,23 @@ set -euo pipefail
 PGBIN=/usr/lib/postgresql/15/bin
 env_value() { sed -n "s/^$2=//p" "$1" | head -n 1; }
 
-export PGHOST PGPORT NEOGRID_ROLE_PASSWORD
+export PGHOST PGPORT
 PGHOST=$(env_value "$1" NEOGRID_PG_SOCKET)
 PGPORT=$(env_value "$1" NEOGRID_PG_PORT)
 ADMIN_USER=$(env_value "$1" NEOGRID_PG_ADMIN_USER)
 ADMIN_PASSWORD=$(env_value "$1" NEOGRID_PG_ADMIN_PASSWORD)
 LOGIN_USER=$(env_value "$1" NEOGRID_PG_USER)
 LOGIN_PASSWORD=$(env_value "$1" NEOGRID_PG_PASSWORD)
-NEOGRID_ROLE_PASSWORD=$(env_value "$1" NEOGRID_ROLE_PASSWORD)
+ROLE_PASSWORD=$(env_value "$1" NEOGRID_ROLE_PASSWORD)
 TEMPLATE_DB=$(env_value "$1" NEOGRID_PG_TEMPLATE)
 DB=neogrid_check_$$
 WRONG_PASSWORD=WRONG0ROLE0PASSWORD0123456789
+SERVER_LOG=$PGHOST/server.log
+
+# The wrong password is a secret of the run too: the password check of
+# scripts/check-secrets.sh reads every *PASSWORD* key of the env file.
+grep -qxF "NEOGRID_TEST_WRONG_PASSWORD=$WRONG_PASSWORD" "$1" ||
+    printf 'NEOGRID_TEST_WRONG_PASSWORD=%s\n' "$WRONG_PASSWORD" >>"$1"
 
 failures=0
 checks=0
@@ -33,15 +39,20 @@ as_admin() {
 }
 
 # Runs SQL from stdin in a new session of the login user; prints results and
-# errors. :'rp' holds the role password; nulls print as <null>.
+# errors; nulls print as <null>. The session settings neogrid_check.rp and
+# neogrid_check.wp hold the role password and a wrong one: they reach the
+# server with the connection's options, never in a statement's text, which
+# the server logs when the statement fails.
 as_user() {
-    { printf '%s\n' '\getenv rp NEOGRID_ROLE_PASSWORD' "\\pset null '<null>'"; cat; } |
-        PGUSER=$LOGIN_USER PGPASSWORD=$LOGIN_PASSWORD "$PGBIN/psql" -X -q -At -d "$DB" 2>&1
+    { printf '%s\n' "\\pset null '<null>'"; cat; } |
+        PGUSER=$LOGIN_USER PGPASSWORD=$LOGIN_PASSWORD \
+        PGOPTIONS="-c neogrid_check.rp=$ROLE_PASSWORD -c neogrid_check.wp=$WRONG_PASSWORD" \
+        "$PGBIN/psql" -X -q -At -d "$DB" 2>&1
 }
 
 # As as_user, after the session preparation the module does: role, NLS.
 as_module() {
-    { printf '%s\n' "SELECT quarv.set_role('quarv_user', :'rp') \\g /dev/null" \
+    { printf '%s\n' "SELECT quarv.set_role('quarv_user', current_setting('neogrid_check.rp')) \\g /dev/null" \
                     'CALL quarv.set_nls_parameters();'; cat; } | as_user
 }
 
@@ -99,8 +110,8 @@ SQL
 )
 expect_match "no rights without the role" 'permission denied' "$out"
 
-out=$(as_user <<SQL
-SELECT quarv.set_role('quarv_user', '$WRONG_PASSWORD');
+out=$(as_user <<'SQL'
+SELECT quarv.set_role('quarv_user', current_setting('neogrid_check.wp'));
 SELECT 'current_user=' || current_user;
 SELECT count(*) FROM quarv_fis.empresa;
 SQL
@@ -112,12 +123,12 @@ expect_match "wrong password leaves no rights" 'permission denied' "$out"
 
 out=$(as_user <<'SQL'
 SELECT quarv.set_role('quarv_user', NULL);
-SELECT quarv.set_role('other_role', :'rp');
+SELECT quarv.set_role('other_role', current_setting('neogrid_check.rp'));
 SQL
 )
 expect_match "null password is refused" 'ORA-01979' "$out"
 expect_match "unknown role is refused" 'ORA-01924' "$out"
-expect_no_match "unknown role refusal does not show the password" "$NEOGRID_ROLE_PASSWORD" "$out"
+expect_no_match "unknown role refusal does not show the password" "$ROLE_PASSWORD" "$out"
 
 out=$(as_module <<'SQL'
 SELECT current_user || ' ' || session_user;
@@ -147,11 +158,11 @@ expect_match "password hashes stay unreadable with the role" 'permission denied'
 
 out=$(as_user <<'SQL'
 BEGIN;
-SELECT quarv.set_role('quarv_user', :'rp') \g /dev/null
+SELECT quarv.set_role('quarv_user', current_setting('neogrid_check.rp')) \g /dev/null
 SELECT count(*) FROM quarv_fis.empresa;
 COMMIT;
 SELECT count(*) FROM quarv_fis.empresa;
-SELECT quarv.set_role_grant('quarv_user', :'rp') \g /dev/null
+SELECT quarv.set_role_grant('quarv_user', current_setting('neogrid_check.rp')) \g /dev/null
 SQL
 )
 expect_equal "role enabled inside an explicit transaction survives its commit" "2
@@ -199,11 +210,51 @@ expect_equal "ora_to_char after set_nls_parameters" "12,5
 <null>" "$out"
 
 out=$(as_user <<'SQL'
-SELECT quarv.set_role('quarv_user', :'rp') \g /dev/null
+SELECT quarv.set_role('quarv_user', current_setting('neogrid_check.rp')) \g /dev/null
 SELECT quarv.ora_to_char(12.5) || ' ' || quarv.ora_to_char(-0.5);
 SQL
 )
 expect_equal "ora_to_char before set_nls_parameters uses a point" "12.5 -.5" "$out"
+
+# --- TO_CHAR with a digit format ---------------------------------------------
+# Oracle fills the whole width (the format plus the sign's place) with '#'
+# when the number does not fit: to_char(123, '09') is '###'.
+
+out=$(as_module <<'SQL'
+SELECT '[' || coalesce(quarv.ora_to_char(v, f), '<null>') || ']' FROM (VALUES
+    (1, 1, '09'), (2, 99, '09'), (3, 100, '09'), (4, 123, '09'), (5, NULL, '09'), (6, 0, '09'),
+    (7, -5, '09'), (8, -100, '09'), (9, 9.5, '09'), (10, 5, '999'), (11, 1000, '999'), (12, 12345, '9999')
+) t(i, v, f) ORDER BY i;
+SQL
+)
+expect_equal "ora_to_char with a digit format" "[ 01]
+[ 99]
+[###]
+[###]
+[<null>]
+[ 00]
+[-05]
+[###]
+[ 10]
+[   5]
+[####]
+[#####]" "$out"
+
+out=$(as_module <<'SQL'
+SELECT quarv.ora_to_char(5, 'FM09');
+SQL
+)
+expect_match "ora_to_char refuses a format it does not know" 'formato .FM09. não suportado' "$out"
+
+out=$(as_module <<'SQL'
+SELECT '[' || concat('(', quarv.ora_to_char(v, '09'), ') ', n) || ']' FROM (VALUES
+    (1, 1, 'UM'), (2, 123, 'CENTO'), (3, 7, NULL)
+) t(i, v, n) ORDER BY i;
+SQL
+)
+expect_equal "company caption as Oracle's '('||to_char(n,'09')||') '||name" "[( 01) UM]
+[(###) CENTO]
+[( 07) ]" "$out"
 
 # --- Digits only ---------------------------------------------------------------
 
@@ -280,6 +331,19 @@ t
 10800.000000
 -10801.000000
 t" "$out"
+
+# --- Passwords and the server's log ---------------------------------------------
+# The failing calls above are logged with their statements (the server's
+# default log_min_error_statement), and no password with them.
+
+log=$(cat "$SERVER_LOG" 2>/dev/null || true)
+expect_match "failing role calls are logged with their statement" \
+    "STATEMENT: +SELECT quarv.set_role\\('quarv_user', current_setting\\('neogrid_check.wp'\\)\\)" "$log"
+if grep -qF -e "$ROLE_PASSWORD" -e "$WRONG_PASSWORD" <<<"$log"; then
+    report "no password in the server's log" no "a password occurs in $SERVER_LOG"
+else
+    report "no password in the server's log" yes
+fi
 
 echo "$checks checks, $failures failed"
 [[ $failures -eq 0 ]]

@@ -411,6 +411,28 @@ LANGUAGE sql STABLE AS $$
                    coalesce(nullif(left(current_setting('quarv.nls_numeric_characters', true), 1), ''), '.'));
 $$;
 
+-- TO_CHAR(n, fmt) for the plain digit formats ('09', '999', ...), the only
+-- ones the module's statements use. Both servers write the digits and a
+-- place for the sign alike, but a number too wide for the format is
+-- written by Oracle as '#' over the whole width (the format's length plus
+-- one for the sign: to_char(123, '09') is '###'), while PostgreSQL keeps
+-- the sign's place (' ##'). Other formats are refused, not guessed.
+CREATE FUNCTION quarv.ora_to_char(n numeric, fmt text) RETURNS text
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    v_text text;
+BEGIN
+    IF fmt IS NULL OR fmt !~ '^[09]+$' THEN
+        RAISE EXCEPTION 'quarv.ora_to_char: formato % não suportado', coalesce(quote_literal(fmt), 'NULL');
+    END IF;
+    v_text := pg_catalog.to_char(n, fmt);
+    IF strpos(v_text, '#') > 0 THEN
+        RETURN repeat('#', length(fmt) + 1);
+    END IF;
+    RETURN v_text;
+END
+$$;
+
 -- Digits only. As in Oracle, an empty text is null.
 CREATE FUNCTION quarv.so_numero(texto text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$

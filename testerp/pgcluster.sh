@@ -140,8 +140,9 @@ start_cluster() {
         { cat "$folder/initdb.log" >&2; exit 1; }
     rm -f "$folder/pwfile"
 
-    # Unix socket only. A throw-away cluster: no fsync. Failing statements are
-    # not logged, because some carry passwords.
+    # Unix socket only. A throw-away cluster: no fsync. Failing statements
+    # are logged with their text (the server's default), as on a real
+    # server: no password may travel in a statement's text.
     cat >>"$folder/data/postgresql.conf" <<EOF
 
 # pgcluster.sh
@@ -151,7 +152,6 @@ port = $PORT
 fsync = off
 synchronous_commit = off
 full_page_writes = off
-log_min_error_statement = panic
 EOF
 
     as_owner "$PGBIN/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -t 60 start >/dev/null

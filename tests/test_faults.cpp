@@ -359,6 +359,8 @@ private slots:
         QFETCH(QString, servidor);
         QFETCH(QString, motivo);
         QVERIFY2(QFileInfo::exists(exportCommand()), "build neogrid-export first");
+        TestDb::registerSecret(senha);
+        TestDb::registerSecret(senhaDoPapel);
 
         QString texto = m_db->settingsText(QStringLiteral("1"), usuario, senha);
         if (!servidor.isEmpty())

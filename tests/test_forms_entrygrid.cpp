@@ -151,7 +151,8 @@ private slots:
     {
         auto f = listOf(QString());
         QCOMPARE(f->qryEmpresa->sql().size(), 8);
-        QCOMPARE(f->qryEmpresa->sql().at(2),
+        QCOMPARE(f->qryEmpresa->sql(), TCF_EntryGridXE::EmpresaSql.lines(db::Dialect::PostgreSQL));
+        QCOMPARE(TCF_EntryGridXE::EmpresaSql.lines(db::Dialect::Oracle).at(2),
                  QStringLiteral("       '('||to_char(codigo_empresa,'09')||') '||razao_social razao_social,"));
         m_db->exec(QStringLiteral("INSERT INTO quarv.usuario_empresa (usuario, codigo_empresa) VALUES ('%1', 11)")
                        .arg(TestDb::envValue(QStringLiteral("NEOGRID_PG_USER"))));

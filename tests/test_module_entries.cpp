@@ -47,6 +47,7 @@ private slots:
         dbSync(nullptr, nullptr, nullptr);
         QVERIFY(QByteArray(lastError()).size() > 0);
 
+        TestDb::registerSecret(QStringLiteral("wrong-secret"));
         const QByteArray wrong = m_db->settingsText("1", "neogrid", "wrong-secret").toLocal8Bit();
         dbSync(nullptr, nullptr, wrong.constData());
         const QByteArray error = lastError();

@@ -178,6 +178,7 @@ private slots:
     // A session that cannot be opened is a failure of the run: status 1.
     void conexaoRecusada()
     {
+        TestDb::registerSecret(QStringLiteral("not-the-password"));
         const QString errada = m_pastas->filePath(QStringLiteral("wrong.txt"));
         QFile f(errada);
         QVERIFY(f.open(QIODevice::WriteOnly));

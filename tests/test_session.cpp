@@ -104,6 +104,7 @@ private slots:
 
     void wrongRolePasswordStopsPreparation()
     {
+        TestDb::registerSecret(QStringLiteral("WRONGPASSWORD123"));
         qputenv("NEOGRID_ROLE_PASSWORD", "WRONGPASSWORD123");
         try {
             module::dbSync(m_db->settingsText("12"));
@@ -134,6 +135,7 @@ private slots:
 
     void wrongUserPasswordGivesServerError()
     {
+        TestDb::registerSecret(QStringLiteral("not-the-password"));
         const QString text = m_db->settingsText("1", "neogrid", "not-the-password");
         try {
             module::dbSync(text);

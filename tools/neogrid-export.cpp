@@ -1,12 +1,17 @@
 // Runs the NeoGrid/Virivovo export unattended, as a scheduler would:
 //
 //   neogrid-export --settings FILE --company N --from YYYY-MM-DD --to YYYY-MM-DD [--summary]
+//   neogrid-export --settings FILE --check
 //
 // FILE holds the host's settings text (SERVER NAME=..., USER NAME=...,
 // PASSWORD=..., DEFAULT COMPANY=...). Company 0 runs every company with a
 // product list. Progress goes to standard error, the path of each file
 // written to standard output. Exit status: 0 when every company succeeded,
 // 1 when a company (or the connection) failed, 2 for bad arguments.
+// --check checks the installation instead: one line per database object,
+// status 0 when every one is OK, 1 otherwise.
+#include "data/DeploymentCheck.h"
+#include "data/U_Global_Library.h"
 #include "db/DbError.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "host/ModuleLifecycle.h"
@@ -61,6 +66,24 @@ std::optional<QDate> lerData(const QString &texto)
     return d;
 }
 
+// The deployment check on the database of the settings file.
+int verificarInstalacao(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return recusar(QStringLiteral("não foi possível ler %1: %2").arg(arquivo, f.errorString()));
+    const QString texto = QString::fromLocal8Bit(f.readAll());
+    const bool ok = DeploymentCheck::check(
+        [&]() -> db::Connection & {
+            module::load();
+            module::dbSync(texto);
+            return *Global_Library->DBXConnection;
+        },
+        out());
+    module::libExit();
+    return ok ? Sucesso : Falha;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -89,7 +112,10 @@ int main(int argc, char *argv[])
                                  QStringLiteral("YYYY-MM-DD"));
     const QCommandLineOption resumo(QStringLiteral("summary"),
                                     QStringLiteral("Gera também o resumo das movimentações (SELLOUTALL)."));
-    parser.addOptions({configuracao, empresa, de, ate, resumo});
+    const QCommandLineOption verificacao(QStringLiteral("check"),
+                                         QStringLiteral("Verifica a instalação: conexão, papel e cada objeto do "
+                                                        "banco que o módulo usa (uma linha por item)."));
+    parser.addOptions({configuracao, empresa, de, ate, resumo, verificacao});
 
     if (!parser.parse(QCoreApplication::arguments()))
         return recusar(parser.errorText());
@@ -99,6 +125,14 @@ int main(int argc, char *argv[])
     }
     if (!parser.positionalArguments().isEmpty())
         return recusar(QStringLiteral("argumento inesperado: %1").arg(parser.positionalArguments().first()));
+    if (parser.isSet(verificacao)) {
+        if (!parser.isSet(configuracao))
+            return recusar(QStringLiteral("falta a opção --settings"));
+        for (const QCommandLineOption *o : {&empresa, &de, &ate, &resumo})
+            if (parser.isSet(*o))
+                return recusar(QStringLiteral("--check não se combina com --%1").arg(o->names().first()));
+        return verificarInstalacao(parser.value(configuracao));
+    }
     for (const QCommandLineOption *o : {&configuracao, &empresa, &de, &ate})
         if (!parser.isSet(*o))
             return recusar(QStringLiteral("falta a opção --%1").arg(o->names().first()));

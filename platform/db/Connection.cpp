@@ -147,6 +147,12 @@ void Connection::setPassword(const QString &password)
     m_password = password;
 }
 
+void Connection::setConnectOptions(const QString &options)
+{
+    closeForSettingChange();
+    m_connectOptions = options;
+}
+
 void Connection::setParam(const QString &name, const QString &value)
 {
     // Extra entries are not driver settings: the session stays open.
@@ -228,6 +234,7 @@ void Connection::open()
         db.setConnectOptions(options.join(QLatin1Char(';')));
     } else {
         db.setDatabaseName(m_database);
+        db.setConnectOptions(m_connectOptions);
     }
     db.setUserName(m_user);
     db.setPassword(m_password);

@@ -43,6 +43,11 @@ public:
     void setUserName(const QString &user);
     QString userName() const { return m_user; }
     void setPassword(const QString &password);
+    // Options of Qt's Oracle driver ("OCI_ATTR_PREFETCH_ROWS=...;..."), given
+    // to it at connect; the PostgreSQL driver takes its options from the
+    // database text instead.
+    void setConnectOptions(const QString &options);
+    QString connectOptions() const { return m_connectOptions; }
 
     // Extra parameter entries: kept with the settings, ignored by the driver.
     void setParam(const QString &name, const QString &value);
@@ -94,6 +99,7 @@ private:
     QString m_database;
     QString m_user;
     QString m_password;
+    QString m_connectOptions;
     QMap<QString, QString> m_params;
     QString m_connectionName;
     bool m_inTransaction = false;

@@ -11,6 +11,9 @@
 
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 [[noreturn]] void fail(const QString &what)
@@ -21,13 +24,17 @@ namespace {
 
 } // namespace
 
+QString TestDb::envPath()
+{
+    const QString path = qEnvironmentVariable("NEOGRID_TEST_ENV");
+    return path.isEmpty() ? QStringLiteral(NEOGRID_TEST_ENV_FILE) : path;
+}
+
 const QMap<QString, QString> &TestDb::env()
 {
     static const QMap<QString, QString> values = [] {
         QMap<QString, QString> m;
-        QString path = qEnvironmentVariable("NEOGRID_TEST_ENV");
-        if (path.isEmpty())
-            path = QStringLiteral(NEOGRID_TEST_ENV_FILE);
+        const QString path = envPath();
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             fail(QStringLiteral("test cluster env file %1 missing: run the tests through ctest "
@@ -48,6 +55,24 @@ QString TestDb::envValue(const QString &key)
     if (!env().contains(key))
         fail(QStringLiteral("test cluster env file lacks %1").arg(key));
     return env().value(key);
+}
+
+void TestDb::registerSecret(const QString &value)
+{
+    if (value.isEmpty())
+        return;
+    const QByteArray line = "NEOGRID_TEST_WRONG_PASSWORD=" + value.toUtf8() + '\n';
+    // One write in append mode: tests running at the same time add whole
+    // lines without tearing each other's.
+    const int fd = ::open(QFile::encodeName(envPath()).constData(), O_WRONLY | O_APPEND);
+    if (fd < 0 || ::write(fd, line.constData(), size_t(line.size())) != line.size())
+        fail(QStringLiteral("cannot add a password of the test to %1").arg(envPath()));
+    ::close(fd);
+}
+
+QString TestDb::serverLogPath()
+{
+    return envValue(QStringLiteral("NEOGRID_PG_SOCKET")) + QStringLiteral("/server.log");
 }
 
 void TestDb::configureModuleEnvironment()
@@ -135,7 +160,7 @@ QVariant TestDb::value(const QString &sql) const
     return q.next() ? q.value(0) : QVariant();
 }
 
-void TestDb::execFile(const QString &path) const
+void TestDb::execFile(const QString &path, const QMap<QString, QString> &variables) const
 {
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -144,8 +169,11 @@ void TestDb::execFile(const QString &path) const
     e.insert(QStringLiteral("PGUSER"), envValue(QStringLiteral("NEOGRID_PG_ADMIN_USER")));
     e.insert(QStringLiteral("PGPASSWORD"), envValue(QStringLiteral("NEOGRID_PG_ADMIN_PASSWORD")));
     p.setProcessEnvironment(e);
-    p.start(QStringLiteral("psql"), {QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                                      QStringLiteral("-d"), m_name, QStringLiteral("-f"), path});
+    QStringList arguments{QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1")};
+    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+        arguments << QStringLiteral("-v") << it.key() + QLatin1Char('=') + it.value();
+    arguments << QStringLiteral("-d") << m_name << QStringLiteral("-f") << path;
+    p.start(QStringLiteral("psql"), arguments);
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         throw std::runtime_error(QStringLiteral("psql -f %1 failed: %2")
                                      .arg(path, QString::fromLocal8Bit(p.readAllStandardError())).toStdString());

@@ -14,6 +14,14 @@ public:
     // KEY=VALUE lines of the cluster's env file (NEOGRID_PG_SOCKET, ...).
     static const QMap<QString, QString> &env();
     static QString envValue(const QString &key);
+    // Path of the cluster's env file.
+    static QString envPath();
+    // Adds a password that a test uses on purpose (a wrong one, a login of
+    // its own) to the env file, before the test uses it, so that the run's
+    // password check looks for it in every log as well.
+    static void registerSecret(const QString &value);
+    // The cluster's server log (in its socket folder).
+    static QString serverLogPath();
     // Points the module at PostgreSQL with the cluster's role password
     // (environment variables of the deployment settings).
     static void configureModuleEnvironment();
@@ -34,8 +42,9 @@ public:
     void exec(const QString &sql) const;
     // A single value of a superuser query (first column of the first row).
     QVariant value(const QString &sql) const;
-    // Runs a SQL file with psql as the superuser (ON_ERROR_STOP).
-    void execFile(const QString &path) const;
+    // Runs a SQL file with psql as the superuser (ON_ERROR_STOP), with
+    // the given psql variables (-v NAME=VALUE).
+    void execFile(const QString &path, const QMap<QString, QString> &variables = {}) const;
     // Creates a login user that may enable the ERP role.
     void createLogin(const QString &user, const QString &password) const;
 

@@ -1,0 +1,317 @@
+// The integration's install and uninstall scripts. The PostgreSQL twins run
+// on a fresh copy of the test ERP: install can be run again (also over a
+// half-made installation) without losing data, uninstall removes what
+// install adds, and install works again afterwards. The Oracle scripts
+// cannot run here: their shape is checked, and that they name the same
+// objects as their twins.
+#include "support/TestDb.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString OracleInstall = QStringLiteral(NEOGRID_SOURCE_DIR "/sql/oracle/install.sql");
+const QString OracleUninstall = QStringLiteral(NEOGRID_SOURCE_DIR "/sql/oracle/uninstall.sql");
+const QString PgInstall = QStringLiteral(NEOGRID_SOURCE_DIR "/sql/postgresql/install.sql");
+const QString PgUninstall = QStringLiteral(NEOGRID_SOURCE_DIR "/sql/postgresql/uninstall.sql");
+
+// Every object install adds, and each right it gives, as a catalog question
+// that is true when the object or right is there.
+const QList<QPair<QString, QString>> Objects = {
+    {"column utiliza_integracao_neogrid",
+     "SELECT count(*) = 1 FROM information_schema.columns WHERE table_schema = 'quarv_fis' "
+     "AND table_name = 'empresa' AND column_name = 'utiliza_integracao_neogrid' AND numeric_precision = 1"},
+    {"column integracao_neogrid_caminho",
+     "SELECT count(*) = 1 FROM information_schema.columns WHERE table_schema = 'quarv_fis' "
+     "AND table_name = 'empresa' AND column_name = 'integracao_neogrid_caminho' AND character_maximum_length = 255"},
+    {"column integracao_neogrid_fornec",
+     "SELECT count(*) = 1 FROM information_schema.columns WHERE table_schema = 'quarv_fis' "
+     "AND table_name = 'empresa' AND column_name = 'integracao_neogrid_fornec' AND numeric_precision = 10"},
+    {"table produto_neogrid", "SELECT to_regclass('quarv_ven.produto_neogrid') IS NOT NULL"},
+    {"table historico_neogrid", "SELECT to_regclass('quarv_ven.historico_neogrid') IS NOT NULL"},
+    {"primary key of produto_neogrid",
+     "SELECT count(*) = 1 FROM pg_constraint WHERE conname = 'pk_produto_neogrid' AND contype = 'p'"},
+    {"unique key of produto_neogrid",
+     "SELECT count(*) = 1 FROM pg_constraint WHERE conname = 'uk_produto_neogrid' AND contype = 'u'"},
+    {"check of produto_neogrid",
+     "SELECT count(*) = 1 FROM pg_constraint WHERE conname = 'ck_produto_neogrid_ativa' AND contype = 'c'"},
+    {"primary key of historico_neogrid",
+     "SELECT count(*) = 1 FROM pg_constraint WHERE conname = 'pk_historico_neogrid' AND contype = 'p'"},
+    {"index ix_historico_neogrid_empresa", "SELECT to_regclass('quarv_ven.ix_historico_neogrid_empresa') IS NOT NULL"},
+    {"sequence sq_produto_neogrid", "SELECT to_regclass('quarv_ven.sq_produto_neogrid') IS NOT NULL"},
+    {"sequence sq_historico_neogrid", "SELECT to_regclass('quarv_ven.sq_historico_neogrid') IS NOT NULL"},
+    {"role writes produto_neogrid",
+     "SELECT to_regclass('quarv_ven.produto_neogrid') IS NOT NULL AND has_table_privilege('quarv_user', "
+     "'quarv_ven.produto_neogrid', 'SELECT, INSERT, UPDATE, DELETE')"},
+    {"role writes historico_neogrid",
+     "SELECT to_regclass('quarv_ven.historico_neogrid') IS NOT NULL AND has_table_privilege('quarv_user', "
+     "'quarv_ven.historico_neogrid', 'SELECT, INSERT, UPDATE, DELETE')"},
+    {"role uses sq_produto_neogrid",
+     "SELECT to_regclass('quarv_ven.sq_produto_neogrid') IS NOT NULL AND has_sequence_privilege('quarv_user', "
+     "'quarv_ven.sq_produto_neogrid', 'USAGE')"},
+    {"role uses sq_historico_neogrid",
+     "SELECT to_regclass('quarv_ven.sq_historico_neogrid') IS NOT NULL AND has_sequence_privilege('quarv_user', "
+     "'quarv_ven.sq_historico_neogrid', 'USAGE')"},
+    // The test ERP's role may update the whole company table already; the
+    // column grant is read from the columns' own rights.
+    {"role updates the company columns (column grant)",
+     "SELECT count(*) = 3 FROM pg_attribute a WHERE a.attrelid = 'quarv_fis.empresa'::regclass "
+     "AND a.attname IN ('utiliza_integracao_neogrid', 'integracao_neogrid_caminho', 'integracao_neogrid_fornec') "
+     "AND EXISTS (SELECT 1 FROM aclexplode(a.attacl) x "
+     "WHERE x.grantee = 'quarv_user'::regrole AND x.privilege_type = 'UPDATE')"},
+};
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return QString::fromUtf8(f.readAll());
+}
+
+// The script without its "--" comments.
+QString withoutComments(const QString &text)
+{
+    QString out = text;
+    out.remove(QRegularExpression(QStringLiteral("--[^\n]*")));
+    return out;
+}
+
+// The integration's own names a script mentions, in lower case.
+QSet<QString> namesIn(const QString &path)
+{
+    QSet<QString> out;
+    static const QRegularExpression name(QStringLiteral("\\b\\w*neogrid\\w*\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    auto it = name.globalMatch(withoutComments(readText(path)));
+    while (it.hasNext())
+        out.insert(it.next().captured(0).toLower());
+    return out;
+}
+
+// The statements of an SQL*Plus script at its top level: a PL/SQL block
+// (DECLARE or BEGIN up to a line holding only "/") counts as one.
+QStringList topLevelStatements(const QString &path)
+{
+    QStringList out;
+    QString current;
+    bool inBlock = false;
+    for (const QString &raw : withoutComments(readText(path)).split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (inBlock) {
+            if (line == QLatin1String("/")) {
+                out << current;
+                current.clear();
+                inBlock = false;
+            } else {
+                current += line + QLatin1Char('\n');
+            }
+            continue;
+        }
+        if (current.isEmpty() && (line.startsWith(QLatin1String("DECLARE")) || line == QLatin1String("BEGIN"))) {
+            inBlock = true;
+            current = line + QLatin1Char('\n');
+            continue;
+        }
+        // SQL*Plus commands take one line and no semicolon.
+        if (current.isEmpty()
+            && (line.startsWith(QLatin1String("WHENEVER ")) || line.startsWith(QLatin1String("SET "))
+                || line == QLatin1String("EXIT"))) {
+            out << line;
+            continue;
+        }
+        current += line + QLatin1Char(' ');
+        if (line.endsWith(QLatin1Char(';'))) {
+            out << current.trimmed();
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        out << current.trimmed();
+    return out;
+}
+
+} // namespace
+
+class TestInstallScripts : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDb> m_db;
+
+    // The names of the objects and rights that are there.
+    QStringList present() const
+    {
+        QStringList out;
+        for (const auto &[name, question] : Objects)
+            if (m_db->value(question).toBool())
+                out << name;
+        return out;
+    }
+    static QStringList all()
+    {
+        QStringList out;
+        for (const auto &o : Objects)
+            out << o.first;
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The template holds the ERP with install.sql already run once.
+        m_db = std::make_unique<TestDb>(QStringLiteral("install"));
+    }
+    void cleanupTestCase()
+    {
+        m_db.reset();
+    }
+
+    void uninstallRemovesWhatInstallAdds()
+    {
+        QCOMPARE(present(), all());
+        m_db->execFile(PgUninstall);
+        QCOMPARE(present(), QStringList());
+        // The ERP's own columns and rows stay.
+        QVERIFY(m_db->value(QStringLiteral("SELECT count(*) = 8 FROM information_schema.columns WHERE "
+                                           "table_schema = 'quarv_fis' AND table_name = 'empresa'")).toBool());
+        QVERIFY(m_db->value(QStringLiteral("SELECT has_table_privilege('quarv_user', 'quarv_fis.empresa', "
+                                           "'SELECT, UPDATE')")).toBool());
+        // Run again over nothing.
+        m_db->execFile(PgUninstall);
+        QCOMPARE(present(), QStringList());
+    }
+
+    void installOnAnErpWithoutTheObjects()
+    {
+        m_db->execFile(PgInstall);
+        QCOMPARE(present(), all());
+    }
+
+    // A second run changes nothing and keeps every row and sequence value.
+    void installAgainKeepsTheData()
+    {
+        m_db->exec(QStringLiteral(
+            "INSERT INTO quarv_fis.empresa (codigo_empresa, razao_social, utiliza_integracao_neogrid, "
+            "integracao_neogrid_caminho, integracao_neogrid_fornec) VALUES (5, 'CINCO', 1, '/tmp/x', 900);"
+            "INSERT INTO quarv_ven.produto_neogrid VALUES (nextval('quarv_ven.sq_produto_neogrid'), 5, 100, 1);"
+            "INSERT INTO quarv_ven.historico_neogrid (id_historico_neogrid, codigo_empresa, mensagem_integracao) "
+            "VALUES (nextval('quarv_ven.sq_historico_neogrid'), 5, 'Erro: teste');"
+            "SELECT setval('quarv_ven.sq_produto_neogrid', 41)"));
+        const QString data = QStringLiteral(
+            "SELECT (SELECT utiliza_integracao_neogrid || integracao_neogrid_caminho || integracao_neogrid_fornec "
+            "FROM quarv_fis.empresa WHERE codigo_empresa = 5) || '/' || "
+            "(SELECT string_agg(id_produto_neogrid || ':' || sequencial_produto, ',') FROM quarv_ven.produto_neogrid) "
+            "|| '/' || (SELECT string_agg(mensagem_integracao, ',') FROM quarv_ven.historico_neogrid) || '/' || "
+            "(SELECT last_value FROM quarv_ven.sq_produto_neogrid) || '/' || "
+            "(SELECT last_value FROM quarv_ven.sq_historico_neogrid)");
+        const QString before = m_db->value(data).toString();
+        QCOMPARE(before, QStringLiteral("1/tmp/x900/1:100/Erro: teste/41/1"));
+
+        m_db->execFile(PgInstall);
+        m_db->execFile(PgInstall);
+
+        QCOMPARE(present(), all());
+        QCOMPARE(m_db->value(data).toString(), before);
+    }
+
+    // After a run that stopped half-way, or objects lost since, a new run
+    // makes what is missing and leaves the rest.
+    void installCompletesAHalfMadeInstallation()
+    {
+        m_db->exec(QStringLiteral("DROP SEQUENCE quarv_ven.sq_historico_neogrid;"
+                                  "DROP INDEX quarv_ven.ix_historico_neogrid_empresa;"
+                                  "ALTER TABLE quarv_fis.empresa DROP COLUMN integracao_neogrid_fornec;"
+                                  "REVOKE ALL ON quarv_ven.produto_neogrid FROM quarv_user"));
+        QVERIFY(present() != all());
+        m_db->execFile(PgInstall);
+        QCOMPARE(present(), all());
+        QCOMPARE(m_db->value(QStringLiteral("SELECT count(*) FROM quarv_ven.produto_neogrid")).toInt(), 1);
+    }
+
+    void installAgainAfterUninstall()
+    {
+        m_db->execFile(PgUninstall);
+        QCOMPARE(present(), QStringList());
+        m_db->execFile(PgInstall);
+        QCOMPARE(present(), all());
+        QCOMPARE(m_db->value(QStringLiteral("SELECT count(*) FROM quarv_ven.produto_neogrid")).toInt(), 0);
+        QCOMPARE(m_db->value(QStringLiteral("SELECT nextval('quarv_ven.sq_produto_neogrid')")).toInt(), 1);
+    }
+
+    // Oracle and PostgreSQL scripts name the same objects.
+    void twinsNameTheSameObjects_data()
+    {
+        QTest::addColumn<QString>("oracle");
+        QTest::addColumn<QString>("postgresql");
+        QTest::newRow("install") << OracleInstall << PgInstall;
+        QTest::newRow("uninstall") << OracleUninstall << PgUninstall;
+    }
+    void twinsNameTheSameObjects()
+    {
+        QFETCH(QString, oracle);
+        QFETCH(QString, postgresql);
+        const QSet<QString> o = namesIn(oracle);
+        const QSet<QString> p = namesIn(postgresql);
+        QVERIFY(o.contains(QStringLiteral("historico_neogrid")));
+        QSet<QString> onlyOracle = o - p;
+        QSet<QString> onlyPg = p - o;
+        QVERIFY2(onlyOracle.isEmpty() && onlyPg.isEmpty(),
+                 qPrintable(QStringLiteral("only in Oracle: %1; only in PostgreSQL: %2")
+                                .arg(QStringList(onlyOracle.begin(), onlyOracle.end()).join(QLatin1Char(' ')),
+                                     QStringList(onlyPg.begin(), onlyPg.end()).join(QLatin1Char(' ')))));
+    }
+
+    // The Oracle scripts can be run again: every statement that makes or
+    // removes an object sits in a PL/SQL block that first looks for it in
+    // the ALL_* views; at the top level only grants are left. The first
+    // error ends the run, and the script ends with EXIT.
+    void oracleScriptsCanRunAgain_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<int>("grants");
+        QTest::newRow("install") << OracleInstall << 4 << 5;
+        QTest::newRow("uninstall") << OracleUninstall << 3 << 0;
+    }
+    void oracleScriptsCanRunAgain()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, blocks);
+        QFETCH(int, grants);
+        const QStringList statements = topLevelStatements(path);
+        QVERIFY(statements.size() >= 3);
+        QCOMPARE(statements.first(), QStringLiteral("WHENEVER SQLERROR EXIT SQL.SQLCODE ROLLBACK"));
+        QCOMPARE(statements.last(), QStringLiteral("EXIT"));
+        int blockCount = 0;
+        int grantCount = 0;
+        static const QRegularExpression ddl(QStringLiteral("\\b(CREATE|ALTER|DROP)\\s+(TABLE|INDEX|SEQUENCE)\\b"));
+        for (const QString &s : statements) {
+            if (s.startsWith(QLatin1String("DECLARE")) || s.startsWith(QLatin1String("BEGIN"))) {
+                ++blockCount;
+                QVERIFY2(s.contains(QLatin1String("EXECUTE IMMEDIATE")), qPrintable(s));
+                QVERIFY2(s.contains(QRegularExpression(QStringLiteral("FROM ALL_(TAB_COLUMNS|TABLES|INDEXES|SEQUENCES)"))),
+                         qPrintable(s));
+                QVERIFY2(s.contains(QRegularExpression(QStringLiteral("IF v_count [=>] 0 THEN"))), qPrintable(s));
+            } else if (s.startsWith(QLatin1String("GRANT "))) {
+                ++grantCount;
+            } else {
+                QVERIFY2(!s.contains(ddl), qPrintable(QStringLiteral("outside a block: ") + s));
+                QVERIFY2(s.startsWith(QLatin1String("WHENEVER ")) || s.startsWith(QLatin1String("SET "))
+                             || s == QLatin1String("EXIT"),
+                         qPrintable(QStringLiteral("unexpected at the top level: ") + s));
+            }
+        }
+        QCOMPARE(blockCount, blocks);
+        QCOMPARE(grantCount, grants);
+    }
+};
+
+QTEST_MAIN(TestInstallScripts)
+#include "test_install_scripts.moc"
