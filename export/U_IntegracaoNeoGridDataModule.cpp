@@ -339,8 +339,9 @@ void TF_IntegracaoNeoGridDataModule::Q_historicoAfterInsert(db::Query &DataSet)
         .setValue(ProximoSequencial(QStringLiteral("quarv_ven.sq_historico_neogrid")));
 }
 
+// The row goes to the server at once; a refused insert is rolled back and
+// taken out of the dataset, and the failure reaches gravar_historico.
 void TF_IntegracaoNeoGridDataModule::Q_historicoAfterPost(db::Query &DataSet)
 {
-    DataSet.applyUpdates(-1);
-    DataSet.commitUpdates();
+    DataSet.applyNow(db::Query::AfterFailure::Revert);
 }
