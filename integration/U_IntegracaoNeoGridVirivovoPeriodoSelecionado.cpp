@@ -47,8 +47,6 @@ public:
         repaint();
     }
 
-    QString text() const { return m_company->text() + QLatin1Char('\n') + m_file->text(); }
-
 private:
     QLabel *m_company;
     QLabel *m_file;
