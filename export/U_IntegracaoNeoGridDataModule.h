@@ -34,11 +34,12 @@ public:
     db::Query *Q_historico;
 
     // codigo_empresa 0 runs every company with a product list. Returns each
-    // company's outcome, in the order processed; nothing is shown; the caller
-    // tells the user (mensagem_final). Automatico marks the history rows as
-    // written by an unattended run. A failure to read the company selection
-    // reaches the caller; failures of one company are recorded in its history
-    // row and the run goes on.
+    // company's outcome, in the order processed, and shows nothing: the
+    // caller tells the user (mensagem_final composes an attended run's
+    // message). Automatico marks the history rows as those of an unattended
+    // run. A failure to read the company selection reaches the caller;
+    // failures of one company are recorded in its history row and the run
+    // goes on.
     QList<ResultadoEmpresa> gerar_arquivos(int codigo_empresa, const QDate &data_inicial, const QDate &data_final,
                                            bool Automatico, bool GerarResumo);
 
