@@ -14,9 +14,15 @@
 //
 // The sales statement, the points of sale and the summary read the same two
 // sources of movements (sales and returns); the shared pieces are macros so
-// that the three cannot drift apart.
+// that the three cannot drift apart. A piece that both servers read alike but
+// for a parameter's cast takes that parameter as an argument, and a statement
+// that both read alike is written once.
 
 namespace exportsql {
+
+// The company parameter as each server reads it.
+#define ORA_CODIGO_EMPRESA ":codigo_empresa"
+#define PG_CODIGO_EMPRESA "cast(:codigo_empresa as numeric)"
 
 // ---------------------------------------------------------------------------
 // Bar code rule: the first code of standard 13 or 14 that the server returns
@@ -42,9 +48,10 @@ namespace exportsql {
 
 // ---------------------------------------------------------------------------
 // Source 1 of the movements: sales, bonuses, transfers and cancellations,
-// one row per invoice item.
+// one row per invoice item. The dates are compared as dates at midnight: an
+// invoice issued on the final date after midnight lies outside the period.
 
-#define ORA_SAIDAS_FROM \
+#define SAIDAS_FROM(codigo_empresa) \
     "  from quarv_nfe.nota_fiscal nf,\n" \
     "       quarv_nfe.item_nota i,\n" \
     "       quarv_mat.nota_saida ns,\n" \
@@ -57,39 +64,7 @@ namespace exportsql {
     "       quarv_fis.empresa e,\n" \
     "       quarv_mat.fornecedor f,\n" \
     "       quarv_ven.parametros pa\n" \
-    " where nf.codigo_empresa = :codigo_empresa\n" \
-    "   and nf.data_emissao between cast(:data_inicial as date) and cast(:data_final as date)\n" \
-    "   and nf.situacao in ('A', 'C')\n" \
-    "   and i.id_nota_fiscal = nf.id_nota_fiscal\n" \
-    "   and ns.id_nota_fiscal = nf.id_nota_fiscal\n" \
-    "   and c.codigo_cliente = ns.codigo_cliente\n" \
-    "   and cp.sequencial_categoria_pedido = ns.sequencial_categoria_pedido\n" \
-    "   and cp.operacao in ('V', 'B', 'O')\n" \
-    "   and pe.sequencial_pedido = ns.sequencial_pedido\n" \
-    "   and r.codigo_representante = pe.codigo_representante\n" \
-    "   and p.codigo_produto = i.codigo_produto\n" \
-    "   and pn.sequencial_produto = p.sequencial_produto\n" \
-    "   and pn.codigo_empresa = nf.codigo_empresa\n" \
-    "   and e.codigo_empresa = nf.codigo_empresa\n" \
-    "   and f.codigo_fornecedor = e.integracao_neogrid_fornec\n" \
-    "   and pa.codigo_empresa = e.codigo_empresa"
-
-// The dates are compared as dates at midnight: an invoice issued on the final
-// date after midnight lies outside the period, as on Oracle.
-#define PG_SAIDAS_FROM \
-    "  from quarv_nfe.nota_fiscal nf,\n" \
-    "       quarv_nfe.item_nota i,\n" \
-    "       quarv_mat.nota_saida ns,\n" \
-    "       quarv_fin.cliente c,\n" \
-    "       quarv_ven.categoria_pedido cp,\n" \
-    "       quarv_ven.pedido pe,\n" \
-    "       quarv_fin.representante r,\n" \
-    "       quarv_ven.produto p,\n" \
-    "       quarv_ven.produto_neogrid pn,\n" \
-    "       quarv_fis.empresa e,\n" \
-    "       quarv_mat.fornecedor f,\n" \
-    "       quarv_ven.parametros pa\n" \
-    " where nf.codigo_empresa = cast(:codigo_empresa as numeric)\n" \
+    " where nf.codigo_empresa = " codigo_empresa "\n" \
     "   and nf.data_emissao between cast(:data_inicial as date) and cast(:data_final as date)\n" \
     "   and nf.situacao in ('A', 'C')\n" \
     "   and i.id_nota_fiscal = nf.id_nota_fiscal\n" \
@@ -111,7 +86,7 @@ namespace exportsql {
 // through its return reports to the order of the sale being returned. A note
 // may have several reports, so its rows are grouped (see below).
 
-#define ORA_DEVOLUCOES_FROM \
+#define DEVOLUCOES_FROM(codigo_empresa) \
     "  from quarv_nfe.nota_fiscal nf,\n" \
     "       quarv_nfe.item_nota i,\n" \
     "       quarv_mat.nota_entrada ne,\n" \
@@ -125,38 +100,7 @@ namespace exportsql {
     "       quarv_fis.empresa e,\n" \
     "       quarv_mat.fornecedor f,\n" \
     "       quarv_ven.parametros pa\n" \
-    " where nf.codigo_empresa = :codigo_empresa\n" \
-    "   and nf.data_emissao between cast(:data_inicial as date) and cast(:data_final as date)\n" \
-    "   and nf.situacao = 'A'\n" \
-    "   and i.id_nota_fiscal = nf.id_nota_fiscal\n" \
-    "   and ne.id_nota_fiscal = nf.id_nota_fiscal\n" \
-    "   and c.codigo_cliente = ne.codigo_cliente\n" \
-    "   and ce.sequencial_categoria_entrada = ne.sequencial_categoria_entrada\n" \
-    "   and bo.sequencial_nota_entrada = ne.sequencial_nota_entrada\n" \
-    "   and pe.sequencial_pedido = bo.sequencial_pedido\n" \
-    "   and r.codigo_representante = pe.codigo_representante\n" \
-    "   and p.codigo_produto = i.codigo_produto\n" \
-    "   and pn.sequencial_produto = p.sequencial_produto\n" \
-    "   and pn.codigo_empresa = nf.codigo_empresa\n" \
-    "   and e.codigo_empresa = nf.codigo_empresa\n" \
-    "   and f.codigo_fornecedor = e.integracao_neogrid_fornec\n" \
-    "   and pa.codigo_empresa = e.codigo_empresa"
-
-#define PG_DEVOLUCOES_FROM \
-    "  from quarv_nfe.nota_fiscal nf,\n" \
-    "       quarv_nfe.item_nota i,\n" \
-    "       quarv_mat.nota_entrada ne,\n" \
-    "       quarv_mat.categoria_nota_entrada ce,\n" \
-    "       quarv_fin.cliente c,\n" \
-    "       quarv_ven.boletim_ocorrencia_dev bo,\n" \
-    "       quarv_ven.pedido pe,\n" \
-    "       quarv_fin.representante r,\n" \
-    "       quarv_ven.produto p,\n" \
-    "       quarv_ven.produto_neogrid pn,\n" \
-    "       quarv_fis.empresa e,\n" \
-    "       quarv_mat.fornecedor f,\n" \
-    "       quarv_ven.parametros pa\n" \
-    " where nf.codigo_empresa = cast(:codigo_empresa as numeric)\n" \
+    " where nf.codigo_empresa = " codigo_empresa "\n" \
     "   and nf.data_emissao between cast(:data_inicial as date) and cast(:data_final as date)\n" \
     "   and nf.situacao = 'A'\n" \
     "   and i.id_nota_fiscal = nf.id_nota_fiscal\n" \
@@ -199,7 +143,7 @@ namespace exportsql {
     "       substr(r.codigo_representante || '-' || r.razao_social, 1, 60) representante,\n" \
     "       null campo_livre1,\n" \
     "       null campo_iivre2\n" \
-    ORA_SAIDAS_FROM "\n" \
+    SAIDAS_FROM(ORA_CODIGO_EMPRESA) "\n" \
     "union all\n" \
     "select 'V' tipo_registro,\n" \
     "       quarv.so_numero(e.cgc) cnpj_empresa,\n" \
@@ -222,7 +166,7 @@ namespace exportsql {
     "       max(substr(r.codigo_representante || '-' || r.razao_social, 1, 60)) representante,\n" \
     "       null campo_livre1,\n" \
     "       null campo_iivre2\n" \
-    ORA_DEVOLUCOES_FROM "\n" \
+    DEVOLUCOES_FROM(ORA_CODIGO_EMPRESA) "\n" \
     " group by e.cgc, f.cgc, p.codigo_produto, pn.sequencial_produto,\n" \
     "          i.quantidade, i.total_item, i.cfop,\n" \
     "          nf.numero_documento, nf.data_emissao, nf.cep_dest,\n" \
@@ -250,7 +194,7 @@ namespace exportsql {
     "       substr(concat(quarv.ora_to_char(r.codigo_representante), '-', r.razao_social), 1, 60) representante,\n" \
     "       null campo_livre1,\n" \
     "       null campo_iivre2\n" \
-    PG_SAIDAS_FROM "\n" \
+    SAIDAS_FROM(PG_CODIGO_EMPRESA) "\n" \
     "union all\n" \
     "select 'V' tipo_registro,\n" \
     "       quarv.so_numero(e.cgc) cnpj_empresa,\n" \
@@ -273,7 +217,7 @@ namespace exportsql {
     "       max(substr(concat(quarv.ora_to_char(r.codigo_representante), '-', r.razao_social), 1, 60) collate \"C\") representante,\n" \
     "       null campo_livre1,\n" \
     "       null campo_iivre2\n" \
-    PG_DEVOLUCOES_FROM "\n" \
+    DEVOLUCOES_FROM(PG_CODIGO_EMPRESA) "\n" \
     " group by e.cgc, f.cgc, p.codigo_produto, pn.sequencial_produto,\n" \
     "          i.quantidade, i.total_item, i.cfop,\n" \
     "          nf.numero_documento, nf.data_emissao, nf.cep_dest,\n" \
@@ -365,32 +309,26 @@ const db::Statement Q_Cabecalho = {
     "   and e.utiliza_integracao_neogrid = 1",
 };
 
-const db::Statement Q_CabecalhoMovimento = {
-    "select 'H' tipo_registro,\n"
-    "       e.cgc cnpj_distribuidor,\n"
-    "       to_char(cast(:data_inicial as date), 'YYYYMMDD') data_inicial,\n"
-    "       to_char(cast(:data_final as date), 'YYYYMMDD') data_final\n"
-    "  from quarv_fis.empresa e\n"
-    " where e.codigo_empresa = :codigo_empresa\n"
-    "   and e.utiliza_integracao_neogrid = 1",
+#define CABECALHO_MOVIMENTO(codigo_empresa) \
+    "select 'H' tipo_registro,\n" \
+    "       e.cgc cnpj_distribuidor,\n" \
+    "       to_char(cast(:data_inicial as date), 'YYYYMMDD') data_inicial,\n" \
+    "       to_char(cast(:data_final as date), 'YYYYMMDD') data_final\n" \
+    "  from quarv_fis.empresa e\n" \
+    " where e.codigo_empresa = " codigo_empresa "\n" \
+    "   and e.utiliza_integracao_neogrid = 1"
 
-    "select 'H' tipo_registro,\n"
-    "       e.cgc cnpj_distribuidor,\n"
-    "       to_char(cast(:data_inicial as date), 'YYYYMMDD') data_inicial,\n"
-    "       to_char(cast(:data_final as date), 'YYYYMMDD') data_final\n"
-    "  from quarv_fis.empresa e\n"
-    " where e.codigo_empresa = cast(:codigo_empresa as numeric)\n"
-    "   and e.utiliza_integracao_neogrid = 1",
+const db::Statement Q_CabecalhoMovimento = {
+    CABECALHO_MOVIMENTO(ORA_CODIGO_EMPRESA),
+    CABECALHO_MOVIMENTO(PG_CODIGO_EMPRESA),
 };
 
 // The ERP's configuration table holds exactly one row.
-const db::Statement Q_Fim = {
-    "select 'E' tipo_registro\n"
-    "  from quarv.config_quarv",
+#define FIM \
+    "select 'E' tipo_registro\n" \
+    "  from quarv.config_quarv"
 
-    "select 'E' tipo_registro\n"
-    "  from quarv.config_quarv",
-};
+const db::Statement Q_Fim = {FIM, FIM};
 
 // Fields 8 to 11 are empty on purpose: the layout keeps their places. The
 // layout asks for no order; ordering by product code keeps two runs over the
@@ -581,10 +519,10 @@ const db::Statement Q_Clientes = {
     "       trim(replace(replace(replace(replace(x.contato, ';', ''), ':', ''), chr(10), ''), chr(13), '')) contato,\n"
     "       'A' status\n"
     "  from (" ORA_CLIENTES_COLUNAS
-    ORA_SAIDAS_FROM "\n"
+    SAIDAS_FROM(ORA_CODIGO_EMPRESA) "\n"
     "        union all\n"
     ORA_CLIENTES_COLUNAS
-    ORA_DEVOLUCOES_FROM ") x\n"
+    DEVOLUCOES_FROM(ORA_CODIGO_EMPRESA) ") x\n"
     " group by x.cnpj_cliente, x.razao_social, x.nome_fantasia, x.estado, x.cidade, x.bairro,\n"
     "          x.endereco, x.data_cadastro, x.cep, x.contato\n"
     " order by x.razao_social, x.cnpj_cliente, x.cep",
@@ -607,10 +545,10 @@ const db::Statement Q_Clientes = {
     "       trim(replace(replace(replace(replace(x.contato, ';', ''), ':', ''), chr(10), ''), chr(13), '')) contato,\n"
     "       'A' status\n"
     "  from (" PG_CLIENTES_COLUNAS
-    PG_SAIDAS_FROM "\n"
+    SAIDAS_FROM(PG_CODIGO_EMPRESA) "\n"
     "        union all\n"
     PG_CLIENTES_COLUNAS
-    PG_DEVOLUCOES_FROM ") x\n"
+    DEVOLUCOES_FROM(PG_CODIGO_EMPRESA) ") x\n"
     " group by x.cnpj_cliente, x.razao_social, x.nome_fantasia, x.estado, x.cidade, x.bairro,\n"
     "          x.endereco, x.data_cadastro, x.cep, x.contato\n"
     " order by x.razao_social collate \"C\", x.cnpj_cliente, x.cep",
@@ -648,14 +586,11 @@ const db::Statement Q_ResumoVendas = {
 };
 
 // Opened only to append one row: no existing row needs to be read.
-const db::Statement Q_historico = {
-    "select *\n"
-    "  from quarv_ven.historico_neogrid\n"
-    " where 1 = 0",
+#define HISTORICO \
+    "select *\n" \
+    "  from quarv_ven.historico_neogrid\n" \
+    " where 1 = 0"
 
-    "select *\n"
-    "  from quarv_ven.historico_neogrid\n"
-    " where 1 = 0",
-};
+const db::Statement Q_historico = {HISTORICO, HISTORICO};
 
 } // namespace exportsql

@@ -6,13 +6,13 @@
 #include "data/U_Global_Library.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
-#include "widgets/Dialogs.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QSaveFile>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -140,8 +140,9 @@ TF_IntegracaoNeoGridDataModule::TF_IntegracaoNeoGridDataModule(QObject *owner) :
 
 TF_IntegracaoNeoGridDataModule::~TF_IntegracaoNeoGridDataModule() = default;
 
-void TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codigo_empresa, const QDate &data_inicial,
-                                                    const QDate &data_final, bool Automatico, bool GerarResumo)
+QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codigo_empresa, const QDate &data_inicial,
+                                                                       const QDate &data_final, bool Automatico,
+                                                                       bool GerarResumo)
 {
     m_resultados.clear();
     // A missing date would reach the server as null: headers and file names
@@ -181,26 +182,7 @@ void TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codigo_empresa, const QD
         Q_EmpresaSelecionada->next();
     }
 
-    if (aoTerminar)
-        aoTerminar();
-    if (Automatico)
-        return;
-    // Every failed company is named; a run of one company keeps the
-    // ERP's usual two-line text.
-    const QString titulo = QStringLiteral("Erro na geração dos Arquivos NeoGrid/Virivovo!");
-    QString falhas;
-    for (const ResultadoEmpresa &r : std::as_const(m_resultados)) {
-        if (r.mensagem.isEmpty())
-            continue;
-        if (m_resultados.size() == 1)
-            falhas += QLatin1Char('\r') + r.mensagem;
-        else
-            falhas += QStringLiteral("\rEmpresa %1: %2").arg(r.codigo_empresa).arg(r.mensagem);
-    }
-    if (falhas.isEmpty())
-        ui::MessageDlg(QStringLiteral("Arquivos gerados com suceso!"), ui::MsgType::Information, ui::Buttons::Ok);
-    else
-        ui::MessageDlg(titulo + falhas, ui::MsgType::Error, ui::Buttons::Ok);
+    return std::exchange(m_resultados, {});
 }
 
 QString TF_IntegracaoNeoGridDataModule::arquivo(double codigo_empresa, const QString &caminho,
@@ -357,8 +339,9 @@ void TF_IntegracaoNeoGridDataModule::Q_historicoAfterInsert(db::Query &DataSet)
         .setValue(ProximoSequencial(QStringLiteral("quarv_ven.sq_historico_neogrid")));
 }
 
+// The row goes to the server at once; a refused insert is rolled back and
+// taken out of the dataset, and the failure reaches gravar_historico.
 void TF_IntegracaoNeoGridDataModule::Q_historicoAfterPost(db::Query &DataSet)
 {
-    DataSet.applyUpdates(-1);
-    DataSet.commitUpdates();
+    DataSet.applyNow(db::Query::AfterFailure::Revert);
 }

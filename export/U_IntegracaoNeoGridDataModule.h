@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ExportOutcome.h"
+
 #include "db/Query.h"
 
 #include <QDate>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 
@@ -17,14 +18,6 @@ class TF_IntegracaoNeoGridDataModule : public QObject
 {
     Q_OBJECT
 public:
-    // What one company's part of the last run came to.
-    struct ResultadoEmpresa
-    {
-        int codigo_empresa = 0;
-        QString mensagem;     // empty when every file was written, else "Erro: " and the failure
-        QStringList arquivos; // full paths of the files written, in the order written
-    };
-
     explicit TF_IntegracaoNeoGridDataModule(QObject *owner = nullptr);
     ~TF_IntegracaoNeoGridDataModule() override;
 
@@ -40,20 +33,18 @@ public:
     db::Query *Q_Fim;
     db::Query *Q_historico;
 
-    // codigo_empresa 0 runs every company with a product list. With
-    // Automatico nothing is shown at the end. A failure to read the company
-    // selection reaches the caller; failures of one company are recorded in
-    // its history row and the run goes on.
-    void gerar_arquivos(int codigo_empresa, const QDate &data_inicial, const QDate &data_final,
-                        bool Automatico, bool GerarResumo);
+    // codigo_empresa 0 runs every company with a product list. Returns each
+    // company's outcome, in the order processed, and shows nothing: the
+    // caller tells the user (mensagem_final composes an attended run's
+    // message). Automatico marks the history rows as those of an unattended
+    // run. A failure to read the company selection reaches the caller;
+    // failures of one company are recorded in its history row and the run
+    // goes on.
+    QList<ResultadoEmpresa> gerar_arquivos(int codigo_empresa, const QDate &data_inicial, const QDate &data_final,
+                                           bool Automatico, bool GerarResumo);
 
     // Optional: told before each file is written (progress window, command line).
     std::function<void(int codigo_empresa, const QString &nome_arquivo)> progresso;
-    // Called once every company is done, before the final message.
-    std::function<void()> aoTerminar;
-
-    // Each company of the last run, in the order processed.
-    const QList<ResultadoEmpresa> &resultados() const { return m_resultados; }
 
 private:
     class TLinhas;
@@ -86,5 +77,5 @@ private:
     void gravar_historico(double codigo_empresa, const QString &caminho, const QDate &data_inicial,
                           const QDate &data_final, bool Automatico, const QString &mensagem);
 
-    QList<ResultadoEmpresa> m_resultados;
+    QList<ResultadoEmpresa> m_resultados; // the run under way
 };

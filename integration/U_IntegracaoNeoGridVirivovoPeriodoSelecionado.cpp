@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-#include <optional>
 
 QPointer<TF_IntegracaoNeoGridVirivovoPeriodoSelecionado> F_IntegracaoNeoGridVirivovoPeriodoSelecionado;
 QPointer<TF_IntegracaoNeoGridDataModule> F_IntegracaoNeoGridDataModule;
@@ -47,8 +46,6 @@ public:
         // Painted at once: the run does not return to the event loop.
         repaint();
     }
-
-    QString text() const { return m_company->text() + QLatin1Char('\n') + m_file->text(); }
 
 private:
     QLabel *m_company;
@@ -145,19 +142,21 @@ void TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::B_SairClick(QObject *)
 
     std::unique_ptr<TF_IntegracaoNeoGridDataModule> dataModule(new TF_IntegracaoNeoGridDataModule(QCoreApplication::instance()));
     F_IntegracaoNeoGridDataModule = dataModule.get();
+    QList<ResultadoEmpresa> resultados;
     {
         // The hourglass and the progress window last while files are being
         // written; the outcome box that closes the run shows without them.
-        std::optional<ui::HourglassCursor> hourglass(std::in_place);
+        ui::HourglassCursor hourglass;
         ProgressWindow progress(this);
         dataModule->progresso = [&progress](int company, const QString &file) { progress.step(company, file); };
-        dataModule->aoTerminar = [&] {
-            progress.hide();
-            hourglass.reset();
-        };
-        dataModule->gerar_arquivos(vCodigoEmpresa, cxDateEditInicial->Date(), cxDateEditFinal->Date(), false,
-                                   ChckBxResumoVendas->isChecked());
+        resultados = dataModule->gerar_arquivos(vCodigoEmpresa, cxDateEditInicial->Date(), cxDateEditFinal->Date(),
+                                                false, ChckBxResumoVendas->isChecked());
     }
+    // An attended run: its outcome is told here.
+    const MensagemFinal mensagem = mensagem_final(resultados);
+    ui::MessageDlg(mensagem.texto,
+                   mensagem.tipo == MensagemFinal::Tipo::Erro ? ui::MsgType::Error : ui::MsgType::Information,
+                   ui::Buttons::Ok);
     dataModule.reset();
     Close();
 }

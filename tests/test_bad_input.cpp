@@ -298,9 +298,10 @@ private slots:
         const QStringList prefixos{QStringLiteral("05"), QStringLiteral("12")};
 
         TF_IntegracaoNeoGridDataModule dm;
+        QList<ResultadoEmpresa> resultados;
         QString recusa;
         try {
-            dm.gerar_arquivos(0, inicio, fim, true, true);
+            resultados = dm.gerar_arquivos(0, inicio, fim, true, true);
         } catch (const std::exception &e) {
             recusa = QString::fromUtf8(e.what());
         }
@@ -310,17 +311,17 @@ private slots:
                 COMPARE_FOLDER(faults::folderContents(pasta), (QMap<QString, QByteArray>()));
             QVERIFY2(!recusa.isEmpty(),
                      qPrintable(QStringLiteral("the run took the cleared date; company 5 came to \"%1\"")
-                                    .arg(dm.resultados().value(0).mensagem)));
+                                    .arg(resultados.value(0).mensagem)));
             VERIFY_CLEAR(recusa.toUtf8());
             QVERIFY2(recusa.contains(QStringLiteral("data"), Qt::CaseInsensitive), qPrintable(recusa));
             QCOMPARE(historico(), QStringList());
             return;
         }
         QVERIFY2(recusa.isEmpty(), qPrintable(recusa));
-        QCOMPARE(dm.resultados().size(), 2);
+        QCOMPARE(resultados.size(), 2);
         const QString dia = fim.toString(QStringLiteral("yyyyMMdd"));
         for (int i = 0; i < 2; ++i) {
-            QCOMPARE(dm.resultados().at(i).mensagem, QString());
+            QCOMPARE(resultados.at(i).mensagem, QString());
             const auto conteudo = faults::folderContents(pastas.at(i));
             QCOMPARE(conteudo.size(), 6);
             for (auto it = conteudo.cbegin(); it != conteudo.cend(); ++it) {
@@ -368,13 +369,13 @@ private slots:
         module::dbSync(m_db->settingsText());
 
         TF_IntegracaoNeoGridDataModule dm;
-        dm.gerar_arquivos(0, Inicio, Fim, true, true);
+        const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, true, true);
 
-        QCOMPARE(dm.resultados().size(), 2);
-        const QString mensagem = dm.resultados().at(0).mensagem;
+        QCOMPARE(resultados.size(), 2);
+        const QString mensagem = resultados.at(0).mensagem;
         QVERIFY2(mensagem.startsWith(QStringLiteral("Erro: ")) && mensagem.contains(motivo), qPrintable(mensagem));
         COMPARE_FOLDER(faults::folderContents(base), antes);
-        QCOMPARE(dm.resultados().at(1).mensagem, QString());
+        QCOMPARE(resultados.at(1).mensagem, QString());
         QCOMPARE(faults::folderContents(m_pasta123).size(), 6);
         QCOMPARE(historico(), (QStringList{QStringLiteral("5|") + mensagem, QStringLiteral("123|")}));
     }

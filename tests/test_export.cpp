@@ -2,14 +2,13 @@
 // expected files, which were written by hand from tests/fixtures/export_fixture.sql
 // (company 5 active with every edge case, company 123 inactive, company 7
 // without products; period January 2024), and the run's outcome: history rows,
-// the final message, failures, folders.
+// the final message (composed here, shown by the screen), failures, folders.
 #include "support/ScriptedDialogs.h"
 #include "support/TestDb.h"
 
 #include "data/HostProgram.h"
 #include "db/FormatSettings.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
-#include "widgets/Dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +103,7 @@ private:
     std::unique_ptr<ModuleSession> m_sessao;
     std::unique_ptr<QTemporaryDir> m_pastas;
     std::unique_ptr<ScriptedDialogs> m_dialogos;
+    MensagemFinal m_final; // what the last attended run tells the user
     QString m_pasta5;
     QString m_pasta123;
 
@@ -113,18 +113,18 @@ private:
                                   "WHERE codigo_empresa = %2").arg(pasta).arg(empresa));
     }
 
+    // The run itself shows no box (the scripted dialogs fail the test on
+    // one); an attended run's message is what its screen will show.
     QStringList gerar(int empresa, bool automatico = false, bool resumo = true,
                       const QDate &inicio = Inicio, const QDate &fim = Fim)
     {
-        // An attended run ends with exactly one box, answered OK.
-        if (!automatico)
-            m_dialogos->answer(ui::mrOk);
         TF_IntegracaoNeoGridDataModule dm;
         QStringList progresso;
         dm.progresso = [&](int codigo, const QString &nome) {
             progresso << QStringLiteral("%1 %2").arg(codigo).arg(nome);
         };
-        dm.gerar_arquivos(empresa, inicio, fim, automatico, resumo);
+        const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(empresa, inicio, fim, automatico, resumo);
+        m_final = automatico ? MensagemFinal{} : mensagem_final(resultados);
         return progresso;
     }
 
@@ -181,6 +181,7 @@ private slots:
         // The expected files are written with a decimal comma on the workstation.
         db::FormatSettings::current().decimalSeparator = QLatin1Char(',');
         m_dialogos = std::make_unique<ScriptedDialogs>();
+        m_final = MensagemFinal();
     }
 
     void cleanup()
@@ -193,7 +194,7 @@ private slots:
     }
 
     // Each company alone: six files byte for byte, one history row, the
-    // success box. Company 123's code is cut to "12" and, its integration
+    // success message. Company 123's code is cut to "12" and, its integration
     // being off, its files have no header lines.
     void umaEmpresa_data()
     {
@@ -220,9 +221,9 @@ private slots:
         QCOMPARE(historico().size(), 1);
         QVERIFY(historico().first().startsWith(QStringLiteral("%1|0|").arg(empresa)));
         QVERIFY(historico().first().endsWith(QStringLiteral("|<null>")));
-        QCOMPARE(m_dialogos->boxes.size(), 1);
-        QCOMPARE(m_dialogos->boxes.first().type, ui::MsgType::Information);
-        QCOMPARE(m_dialogos->boxes.first().text, Sucesso);
+        QVERIFY(m_dialogos->boxes.isEmpty());
+        QCOMPARE(m_final.tipo, MensagemFinal::Tipo::Informacao);
+        QCOMPARE(m_final.texto, Sucesso);
     }
 
     // Company 0: every company with a product list (5 and 123, not 7), in
@@ -230,18 +231,18 @@ private slots:
     // company's files.
     void todasAsEmpresas()
     {
-        m_dialogos->answer(ui::mrOk);
         TF_IntegracaoNeoGridDataModule dm;
-        dm.gerar_arquivos(0, Inicio, Fim, false, true);
+        const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, false, true);
+        m_final = mensagem_final(resultados);
 
-        QCOMPARE(dm.resultados().size(), 2);
-        QCOMPARE(dm.resultados().at(0).codigo_empresa, 5);
-        QCOMPARE(dm.resultados().at(1).codigo_empresa, 123);
-        for (const auto &r : dm.resultados()) {
+        QCOMPARE(resultados.size(), 2);
+        QCOMPARE(resultados.at(0).codigo_empresa, 5);
+        QCOMPARE(resultados.at(1).codigo_empresa, 123);
+        for (const auto &r : resultados) {
             QVERIFY(r.mensagem.isEmpty());
             QCOMPARE(r.arquivos.size(), 6);
         }
-        QCOMPARE(dm.resultados().at(1).arquivos.first(),
+        QCOMPARE(resultados.at(1).arquivos.first(),
                  QDir(m_pasta123).filePath(nomeArquivo(QStringLiteral("12"), QStringLiteral("CADPROD"))));
         for (const QString &tipo : Tipos) {
             COMPARE_FILE(QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), tipo)),
@@ -252,14 +253,14 @@ private slots:
         QCOMPARE(arquivosEm(m_pastas->path()), QStringList()); // company 7
         QCOMPARE(historico(), (QStringList{QStringLiteral("5|0|%1|<null>").arg(m_pasta5),
                                            QStringLiteral("123|0|%1/|<null>").arg(m_pasta123)}));
-        QCOMPARE(m_dialogos->boxes.size(), 1);
-        QCOMPARE(m_dialogos->boxes.first().text, Sucesso);
+        QVERIFY(m_dialogos->boxes.isEmpty());
+        QCOMPARE(m_final.texto, Sucesso);
     }
 
     // The stock position of company 5 fails on the server. Its product and
     // site files are complete, the earlier stock file is left as it was, no
     // partial or temporary file remains, its later files are not written;
-    // company 123 is done in full; the box names the failed company.
+    // company 123 is done in full; the message names the failed company.
     void falhaEmUmArquivo()
     {
         gerar(0);
@@ -286,11 +287,11 @@ private slots:
         QVERIFY2(linhas.at(2).startsWith(prefixoErro + QStringLiteral("Erro: ")), qPrintable(linhas.at(2)));
         const QString mensagem = linhas.at(2).mid(prefixoErro.size());
         QVERIFY2(mensagem.contains(QStringLiteral("estoque do almoxarifado 1 indisponível")), qPrintable(mensagem));
-        QCOMPARE(m_dialogos->boxes.size(), 1);
-        QCOMPARE(m_dialogos->boxes.first().type, ui::MsgType::Error);
-        QCOMPARE(m_dialogos->boxes.first().text, TituloErro + QStringLiteral("\rEmpresa 5: ") + mensagem);
+        QVERIFY(m_dialogos->boxes.isEmpty());
+        QCOMPARE(m_final.tipo, MensagemFinal::Tipo::Erro);
+        QCOMPARE(m_final.texto, TituloErro + QStringLiteral("\rEmpresa 5: ") + mensagem);
 
-        // Into an empty folder, company 5 alone: the box is the two-line text.
+        // Into an empty folder, company 5 alone: the message is the two-line text.
         definirPasta(5, pastaNova);
         m_dialogos->clear();
         gerar(5);
@@ -298,8 +299,8 @@ private slots:
                  nomes(QStringLiteral("05"), {QStringLiteral("CADPROD"), QStringLiteral("CADSITE")}));
         COMPARE_FILE(QDir(pastaNova).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADSITE"))),
                      nomeArquivo(QStringLiteral("05"), QStringLiteral("CADSITE")));
-        QCOMPARE(m_dialogos->boxes.size(), 1);
-        QCOMPARE(m_dialogos->boxes.first().text, TituloErro + QLatin1Char('\r') + mensagem);
+        QVERIFY(m_dialogos->boxes.isEmpty());
+        QCOMPARE(m_final.texto, TituloErro + QLatin1Char('\r') + mensagem);
     }
 
     // The summary file is written only on request, after the other five; an
@@ -350,8 +351,8 @@ private slots:
         QCOMPARE(gerar(7), QStringList());
         QCOMPARE(arquivosEm(m_pastas->path()), QStringList());
         QCOMPARE(historico(), QStringList());
-        QCOMPARE(m_dialogos->boxes.size(), 1);
-        QCOMPARE(m_dialogos->boxes.first().text, Sucesso);
+        QVERIFY(m_dialogos->boxes.isEmpty());
+        QCOMPARE(m_final.texto, Sucesso);
     }
 
     // With and without a trailing separator the files land in the same place
@@ -386,8 +387,8 @@ private slots:
         QVERIFY2(linhas.at(0).contains(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD"))),
                  qPrintable(linhas.at(0)));
         QCOMPARE(arquivosEm(m_pasta123), nomes(QStringLiteral("12"), Tipos));
-        QCOMPARE(m_dialogos->boxes.size(), 1);
-        QVERIFY(m_dialogos->boxes.first().text.startsWith(TituloErro + QStringLiteral("\rEmpresa 5: Erro: ")));
+        QVERIFY(m_dialogos->boxes.isEmpty());
+        QVERIFY(m_final.texto.startsWith(TituloErro + QStringLiteral("\rEmpresa 5: Erro: ")));
     }
 
     // A period without movements: the sales file is the header and the end
@@ -410,8 +411,8 @@ private slots:
         gerar(5);
         QCOMPARE(arquivosEm(m_pasta5), nomes(QStringLiteral("05"), Tipos));
         QCOMPARE(historico(), QStringList());
-        QCOMPARE(m_dialogos->boxes.size(), 1);
-        QCOMPARE(m_dialogos->boxes.first().text, Sucesso);
+        QVERIFY(m_dialogos->boxes.isEmpty());
+        QCOMPARE(m_final.texto, Sucesso);
 
         const QString pastaLog = m_pastas->filePath(QStringLiteral("host/LogPDV"));
         const QStringList logs = QDir(pastaLog).entryList(QDir::Files);

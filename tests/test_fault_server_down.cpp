@@ -180,11 +180,10 @@ private:
         return rows;
     }
 
-    QList<TF_IntegracaoNeoGridDataModule::ResultadoEmpresa> gerar()
+    QList<ResultadoEmpresa> gerar()
     {
         TF_IntegracaoNeoGridDataModule dm;
-        dm.gerar_arquivos(0, Inicio, Fim, true, true);
-        return dm.resultados();
+        return dm.gerar_arquivos(0, Inicio, Fim, true, true);
     }
 
 private slots:

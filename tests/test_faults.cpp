@@ -12,7 +12,6 @@
 #include "db/FormatSettings.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "host/ModuleLifecycle.h"
-#include "widgets/Dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,6 +63,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_pastas;
     std::unique_ptr<ModuleSession> m_sessao;
     std::unique_ptr<ScriptedDialogs> m_dialogos;
+    MensagemFinal m_final; // what the last run tells the user
     QString m_pasta5;
     QString m_pasta123;
     QString m_host;
@@ -74,16 +74,17 @@ private:
                                   "WHERE codigo_empresa = %2").arg(pasta).arg(empresa));
     }
 
-    // An attended run of every company; the one box it ends with is answered.
-    QList<TF_IntegracaoNeoGridDataModule::ResultadoEmpresa>
-    gerar(const std::function<void(int, const QString &)> &progresso = {})
+    // An attended run of every company. It shows no box itself (the
+    // scripted dialogs fail the test on one); its message is what the screen
+    // will show.
+    QList<ResultadoEmpresa> gerar(const std::function<void(int, const QString &)> &progresso = {})
     {
         m_dialogos->clear();
-        m_dialogos->answer(ui::mrOk);
         TF_IntegracaoNeoGridDataModule dm;
         dm.progresso = progresso;
-        dm.gerar_arquivos(0, Inicio, Fim, false, true);
-        return dm.resultados();
+        const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, false, true);
+        m_final = mensagem_final(resultados);
+        return resultados;
     }
 
     // "company|message" of every history row, in the order written.
@@ -111,7 +112,8 @@ private:
         QCOMPARE(r.size(), 2);
         COMPARE_FOLDER(folderContents(m_pasta5), arquivosEsperados(QStringLiteral("05")));
         COMPARE_FOLDER(folderContents(m_pasta123), arquivosEsperados(QStringLiteral("12")));
-        QCOMPARE(m_dialogos->texts(), QStringList{Sucesso});
+        QVERIFY(m_dialogos->boxes.isEmpty());
+        QCOMPARE(m_final.texto, Sucesso);
     }
 
 private slots:
@@ -133,6 +135,7 @@ private slots:
         // The expected files are written with a decimal comma on the workstation.
         db::FormatSettings::current().decimalSeparator = QLatin1Char(',');
         m_dialogos = std::make_unique<ScriptedDialogs>();
+        m_final = MensagemFinal();
     }
 
     void cleanup()
@@ -150,7 +153,7 @@ private slots:
     // its first two files and its earlier stock, sales, points-of-sale and
     // summary files; company 123 fails too (the session is gone) and keeps
     // all of its earlier files; no temporary file stays; neither history row
-    // can be written, which the notification log tells; the box names both
+    // can be written, which the notification log tells; the message names both
     // companies. A new DBSyncXE connects again and the next run is whole.
     void sessaoEncerradaDuranteAGeracao_data()
     {
@@ -203,10 +206,10 @@ private slots:
         QVERIFY2(r.at(1).mensagem.contains(QStringLiteral("conexão")), qPrintable(r.at(1).mensagem));
         for (const auto &empresa : r)
             QVERIFY(faults::secretsIn(empresa.mensagem).isEmpty());
-        // The box lists each failed company with its message.
-        QCOMPARE(m_dialogos->boxes.size(), 1);
-        QCOMPARE(m_dialogos->boxes.first().type, ui::MsgType::Error);
-        QCOMPARE(m_dialogos->boxes.first().text,
+        // The message lists each failed company with its own.
+        QVERIFY(m_dialogos->boxes.isEmpty());
+        QCOMPARE(m_final.tipo, MensagemFinal::Tipo::Erro);
+        QCOMPARE(m_final.texto,
                  TituloErro + QStringLiteral("\rEmpresa 5: ") + r.at(0).mensagem + QStringLiteral("\rEmpresa 123: ")
                      + r.at(1).mensagem);
 
@@ -287,11 +290,12 @@ private slots:
         COMPARE_FOLDER(folderContents(m_pasta123), arquivosEsperados(QStringLiteral("12")));
 
         QCOMPARE(historico().mid(linhasAntes), (QStringList{QStringLiteral("5|") + mensagem, QStringLiteral("123|")}));
-        QCOMPARE(m_dialogos->texts(), QStringList{TituloErro + QStringLiteral("\rEmpresa 5: ") + mensagem});
+        QVERIFY(m_dialogos->boxes.isEmpty());
+        QCOMPARE(m_final.texto, TituloErro + QStringLiteral("\rEmpresa 5: ") + mensagem);
     }
 
     // The history cannot be written: its sequence is gone, or the insert is
-    // refused. Every file is still written, every company is done, the box
+    // refused. Every file is still written, every company is done, the message
     // reports success, and each lost row is in the notification log with
     // its reason.
     void historicoNaoPodeSerGravado_data()
@@ -319,7 +323,8 @@ private slots:
         }
         COMPARE_FOLDER(folderContents(m_pasta5), arquivosEsperados(QStringLiteral("05")));
         COMPARE_FOLDER(folderContents(m_pasta123), arquivosEsperados(QStringLiteral("12")));
-        QCOMPARE(m_dialogos->texts(), QStringList{Sucesso});
+        QVERIFY(m_dialogos->boxes.isEmpty());
+        QCOMPARE(m_final.texto, Sucesso);
         QCOMPARE(m_db->value(QStringLiteral("SELECT count(*) FROM quarv_ven.historico_neogrid")).toInt(), 0);
 
         const QStringList log = faults::notificationLog(m_host);

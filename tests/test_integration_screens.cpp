@@ -25,6 +25,35 @@
 using Detail = TF_IntegracaoNeoGridVirivovoDetalhe;
 using Period = TF_IntegracaoNeoGridVirivovoPeriodoSelecionado;
 
+namespace {
+
+// Passes every box on to the scripted dialogs and notes, for each, whether
+// a run still looked busy (the hourglass or the progress window up) as the
+// box came.
+class BusyAtBox : public ui::DialogSeam
+{
+public:
+    explicit BusyAtBox(ScriptedDialogs &scripted) : m_scripted(scripted) { ui::setDialogSeam(this); }
+    ~BusyAtBox() override { ui::setDialogSeam(&m_scripted); }
+
+    int messageBox(ui::MsgType type, const QString &text, ui::Buttons buttons) override
+    {
+        bool progress = false;
+        for (QWidget *w : QApplication::allWidgets())
+            progress = progress || (w->objectName() == QLatin1String("ProgressWindow") && w->isVisible());
+        busy << (progress || QGuiApplication::overrideCursor());
+        return m_scripted.messageBox(type, text, buttons);
+    }
+    std::optional<QString> chooseFolder(const QString &start) override { return m_scripted.chooseFolder(start); }
+
+    QList<bool> busy;
+
+private:
+    ScriptedDialogs &m_scripted;
+};
+
+} // namespace
+
 class TestIntegrationScreens : public QObject
 {
     Q_OBJECT
@@ -506,6 +535,40 @@ private slots:
         QVERIFY(QFile::exists(folder() + "/01_ACC_SELLOUT_20240331.txt"));
         QCOMPARE(server("select count(*) from quarv_ven.historico_neogrid where codigo_empresa = 1 and automatico = 0 "
                         "and data_inicial = '2024-03-01' and data_final = '2024-03-31' and mensagem_integracao is null").toInt(), 1);
+    }
+
+    // A run whose company fails: the screen shows the error box with the
+    // failure, once the hourglass and the progress window are gone, and
+    // closes; the history holds the same failure.
+    void periodReportsAFailedRun()
+    {
+        const QString missing = folder() + "/nao-existe";
+        m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(missing));
+        std::unique_ptr<Period> p(createForm<Period>());
+        p->vCodigoEmpresa = 1;
+        m_dialogs->answer(ui::mrYes);
+        m_dialogs->answer(ui::mrOk);
+        BusyAtBox boxes(*m_dialogs);
+        whenShown(p.get(), [&] {
+            p->cxDateEditInicial->setDate(QDate(2024, 3, 1));
+            p->cxDateEditFinal->setDate(QDate(2024, 3, 31));
+            p->B_Sair->Click();
+        });
+        p->ShowModal();
+        QVERIFY(p->v_confirmar);
+        QVERIFY(!p->isVisible());
+        QCOMPARE(m_dialogs->boxes.size(), 2);
+        QCOMPARE(m_dialogs->boxes.last().type, ui::MsgType::Error);
+        QCOMPARE(m_dialogs->boxes.last().buttons, ui::Buttons::Ok);
+        const QString text = m_dialogs->boxes.last().text;
+        const QString title = "Erro na geração dos Arquivos NeoGrid/Virivovo!\r";
+        QVERIFY2(text.startsWith(title + "Erro: Não foi possível criar o arquivo "), qPrintable(text));
+        QVERIFY2(text.contains("01_ACC_CADPROD_20240331.txt"), qPrintable(text));
+        QCOMPARE(boxes.busy, (QList<bool>{false, false}));
+        QVERIFY(!QFileInfo::exists(missing));
+        QCOMPARE(server("select mensagem_integracao from quarv_ven.historico_neogrid where codigo_empresa = 1 "
+                        "and automatico = 0").toString(),
+                 text.mid(title.size()));
     }
 
     void generationFromTheDetailWhenShown()

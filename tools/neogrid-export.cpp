@@ -169,9 +169,8 @@ int main(int argc, char *argv[])
             err() << "empresa " << codigo << ": " << nome << "\n";
             err().flush();
         };
-        dataModule->gerar_arquivos(codigoEmpresa, *dataInicial, *dataFinal, true, parser.isSet(resumo));
-
-        const auto &resultados = dataModule->resultados();
+        const QList<ResultadoEmpresa> resultados =
+            dataModule->gerar_arquivos(codigoEmpresa, *dataInicial, *dataFinal, true, parser.isSet(resumo));
         if (resultados.isEmpty())
             err() << "neogrid-export: nenhuma empresa com lista de produtos para gerar\n";
         for (const auto &r : resultados)

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What one company's part of a generation came to.
+struct ResultadoEmpresa
+{
+    int codigo_empresa = 0;
+    QString mensagem;     // empty when every file was written, else "Erro: " and the failure
+    QStringList arquivos; // full paths of the files written, in the order written
+};
+
+// The message an attended generation ends with. The export only composes it;
+// the screen that started the run shows it.
+struct MensagemFinal
+{
+    enum class Tipo { Informacao, Erro };
+    Tipo tipo = Tipo::Informacao;
+    QString texto;
+};
+
+// Success when no company failed (also when no company took part);
+// otherwise the error title followed, after a carriage return, by the
+// failure of a one-company run, or by "Empresa N: " and the failure of each
+// failed company of a longer run.
+MensagemFinal mensagem_final(const QList<ResultadoEmpresa> &resultados);
