@@ -4,6 +4,7 @@
 #include "data/U_Global_Library.h"
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "db/SearchStatement.h"
 #include "widgets/Cursor.h"
 #include "widgets/DataControls.h"
 #include "widgets/Dialogs.h"
@@ -24,50 +25,6 @@ const db::Statement TCF_DetailGridXE::RightsSql = {
     "SELECT COALESCE(quarv.pkg_quarv_get_no_insert(),0) NO_INSERT, COALESCE(quarv.pkg_quarv_get_no_update(),0) "
     "NO_UPDATE, COALESCE(quarv.pkg_quarv_get_no_delete(),0) NO_DELETE",
 };
-
-namespace {
-
-// Saves a change of the query in one transaction (the active one, or a new
-// one): `change`, then every cached change applied with no error limit, then
-// commit, and the change log cleared. On any failure the transaction is rolled
-// back, `undo` puts the query back, and the first error goes on to the caller.
-void applyInTransaction(db::Query *query, const std::function<void()> &change, const std::function<void()> &undo)
-{
-    db::Connection *connection = query->connection();
-    if (!connection->inTransaction())
-        connection->startTransaction();
-    try {
-        change();
-        query->applyUpdates(-1);
-        if (connection->inTransaction())
-            connection->commit();
-    } catch (...) {
-        // A lost session cannot roll back either; the first error is the one
-        // to report.
-        try {
-            if (connection->inTransaction())
-                connection->rollback();
-        } catch (...) {
-        }
-        undo();
-        throw;
-    }
-    query->commitUpdates();
-}
-
-bool isEditing(const db::Query *q)
-{
-    return q != nullptr && (q->state() == db::Query::State::Edit || q->state() == db::Query::State::Insert);
-}
-
-QString quoted(const QString &name)
-{
-    QString inner = name;
-    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
-}
-
-} // namespace
 
 TCF_DetailGridXE::TCF_DetailGridXE(QWidget *owner)
     : TCF_Global_FormXE(owner)
@@ -106,8 +63,6 @@ TCF_DetailGridXE::TCF_DetailGridXE(QWidget *owner)
     ToolBar1->addControl(Template_Separator2);
     ToolBar1->addControl(B_Sair);
 
-    OnCommit = [] {};
-    OnCancel = [] {};
     // The framework's own bindings; a screen binds the other handlers.
     B_Novo->OnClick = [this](QObject *sender) { B_NovoClick(sender); };
     B_Grava->OnClick = [this](QObject *sender) { B_GravaClick(sender); };
@@ -215,7 +170,7 @@ void TCF_DetailGridXE::runModal()
         db::Query *&table;
         ~DropEdit()
         {
-            if (isEditing(table))
+            if (table != nullptr && table->isEditing())
                 ui::guarded([this] { table->cancel(); });
         }
     } dropEdit{MainTable};
@@ -276,7 +231,8 @@ void TCF_DetailGridXE::ExcluiRegistro(db::Query *MTable, bool Pergunta, int Reto
     if (answer != ui::mrYes)
         return;
     MainTable = MTable;
-    applyInTransaction(MainTable, [this] { MainTable->remove(); }, [this] { TCF_DetailGridXE::Cancela(); });
+    // A refused delete puts the row back.
+    MainTable->applyNow(db::Query::AfterFailure::Revert, [this] { MainTable->remove(); });
 }
 
 // --- record steps -----------------------------------------------------------
@@ -288,24 +244,22 @@ void TCF_DetailGridXE::Novo()
 
 void TCF_DetailGridXE::Altera()
 {
-    if (!isEditing(MainTable))
+    if (!MainTable->isEditing())
         MainTable->edit();
 }
 
 void TCF_DetailGridXE::Grava()
 {
-    applyInTransaction(
-        MainTable,
-        [this] {
-            if (isEditing(MainTable))
-                MainTable->post();
-        },
-        [this] { TCF_DetailGridXE::Altera(); });
+    // A refused save leaves the row in edit state with what was typed.
+    MainTable->applyNow(db::Query::AfterFailure::KeepEditing, [this] {
+        if (MainTable->isEditing())
+            MainTable->post();
+    });
 }
 
 void TCF_DetailGridXE::Cancela()
 {
-    if (isEditing(MainTable))
+    if (MainTable->isEditing())
         MainTable->cancel();
     MainTable->cancelUpdates();
 }
@@ -417,28 +371,14 @@ void TCF_DetailGridXE::FormKeyPress(QObject *, QChar &Key)
 
 void TCF_DetailGridXE::FormCreate(QObject *)
 {
-    OnCommit = [] {};
-    OnCancel = [] {};
     FirstTabField = DefinedActiveControl();
 }
 
 void TCF_DetailGridXE::CliqueTitulo(TColumn *Column)
 {
     ui::HourglassCursor hourglass;
-    const QString fieldName = Column->FieldName();
     db::Query *dataSet = Column->Grid()->DataSource()->DataSet();
-    QStringList sql = dataSet->sql();
-    int marker = -1;
-    for (int i = 0; i < sql.size(); ++i)
-        if (sql.at(i).contains(QLatin1String("/* Clausula ORDER BY */")))
-            marker = i;
-    if (marker > 0)
-        sql.erase(sql.begin() + marker, sql.end());
-    else
-        sql.append(QStringLiteral("/* Clausula WHERE */"));
-    sql.append(QStringLiteral("/* Clausula ORDER BY */"));
-    sql.append(QStringLiteral("ORDER BY ") + quoted(fieldName));
-    dataSet->setSql(sql);
+    dataSet->setSql(db::withTitleOrder(dataSet->sql(), Column->FieldName(), dataSet->dialect()));
     dataSet->open();
 }
 
@@ -446,7 +386,7 @@ void TCF_DetailGridXE::FormClose(QObject *, TCloseAction &Action)
 {
     if (MainTable == nullptr || NO_Update)
         return;
-    if (isEditing(MainTable))
+    if (MainTable->isEditing())
         TCF_DetailGridXE::ExecutaOnExit();
     if (!MainTable->cachedUpdates())
         return;

@@ -57,8 +57,6 @@ public:
     db::Query *MainTable = nullptr;
     int ButtonResult = 0;
     QPointer<QWidget> FirstTabField;
-    std::function<void()> OnCommit;
-    std::function<void()> OnCancel;
     bool NO_Insert = false;
     bool NO_Update = false;
     bool NO_Delete = false;

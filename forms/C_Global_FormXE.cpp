@@ -3,8 +3,8 @@
 #include "db/Query.h"
 #include "widgets/Grids.h"
 #include "widgets/Style.h"
+#include "widgets/ToolBarStrip.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 TCF_Global_FormXE::TCF_Global_FormXE(QWidget *owner)
@@ -21,30 +21,12 @@ TCF_Global_FormXE::TCF_Global_FormXE(QWidget *owner)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    Panel_ToolBar = new TPanel(this, QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->setColor(Qt::white);
-    Panel_ToolBar->setFixedHeight(37);
-    auto *bar = new QVBoxLayout(Panel_ToolBar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(0);
-
-    Panel_TopToolBar = new TPanel(Panel_ToolBar, QStringLiteral("Panel_TopToolBar"));
-    Panel_TopToolBar->setColor(Qt::white);
-    Panel_TopToolBar->setFixedHeight(5);
-    bar->addWidget(Panel_TopToolBar);
-
-    m_toolRow = new QHBoxLayout;
-    m_toolRow->setContentsMargins(0, 0, 4, 0);
-    m_toolRow->setSpacing(0);
-    ToolBar1 = new TToolBar(Panel_ToolBar, QStringLiteral("ToolBar1"));
-    ToolBar1->setFixedHeight(29);
-    ToolBar1->layout()->setContentsMargins(0, 2, 0, 1);
-    ui::setBackground(ToolBar1, Qt::white);
-    m_toolRow->addWidget(ToolBar1, 1);
-    bar->addLayout(m_toolRow);
-
-    Bevel_Panel = new TBevel(Panel_ToolBar, QStringLiteral("Bevel_Panel"));
-    bar->addWidget(Bevel_Panel);
+    const ui::ToolBarStrip strip = ui::createToolBarStrip(this, QStringLiteral("Bevel_Panel"), QMargins(0, 2, 0, 1));
+    Panel_ToolBar = strip.panel;
+    Panel_TopToolBar = strip.top;
+    ToolBar1 = strip.toolBar;
+    Bevel_Panel = strip.bevel;
+    m_toolRow = strip.row;
 
     Template_Separator1 = new TToolButton(ToolBar1, QStringLiteral("Template_Separator1"), 4);
     ToolBar1->addControl(Template_Separator1);

@@ -17,9 +17,10 @@ public:
     QString className() const override { return QStringLiteral("TF_PesquisaGlobal7"); }
 
     QVariant Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
-                  const QString &OrderField = QString())
+                  const QString &OrderField = QString(), const db::NamedValues &Parameters = {})
     {
-        return openSearch(SQL, ResultField, DefaultField, DefaultOperator, Style == pgWordSearch, OrderField);
+        return openSearch(SQL, ResultField, DefaultField, DefaultOperator, Style == pgWordSearch, OrderField,
+                          Parameters);
     }
 };
 

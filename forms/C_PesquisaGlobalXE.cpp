@@ -1,13 +1,13 @@
 #include "forms/C_PesquisaGlobalXE.h"
 
-#include "forms/C_PesquisaGlobal7.h"
-
 #include "data/U_Global_Library.h"
 #include "db/Connection.h"
+#include "db/Identifier.h"
 #include "db/Query.h"
 #include "widgets/Cursor.h"
 #include "widgets/Dialogs.h"
 #include "widgets/Style.h"
+#include "widgets/ToolBarStrip.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -18,20 +18,6 @@ TF_PesquisaGlobalXE *F_PesquisaGlobalXE = nullptr;
 const QString PesquisaGlobalForm::ValueParam = QStringLiteral("valor_pesquisa");
 
 namespace {
-
-const QString WhereMarker = QStringLiteral("/* Clausula WHERE */");
-const QString OrderMarker = QStringLiteral("/* Clausula ORDER BY */");
-
-// The line that closes the caller's statement. PostgreSQL (before 16)
-// demands an alias for a sub-select in FROM; Oracle takes none here.
-const db::Statement CloseSubSelect = {")", ") pesquisa"};
-
-QString quoted(const QString &name)
-{
-    QString inner = name;
-    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
-}
 
 // Only a to z change case: the ERP's UpperCase and LowerCase leave accented
 // letters alone, so "açúcar" is searched as "AçúCAR".
@@ -51,14 +37,6 @@ QString asciiLower(const QString &text)
         if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
             c = QChar(c.unicode() + 32);
     return s;
-}
-
-int lastLineContaining(const QStringList &lines, const QString &marker)
-{
-    for (int i = lines.size() - 1; i >= 0; --i)
-        if (lines.at(i).contains(marker))
-            return i;
-    return 0;
 }
 
 QIcon searchIcon()
@@ -87,19 +65,34 @@ PesquisaGlobalForm::PesquisaGlobalForm(QWidget *owner)
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
+    page->addWidget(createToolBar());
+    page->addWidget(createSearchBar());
+    page->addWidget(createList(), 1);
 
-    // Tool bar strip.
-    Panel_ToolBar = new TPanel(this, QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->setColor(Qt::white);
-    Panel_ToolBar->setFixedHeight(37);
-    auto *strip = new QVBoxLayout(Panel_ToolBar);
-    strip->setContentsMargins(0, 5, 0, 0);
-    strip->setSpacing(0);
-    ToolBar1 = new TToolBar(Panel_ToolBar, QStringLiteral("ToolBar1"));
-    ToolBar1->layout()->setContentsMargins(4, 1, 0, 2);
-    ui::setBackground(ToolBar1, Qt::white);
-    strip->addWidget(ToolBar1, 1);
-    strip->addWidget(new TBevel(Panel_ToolBar, QStringLiteral("Bevel1")));
+    setTabOrder(ComboBox1, ComboBox2);
+    setTabOrder(ComboBox2, Word_Search);
+    setTabOrder(Word_Search, RadioMaiuscula);
+    setTabOrder(RadioMaiuscula, RadioMinuscula);
+    setTabOrder(RadioMinuscula, RadioIdentico);
+    setTabOrder(RadioIdentico, DBGrid1);
+    setDefinedActiveControl(Word_Search);
+
+    createMenus();
+    bindHandlers();
+}
+
+PesquisaGlobalForm::~PesquisaGlobalForm()
+{
+    query->afterOpen = nullptr;
+}
+
+QWidget *PesquisaGlobalForm::createToolBar()
+{
+    // The dialog's buttons stand 4 pixels in from the left and one higher
+    // than the framework forms' buttons.
+    const ui::ToolBarStrip strip = ui::createToolBarStrip(this, QStringLiteral("Bevel1"), QMargins(4, 1, 0, 2));
+    Panel_ToolBar = strip.panel;
+    ToolBar1 = strip.toolBar;
 
     auto button = [this](const QString &name, const QString &caption) {
         auto *b = new TSpeedButton(ToolBar1, name);
@@ -118,14 +111,13 @@ PesquisaGlobalForm::PesquisaGlobalForm(QWidget *owner)
                        static_cast<QWidget *>(ToolButton1), static_cast<QWidget *>(B_Localiza),
                        static_cast<QWidget *>(B_Tabela)})
         ToolBar1->addControl(w);
-    page->addWidget(Panel_ToolBar);
+    return Panel_ToolBar;
+}
 
-    // Search bar.
+QWidget *PesquisaGlobalForm::createSearchBar()
+{
     Panel1 = new TPanel(this, QStringLiteral("Panel1"));
     Panel1->setFixedHeight(54);
-    auto *bar = new QHBoxLayout(Panel1);
-    bar->setContentsMargins(6, 2, 6, 2);
-    bar->setSpacing(6);
     ComboBox1 = new TComboBox(Panel1, QStringLiteral("ComboBox1"));
     ComboBox1->setMinimumWidth(130);
     ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -135,23 +127,29 @@ PesquisaGlobalForm::PesquisaGlobalForm(QWidget *owner)
                          QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
                          QStringLiteral(">="), QStringLiteral("<>")});
     Word_Search = new TEdit(Panel1, QStringLiteral("Word_Search"));
-    auto *radios = new QVBoxLayout;
-    radios->setSpacing(0);
-    radios->setContentsMargins(0, 0, 0, 0);
     RadioMaiuscula = new TRadioButton(Panel1, QStringLiteral("RadioMaiuscula"), QStringLiteral("&Maiúsculas"));
     RadioMinuscula = new TRadioButton(Panel1, QStringLiteral("RadioMinuscula"), QStringLiteral("Mi&núsculas"));
     RadioIdentico = new TRadioButton(Panel1, QStringLiteral("RadioIdentico"), QStringLiteral("&Idêntico"));
     RadioMaiuscula->setChecked(true);
+
+    auto *radios = new QVBoxLayout;
+    radios->setSpacing(0);
+    radios->setContentsMargins(0, 0, 0, 0);
     radios->addWidget(RadioMaiuscula);
     radios->addWidget(RadioMinuscula);
     radios->addWidget(RadioIdentico);
+    auto *bar = new QHBoxLayout(Panel1);
+    bar->setContentsMargins(6, 2, 6, 2);
+    bar->setSpacing(6);
     bar->addWidget(ComboBox1, 0, Qt::AlignVCenter);
     bar->addWidget(ComboBox2, 0, Qt::AlignVCenter);
     bar->addWidget(Word_Search, 1, Qt::AlignVCenter);
     bar->addLayout(radios);
-    page->addWidget(Panel1);
+    return Panel1;
+}
 
-    // The list.
+QWidget *PesquisaGlobalForm::createList()
+{
     query = new db::Query(Global_Library ? Global_Library->DBXConnection : nullptr, this);
     query->setObjectName(QStringLiteral("cdsMain"));
     DataSource1 = new TDataSource(this, QStringLiteral("DataSource1"));
@@ -159,16 +157,11 @@ PesquisaGlobalForm::PesquisaGlobalForm(QWidget *owner)
     DBGrid1 = new TDBGrid(this, QStringLiteral("DBGrid1"));
     DBGrid1->setReadOnly(true);
     DBGrid1->setDataSource(DataSource1);
-    page->addWidget(DBGrid1, 1);
+    return DBGrid1;
+}
 
-    setTabOrder(ComboBox1, ComboBox2);
-    setTabOrder(ComboBox2, Word_Search);
-    setTabOrder(Word_Search, RadioMaiuscula);
-    setTabOrder(RadioMaiuscula, RadioMinuscula);
-    setTabOrder(RadioMinuscula, RadioIdentico);
-    setTabOrder(RadioIdentico, DBGrid1);
-    setDefinedActiveControl(Word_Search);
-
+void PesquisaGlobalForm::createMenus()
+{
     PopupMenu1 = new TPopupMenu(this, QStringLiteral("PopupMenu1"));
     Pesquisar1 = PopupMenu1->addItem(QStringLiteral("Pesquisar1"), QStringLiteral("&Localizar"),
                                      QKeySequence(Qt::Key_F3));
@@ -182,7 +175,10 @@ PesquisaGlobalForm::PesquisaGlobalForm(QWidget *owner)
     Localizar1 = PopupMenu2->addItem(QStringLiteral("Localizar1"), QStringLiteral("Localizar"),
                                      QKeySequence(Qt::Key_Return));
     PopupMenu2->attachTo(Word_Search);
+}
 
+void PesquisaGlobalForm::bindHandlers()
+{
     OnShow = [this](QObject *s) { FormShow(s); };
     B_OK->OnClick = [this](QObject *s) { B_OKClick(s); };
     B_Cancela->OnClick = [this](QObject *s) { B_CancelaClick(s); };
@@ -198,50 +194,22 @@ PesquisaGlobalForm::PesquisaGlobalForm(QWidget *owner)
     query->afterOpen = [this](db::Query &q) { cdsMainAfterOpen(q); };
 }
 
-PesquisaGlobalForm::~PesquisaGlobalForm()
-{
-    query->afterOpen = nullptr;
-}
-
 QVariant PesquisaGlobalForm::openSearch(const QString &SQL, int ResultField, int DefaultField,
-                                        int DefaultOperator, bool wordSearch, const QString &OrderField)
+                                        int DefaultOperator, bool wordSearch, const QString &OrderField,
+                                        const db::NamedValues &Parameters)
 {
     query->close();
-    QStringList lines = {QStringLiteral("SELECT * FROM ("), SQL, CloseSubSelect.text(query->dialect()),
-                         WhereMarker, OrderMarker};
+    m_statement = db::SearchStatement{SQL, QString(), Parameters, QString()};
     if (!OrderField.isEmpty())
-        lines.append(QStringLiteral("ORDER BY \"") + OrderField.trimmed() + QLatin1Char('"'));
-    query->setSql(lines);
-    query->clearParams();
-    query->open();
+        m_statement.order = db::SearchStatement::orderByColumn(query->dialect(), OrderField.trimmed());
+    reopen();
 
-    if (wordSearch) {
-        B_Localiza->show();
-        Panel1->show();
-        Pesquisar1->setEnabled(true);
-        ComboBox1->clear();
-        const QStringList names = query->fieldNames();
-        ComboBox1->addItems(names);
-        int rowid = -1;
-        for (int i = 0; i < names.size(); ++i)
-            if (names.at(i).toUpper() == QLatin1String("ROWID"))
-                rowid = i;
-        ComboBox1->setItemIndex(DefaultField - 1 < ComboBox1->count() ? DefaultField - 1 : -1);
-        if (rowid >= 0) {
-            // Removing the selected entry leaves none selected, as the ERP's list does.
-            const bool selected = ComboBox1->ItemIndex() == rowid;
-            ComboBox1->removeItem(rowid);
-            if (selected)
-                ComboBox1->setItemIndex(-1);
-        }
-        ComboBox2->setItemIndex(DefaultOperator - 1 < ComboBox2->count() ? DefaultOperator - 1 : -1);
-        m_wordSearch = true;
-    } else {
-        B_Localiza->hide();
-        Panel1->hide();
-        Pesquisar1->setEnabled(false);
-        m_wordSearch = false;
-    }
+    if (wordSearch)
+        prepareSearchBar(DefaultField, DefaultOperator);
+    B_Localiza->setVisible(wordSearch);
+    Panel1->setVisible(wordSearch);
+    Pesquisar1->setEnabled(wordSearch);
+    m_wordSearch = wordSearch;
 
     const int result = ShowModal();
     QVariant value;
@@ -251,9 +219,38 @@ QVariant PesquisaGlobalForm::openSearch(const QString &SQL, int ResultField, int
     return value;
 }
 
+void PesquisaGlobalForm::prepareSearchBar(int DefaultField, int DefaultOperator)
+{
+    ComboBox1->clear();
+    const QStringList names = query->fieldNames();
+    ComboBox1->addItems(names);
+    int rowid = -1;
+    for (int i = 0; i < names.size(); ++i)
+        if (names.at(i).toUpper() == QLatin1String("ROWID"))
+            rowid = i;
+    ComboBox1->setItemIndex(DefaultField - 1 < ComboBox1->count() ? DefaultField - 1 : -1);
+    if (rowid >= 0) {
+        // Removing the selected entry leaves none selected, as the ERP's list does.
+        const bool selected = ComboBox1->ItemIndex() == rowid;
+        ComboBox1->removeItem(rowid);
+        if (selected)
+            ComboBox1->setItemIndex(-1);
+    }
+    ComboBox2->setItemIndex(DefaultOperator - 1 < ComboBox2->count() ? DefaultOperator - 1 : -1);
+}
+
+void PesquisaGlobalForm::reopen()
+{
+    query->setSql(m_statement.lines(query->dialect()));
+    query->clearParams();
+    for (const db::NamedValue &p : std::as_const(m_statement.parameters))
+        query->setParam(p.name, p.value);
+    query->open();
+}
+
 QString PesquisaGlobalForm::columnExpression(const QString &column, bool like) const
 {
-    const QString name = quoted(column);
+    const QString name = db::quoteIdentifier(query->dialect(), column);
     if (query->dialect() == db::Dialect::Oracle) {
         if (RadioMaiuscula->isChecked())
             return QStringLiteral("Upper(%1)").arg(name);
@@ -321,28 +318,16 @@ void PesquisaGlobalForm::DBGrid1DblClick(QObject *)
 
 void PesquisaGlobalForm::DBGrid1TitleClick(TColumn *Column)
 {
-    {
-        ui::HourglassCursor hourglass;
-        QStringList sql = query->sql();
-        const int order = lastLineContaining(sql, OrderMarker);
-        sql.erase(sql.begin() + order, sql.end());
-        sql.append(OrderMarker);
-        sql.append(QStringLiteral("ORDER BY ") + quoted(Column->FieldName()));
-        query->setSql(sql);
-        query->open();
-    }
+    ui::HourglassCursor hourglass;
+    m_statement.order = db::SearchStatement::orderByColumn(query->dialect(), Column->FieldName());
+    query->close();
+    reopen();
 }
 
 void PesquisaGlobalForm::B_LocalizaClick(QObject *)
 {
     {
         ui::HourglassCursor hourglass;
-        QStringList sql = query->sql();
-        const int where = lastLineContaining(sql, WhereMarker);
-        const int order = lastLineContaining(sql, OrderMarker);
-        if (order > where)
-            sql.erase(sql.begin() + where, sql.begin() + order);
-
         const QString op = ComboBox2->currentText();
         const bool like = op == QLatin1String("Iniciado") || op == QLatin1String("Finalizado")
             || op == QLatin1String("Contendo");
@@ -351,14 +336,12 @@ void PesquisaGlobalForm::B_LocalizaClick(QObject *)
             value = asciiUpper(value);
         else if (RadioMinuscula->isChecked())
             value = asciiLower(value);
+        // The new condition replaces the previous one; the ordering stays.
         const TPredicado predicado = Predicado(op, value);
-        sql.insert(where, WhereMarker);
-        sql.insert(where + 1, QStringLiteral("WHERE ") + columnExpression(ComboBox1->currentText(), like)
-                                  + QLatin1Char(' ') + predicado.condicao);
-        query->setSql(sql);
-        query->clearParams();
-        query->setParam(ValueParam, predicado.valor, db::ParamType::Text);
-        query->open();
+        m_statement.where = columnExpression(ComboBox1->currentText(), like) + QLatin1Char(' ') + predicado.condicao;
+        m_statement.setParameter(ValueParam, predicado.valor);
+        query->close();
+        reopen();
     }
     const int rows = query->recordCount();
     if (rows == 1)
@@ -403,27 +386,7 @@ void PesquisaGlobalForm::Localizar1Click(QObject *)
 
 void PesquisaGlobalForm::cdsMainAfterOpen(db::Query &)
 {
-    // The grid takes the new fields now, so that the hidden column stays hidden.
-    DBGrid1->gridModel()->reload();
     for (TColumn *column : DBGrid1->Columns())
         if (column->FieldName().toUpper() == QLatin1String("ROWID"))
             column->setVisible(false);
-}
-
-void CreateModuleSearchDialogs()
-{
-    F_PesquisaGlobal7 = createForm<TF_PesquisaGlobal7>();
-    F_PesquisaGlobalXE = createForm<TF_PesquisaGlobalXE>();
-}
-
-void ReleaseModuleSearchDialogs()
-{
-    if (TF_PesquisaGlobalXE *dialog = F_PesquisaGlobalXE) {
-        F_PesquisaGlobalXE = nullptr;
-        delete dialog;
-    }
-    if (TF_PesquisaGlobal7 *dialog = F_PesquisaGlobal7) {
-        F_PesquisaGlobal7 = nullptr;
-        delete dialog;
-    }
 }

@@ -6,6 +6,8 @@
 #include "widgets/Grids.h"
 #include "widgets/Menus.h"
 
+#include "db/SearchStatement.h"
+
 #include <QVariant>
 
 namespace db { class Query; }
@@ -83,10 +85,22 @@ public:
 
 protected:
     QVariant openSearch(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator,
-                        bool wordSearch, const QString &OrderField);
+                        bool wordSearch, const QString &OrderField, const db::NamedValues &Parameters);
 
 private:
+    QWidget *createToolBar();
+    QWidget *createSearchBar();
+    QWidget *createList();
+    void createMenus();
+    void bindHandlers();
+    void prepareSearchBar(int DefaultField, int DefaultOperator);
+    // Runs the statement as its parts now stand.
+    void reopen();
     QString columnExpression(const QString &column, bool like) const;
+
+    // The caller's statement with the condition and the ordering in force;
+    // `query` runs its lines.
+    db::SearchStatement m_statement;
     bool m_wordSearch = false;
 };
 
@@ -103,20 +117,15 @@ public:
     QString className() const override { return QStringLiteral("TF_PesquisaGlobalXE"); }
 
     // The value of column ResultField (from 1) of the row chosen with OK;
-    // null when cancelled or when the list was empty.
+    // null when cancelled or when the list was empty. Parameters are bound
+    // by name to the :name parameters of SQL.
     QVariant Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
-                  const QString &OrderField = QString())
+                  const QString &OrderField = QString(), const db::NamedValues &Parameters = {})
     {
-        return openSearch(SQL, ResultField, DefaultField, DefaultOperator, Style == pgWordSearch, OrderField);
+        return openSearch(SQL, ResultField, DefaultField, DefaultOperator, Style == pgWordSearch, OrderField,
+                          Parameters);
     }
 };
 
 // The module-wide instance every caller uses.
 extern TF_PesquisaGlobalXE *F_PesquisaGlobalXE;
-
-// Creates the module-wide search dialogs, F_PesquisaGlobal7 then
-// F_PesquisaGlobalXE, on Global_Library's connection (load, after
-// Global_Library), and releases them in the reverse order (LibExit, before
-// Global_Library), clearing each reference before its object goes.
-void CreateModuleSearchDialogs();
-void ReleaseModuleSearchDialogs();

@@ -4,7 +4,7 @@
 #include "SettingsText.h"
 
 #include "data/U_Global_Library.h"
-#include "forms/C_PesquisaGlobalXE.h"
+#include "forms/ModuleSearchDialogs.h"
 #include "widgets/KeyDispatch.h"
 #include "db/Connection.h"
 #include "db/FormatSettings.h"

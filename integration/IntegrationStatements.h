@@ -75,22 +75,21 @@ inline constexpr db::Statement Detail_SupplierSearch{
     "select f.codigo_fornecedor \"Código\", f.razao_social \"Razão Social\" "
     "from quarv_mat.fornecedor f order by f.codigo_fornecedor"};
 
-// %1 is the company code as decimal text, written by the module from the
-// company row (a number, never typed text).
+// The company's code is bound as :codigo_empresa.
 inline constexpr db::Statement Detail_ProductSearch{
     "select t.* from (select p.codigo_produto \"Código\", p.descricao \"Descrição\", "
     "p.sequencial_produto \"Chave\" "
     "from quarv_ven.produto p, quarv_mat.material m "
     "where m.codigo_material = p.codigo_material and m.situacao <> 'B' "
     "and not exists (select 1 from quarv_ven.produto_neogrid pn "
-    "where pn.sequencial_produto = p.sequencial_produto and pn.codigo_empresa = %1) "
+    "where pn.sequencial_produto = p.sequencial_produto and pn.codigo_empresa = :codigo_empresa) "
     "order by p.codigo_produto) t",
     "select t.* from (select p.codigo_produto \"Código\", p.descricao \"Descrição\", "
     "p.sequencial_produto \"Chave\" "
     "from quarv_ven.produto p join quarv_mat.material m on m.codigo_material = p.codigo_material "
     "where m.situacao <> 'B' "
     "and not exists (select 1 from quarv_ven.produto_neogrid pn "
-    "where pn.sequencial_produto = p.sequencial_produto and pn.codigo_empresa = %1) "
+    "where pn.sequencial_produto = p.sequencial_produto and pn.codigo_empresa = :codigo_empresa) "
     "order by p.codigo_produto) t"};
 
 } // namespace IntegrationStatements

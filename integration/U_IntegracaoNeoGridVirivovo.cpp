@@ -85,7 +85,7 @@ void TF_IntegracaoNeoGridVirivovo::btnAlteraClick(QObject *)
     // the detail ended in an error, which then goes on to the error box.
     std::exception_ptr error;
     try {
-        F_IntegracaoNeoGridVirivovoDetalhe = createForm<TF_IntegracaoNeoGridVirivovoDetalhe>();
+        F_IntegracaoNeoGridVirivovoDetalhe = createForm<TF_IntegracaoNeoGridVirivovoDetalhe>(dsMainTable);
         F_IntegracaoNeoGridVirivovoDetalhe->AlteraRegistro(MainTable);
     } catch (...) {
         error = std::current_exception();

@@ -1,7 +1,6 @@
 #include "U_IntegracaoNeoGridVirivovoDetalhe.h"
 
 #include "IntegrationStatements.h"
-#include "U_IntegracaoNeoGridVirivovo.h"
 #include "U_IntegracaoNeoGridVirivovoPeriodoSelecionado.h"
 
 #include "data/DatabaseRoutines.h"
@@ -16,6 +15,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -39,9 +39,23 @@ TSpeedButton *sideButton(QWidget *parent, const QString &name, const QString &ca
     return b;
 }
 
+// A tab: its grid, and the buttons stacked at the right in their panel.
+void layOutTab(QWidget *tab, QWidget *grid, QWidget *buttonPanel, std::initializer_list<QWidget *> buttons)
+{
+    auto *row = new QHBoxLayout(tab);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->addWidget(grid, 1);
+    auto *column = new QVBoxLayout(buttonPanel);
+    column->setContentsMargins(4, 0, 0, 0);
+    for (QWidget *b : buttons)
+        column->addWidget(b);
+    column->addStretch(1);
+    row->addWidget(buttonPanel);
+}
+
 } // namespace
 
-TF_IntegracaoNeoGridVirivovoDetalhe::TF_IntegracaoNeoGridVirivovoDetalhe(QWidget *owner)
+TF_IntegracaoNeoGridVirivovoDetalhe::TF_IntegracaoNeoGridVirivovoDetalhe(TDataSource *company, QWidget *owner)
     : TCF_DetailGridXE(owner)
 {
     setObjectName(QStringLiteral("F_IntegracaoNeoGridVirivovoDetalhe"));
@@ -49,57 +63,68 @@ TF_IntegracaoNeoGridVirivovoDetalhe::TF_IntegracaoNeoGridVirivovoDetalhe(QWidget
     setClientSize(770, 493);
     B_Novo->setVisible(false);
 
-    // The company row is the console's current row, through its data source.
-    TDataSource *company = F_IntegracaoNeoGridVirivovo ? F_IntegracaoNeoGridVirivovo->dsMainTable : nullptr;
-
     auto *client = new QVBoxLayout(ClientArea());
     client->setContentsMargins(0, 0, 0, 0);
     client->setSpacing(0);
+    client->addWidget(createCompanyPanel(company));
+    pnlClient = new TPanel(ClientArea(), QStringLiteral("pnlClient"));
+    client->addWidget(pnlClient, 1);
+    auto *clientBox = new QVBoxLayout(pnlClient);
+    clientBox->setContentsMargins(4, 0, 4, 4);
+    PageControl1 = new TPageControl(pnlClient, QStringLiteral("PageControl1"));
+    clientBox->addWidget(PageControl1);
+    createProductsTab();
+    createHistoryTab();
 
+    setDefinedActiveControl(DBEditCaminhoArquivo);
+    setTabOrder(DBEditCaminhoArquivo, DBEditFornecedor);
+    setTabOrder(DBEditFornecedor, DBCheckBox1);
+    bindHandlers();
+}
+
+QWidget *TF_IntegracaoNeoGridVirivovoDetalhe::createCompanyPanel(TDataSource *company)
+{
     pnltopo = new TPanel(ClientArea(), QStringLiteral("pnltopo"));
-    client->addWidget(pnltopo);
+    auto bound = [company](auto *control, const QString &field) {
+        control->setDataSource(company);
+        control->setDataField(field);
+        return control;
+    };
+    auto emphasised = [](TDBText *text) {
+        text->setFont(ui::boldFont());
+        text->setStyleSheet(QStringLiteral("color: navy"));
+        return text;
+    };
+    auto toolButton = [this](const QString &name, QStyle::StandardPixmap icon, const QString &hint) {
+        auto *b = new TSpeedButton(pnltopo, name);
+        b->setGlyph(QApplication::style()->standardIcon(icon));
+        b->setHint(hint);
+        b->setFixedSize(26, 22);
+        return b;
+    };
+
+    Label1 = new TLabel(pnltopo, QStringLiteral("Label1"), QStringLiteral("Empresa"));
+    DBText2 = emphasised(bound(new TDBText(pnltopo, QStringLiteral("DBText2")), QStringLiteral("DESCRICAO_EMPRESA")));
+    Label2 = new TLabel(pnltopo, QStringLiteral("Label2"), QStringLiteral("Cominho Arquivos"));
+    DBEditCaminhoArquivo = bound(new TDBEdit(pnltopo, QStringLiteral("DBEditCaminhoArquivo")),
+                                 QStringLiteral("INTEGRACAO_NEOGRID_CAMINHO"));
+    bCaminho = toolButton(QStringLiteral("bCaminho"), QStyle::SP_DirOpenIcon, QStringLiteral("Escolher a pasta"));
+    Label3 = new TLabel(pnltopo, QStringLiteral("Label3"), QStringLiteral("Fornecedor Integração"));
+    DBEditFornecedor = bound(new TDBEdit(pnltopo, QStringLiteral("DBEditFornecedor")),
+                             QStringLiteral("INTEGRACAO_NEOGRID_FORNEC"));
+    DBEditFornecedor->setFixedWidth(90);
+    bFornecedor = toolButton(QStringLiteral("bFornecedor"), QStyle::SP_FileDialogContentsView,
+                             QStringLiteral("Pesquisa Fornecedor"));
+    DBText1 = emphasised(bound(new TDBText(pnltopo, QStringLiteral("DBText1")), QStringLiteral("razao_social_fornecedor")));
+    DBCheckBox1 = new TDBCheckBox(pnltopo, QStringLiteral("DBCheckBox1"), QStringLiteral("Integração Ativa"));
+    DBCheckBox1->ValueChecked = QStringLiteral("1");
+    DBCheckBox1->ValueUnchecked = QStringLiteral("0");
+    bound(DBCheckBox1, QStringLiteral("UTILIZA_INTEGRACAO_NEOGRID"));
+
     auto *grid = new QGridLayout(pnltopo);
     grid->setContentsMargins(10, 8, 10, 8);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
-
-    Label1 = new TLabel(pnltopo, QStringLiteral("Label1"), QStringLiteral("Empresa"));
-    DBText2 = new TDBText(pnltopo, QStringLiteral("DBText2"));
-    DBText2->setDataSource(company);
-    DBText2->setDataField(QStringLiteral("DESCRICAO_EMPRESA"));
-    DBText2->setFont(ui::boldFont());
-    DBText2->setStyleSheet(QStringLiteral("color: navy"));
-
-    Label2 = new TLabel(pnltopo, QStringLiteral("Label2"), QStringLiteral("Cominho Arquivos"));
-    DBEditCaminhoArquivo = new TDBEdit(pnltopo, QStringLiteral("DBEditCaminhoArquivo"));
-    DBEditCaminhoArquivo->setDataSource(company);
-    DBEditCaminhoArquivo->setDataField(QStringLiteral("INTEGRACAO_NEOGRID_CAMINHO"));
-    bCaminho = new TSpeedButton(pnltopo, QStringLiteral("bCaminho"));
-    bCaminho->setGlyph(QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon));
-    bCaminho->setHint(QStringLiteral("Escolher a pasta"));
-    bCaminho->setFixedSize(26, 22);
-
-    Label3 = new TLabel(pnltopo, QStringLiteral("Label3"), QStringLiteral("Fornecedor Integração"));
-    DBEditFornecedor = new TDBEdit(pnltopo, QStringLiteral("DBEditFornecedor"));
-    DBEditFornecedor->setDataSource(company);
-    DBEditFornecedor->setDataField(QStringLiteral("INTEGRACAO_NEOGRID_FORNEC"));
-    DBEditFornecedor->setFixedWidth(90);
-    bFornecedor = new TSpeedButton(pnltopo, QStringLiteral("bFornecedor"));
-    bFornecedor->setGlyph(QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    bFornecedor->setHint(QStringLiteral("Pesquisa Fornecedor"));
-    bFornecedor->setFixedSize(26, 22);
-    DBText1 = new TDBText(pnltopo, QStringLiteral("DBText1"));
-    DBText1->setDataSource(company);
-    DBText1->setDataField(QStringLiteral("razao_social_fornecedor"));
-    DBText1->setFont(ui::boldFont());
-    DBText1->setStyleSheet(QStringLiteral("color: navy"));
-
-    DBCheckBox1 = new TDBCheckBox(pnltopo, QStringLiteral("DBCheckBox1"), QStringLiteral("Integração Ativa"));
-    DBCheckBox1->ValueChecked = QStringLiteral("1");
-    DBCheckBox1->ValueUnchecked = QStringLiteral("0");
-    DBCheckBox1->setDataSource(company);
-    DBCheckBox1->setDataField(QStringLiteral("UTILIZA_INTEGRACAO_NEOGRID"));
-
     grid->addWidget(Label1, 0, 0);
     grid->addWidget(DBText2, 0, 1, 1, 4);
     grid->addWidget(Label2, 1, 0);
@@ -111,14 +136,11 @@ TF_IntegracaoNeoGridVirivovoDetalhe::TF_IntegracaoNeoGridVirivovoDetalhe(QWidget
     grid->addWidget(DBText1, 2, 3, 1, 2);
     grid->addWidget(DBCheckBox1, 3, 1, 1, 4);
     grid->setColumnStretch(3, 1);
+    return pnltopo;
+}
 
-    pnlClient = new TPanel(ClientArea(), QStringLiteral("pnlClient"));
-    client->addWidget(pnlClient, 1);
-    auto *clientBox = new QVBoxLayout(pnlClient);
-    clientBox->setContentsMargins(4, 0, 4, 4);
-    PageControl1 = new TPageControl(pnlClient, QStringLiteral("PageControl1"));
-    clientBox->addWidget(PageControl1);
-
+void TF_IntegracaoNeoGridVirivovoDetalhe::createProductsTab()
+{
     // The product list: each change reaches the server at once.
     Q_Produtos = new db::Query(Global_Library->DBXConnection, this);
     Q_Produtos->setObjectName(QStringLiteral("Q_Produtos"));
@@ -129,8 +151,6 @@ TF_IntegracaoNeoGridVirivovoDetalhe::TF_IntegracaoNeoGridVirivovoDetalhe(QWidget
 
     tbProdutos = new TTabSheet(PageControl1, QStringLiteral("tbProdutos"), QStringLiteral("Produtos Habilitados"));
     PageControl1->addPage(tbProdutos);
-    auto *productsRow = new QHBoxLayout(tbProdutos);
-    productsRow->setContentsMargins(4, 4, 4, 4);
     cxGrid = new TcxGrid(tbProdutos, QStringLiteral("cxGrid"));
     cxGridDBTV = new TcxGridDBTableView(cxGrid, QStringLiteral("cxGridDBTV"));
     cxGridDBTV->setDataSource(dsProdutos);
@@ -148,19 +168,17 @@ TF_IntegracaoNeoGridVirivovoDetalhe::TF_IntegracaoNeoGridVirivovoDetalhe(QWidget
          .fieldName = QStringLiteral("INTEGRACAO_ATIVA"), .width = 71, .kind = ui::ColumnKind::CheckBox,
          .valueChecked = QStringLiteral("1"), .valueUnchecked = QStringLiteral("0"), .editable = true,
          .immediatePost = true});
-    productsRow->addWidget(cxGrid, 1);
+
     pnlBotoesProduto = new TPanel(tbProdutos, QStringLiteral("pnlBotoesProduto"));
-    auto *productButtons = new QVBoxLayout(pnlBotoesProduto);
-    productButtons->setContentsMargins(4, 0, 0, 0);
     B_Adiciona = sideButton(pnlBotoesProduto, QStringLiteral("B_Adiciona"), QStringLiteral("Adicionar"),
                             QStringLiteral("Adiciona Produto "), QStyle::SP_FileDialogNewFolder);
     B_Exclui = sideButton(pnlBotoesProduto, QStringLiteral("B_Exclui"), QStringLiteral("Excluir"),
                           QStringLiteral("Exclui o Produto"), QStyle::SP_TrashIcon);
-    productButtons->addWidget(B_Adiciona);
-    productButtons->addWidget(B_Exclui);
-    productButtons->addStretch(1);
-    productsRow->addWidget(pnlBotoesProduto);
+    layOutTab(tbProdutos, cxGrid, pnlBotoesProduto, {B_Adiciona, B_Exclui});
+}
 
+void TF_IntegracaoNeoGridVirivovoDetalhe::createHistoryTab()
+{
     // The history of generations, newest first; read-only.
     q_historico = new db::Query(Global_Library->DBXConnection, this);
     q_historico->setObjectName(QStringLiteral("q_historico"));
@@ -170,8 +188,6 @@ TF_IntegracaoNeoGridVirivovoDetalhe::TF_IntegracaoNeoGridVirivovoDetalhe(QWidget
 
     TabSheet2 = new TTabSheet(PageControl1, QStringLiteral("TabSheet2"), QStringLiteral("Histórico"));
     PageControl1->addPage(TabSheet2);
-    auto *historyRow = new QHBoxLayout(TabSheet2);
-    historyRow->setContentsMargins(4, 4, 4, 4);
     cxGridHistorico = new TcxGrid(TabSheet2, QStringLiteral("cxGridHistorico"));
     cxGridDBTableView1 = new TcxGridDBTableView(cxGridHistorico, QStringLiteral("cxGridDBTableView1"));
     cxGridDBTableView1->setDataSource(DsHistorico);
@@ -195,25 +211,20 @@ TF_IntegracaoNeoGridVirivovoDetalhe::TF_IntegracaoNeoGridVirivovoDetalhe(QWidget
     for (const auto &c : history)
         cxGridDBTableView1->CreateColumn({.name = QString::fromUtf8(c.name), .caption = QString::fromUtf8(c.caption),
                                           .fieldName = QString::fromUtf8(c.field), .width = c.width, .kind = c.kind});
-    historyRow->addWidget(cxGridHistorico, 1);
+
     Panel1 = new TPanel(TabSheet2, QStringLiteral("Panel1"));
-    auto *historyButtons = new QVBoxLayout(Panel1);
-    historyButtons->setContentsMargins(4, 0, 0, 0);
     bAdicionaIntegração = sideButton(Panel1, QStringLiteral("bAdicionaIntegração"), QStringLiteral("Exportar"),
                                      QStringLiteral("Nova Exportação"), QStyle::SP_DialogSaveButton);
-    historyButtons->addWidget(bAdicionaIntegração);
-    historyButtons->addStretch(1);
-    historyRow->addWidget(Panel1);
+    layOutTab(TabSheet2, cxGridHistorico, Panel1, {bAdicionaIntegração});
     // Hidden, as the screen is defined; a deployment may show it so that a
     // site can start generations from here.
     const bool showGeneration = DeploymentSettings::showGeneration();
     bAdicionaIntegração->setVisible(showGeneration);
     Panel1->setVisible(showGeneration);
+}
 
-    setDefinedActiveControl(DBEditCaminhoArquivo);
-    setTabOrder(DBEditCaminhoArquivo, DBEditFornecedor);
-    setTabOrder(DBEditFornecedor, DBCheckBox1);
-
+void TF_IntegracaoNeoGridVirivovoDetalhe::bindHandlers()
+{
     OnShow = [this](QObject *sender) { FormShow(sender); };
     // The view-only mode for a user without the update right, and the
     // question before unsaved company changes are lost.
@@ -310,8 +321,9 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::B_AdicionaClick(QObject *)
     if (NO_Update || NO_Insert)
         refuse(QStringLiteral("Atenção! Você não tem permissão para incluir produtos na integração."));
     const qlonglong empresa = companyRow()->fieldByName(QStringLiteral("codigo_empresa")).asInteger();
-    const QString sql = IntegrationStatements::Detail_ProductSearch.text(Q_Produtos->dialect()).arg(empresa);
-    const QVariant chave = F_PesquisaGlobalXE->Open(sql, 3, 1, 1, TF_PesquisaGlobalXE::pgWordSearch);
+    const QVariant chave = F_PesquisaGlobalXE->Open(
+        IntegrationStatements::Detail_ProductSearch.text(Q_Produtos->dialect()), 3, 1, 1,
+        TF_PesquisaGlobalXE::pgWordSearch, QString(), {{QStringLiteral("codigo_empresa"), empresa}});
     if (chave.isNull())
         return;
     try {
@@ -391,21 +403,10 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::Q_ProdutosAfterPost(db::Query &DataSet
 {
     // Written at once; a change the server refuses leaves the list as the
     // server has it, and the error is shown.
-    try {
-        DataSet.applyUpdates(-1);
-    } catch (...) {
-        DataSet.cancelUpdates();
-        throw;
-    }
-    DataSet.commitUpdates();
+    DataSet.applyNow(db::Query::AfterFailure::Revert);
 }
 
 void TF_IntegracaoNeoGridVirivovoDetalhe::Q_ProdutosAfterDelete(db::Query &DataSet)
 {
-    try {
-        DataSet.applyUpdates(-1);
-    } catch (...) {
-        DataSet.cancelUpdates();
-        throw;
-    }
+    DataSet.applyNow(db::Query::AfterFailure::Revert);
 }

@@ -13,7 +13,9 @@ class TF_IntegracaoNeoGridVirivovoDetalhe : public TCF_DetailGridXE
 {
     Q_OBJECT
 public:
-    explicit TF_IntegracaoNeoGridVirivovoDetalhe(QWidget *owner = nullptr);
+    // `company` is the data source of the company row under edit (the
+    // console's); the top panel's controls are bound to it.
+    explicit TF_IntegracaoNeoGridVirivovoDetalhe(TDataSource *company, QWidget *owner = nullptr);
     QString className() const override { return QStringLiteral("TF_IntegracaoNeoGridVirivovoDetalhe"); }
 
     TPanel *pnltopo;
@@ -63,7 +65,11 @@ public:
     virtual void Q_ProdutosAfterDelete(db::Query &DataSet);
 
 private:
-    // The console's company row under edit.
+    QWidget *createCompanyPanel(TDataSource *company);
+    void createProductsTab();
+    void createHistoryTab();
+    void bindHandlers();
+    // The company row under edit.
     db::Query *companyRow() const;
     // A refused change: the warning, then a silent stop.
     [[noreturn]] void refuse(const QString &text);

@@ -74,7 +74,8 @@ private slots:
             "CREATE TABLE quarv.teste_pesquisa (codigo numeric(6) PRIMARY KEY, nome varchar(40));"
             "GRANT SELECT ON quarv.teste_pesquisa TO quarv_user;"
             "INSERT INTO quarv.teste_pesquisa VALUES (1, 'BANANA'), (2, 'BALA'), (3, 'Açúcar Cristal'),"
-            " (4, 'O''BRIEN'), (5, '100% ALGODÃO'), (6, '1000 PEÇAS'), (7, 'CAFÉ'), (8, NULL);"));
+            " (4, 'O''BRIEN'), (5, '100% ALGODÃO'), (6, '1000 PEÇAS'), (7, 'CAFÉ'), (8, NULL);"
+            "CREATE SEQUENCE quarv.teste_marca; GRANT USAGE, SELECT ON quarv.teste_marca TO quarv_user;"));
         m_session = std::make_unique<ModuleSession>(*m_db);
         m_dialog.reset(createForm<TF_PesquisaGlobalXE>());
     }
@@ -206,6 +207,41 @@ private slots:
         QCOMPARE(names, (QStringList{QStringLiteral("100% ALGODÃO"), QStringLiteral("1000 PEÇAS"),
                                      QStringLiteral("Açúcar Cristal"), QStringLiteral("BALA"),
                                      QStringLiteral("BANANA"), QStringLiteral("CAFÉ")}));
+    }
+
+    // A column name that tries to close its quotes and run a sub-select is
+    // one quoted name wherever the dialog puts it into the statement: the
+    // caller's ordering, a title click, the searched column. The sub-select
+    // never runs: its sequence is never advanced.
+    void oddColumnNameStaysAName()
+    {
+        const QString odd = QStringLiteral("Nome\", (select nextval('quarv.teste_marca')), \"Nome");
+        QString alias = odd;
+        alias.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        const QString sql = QStringLiteral("select codigo \"Código\", nome \"Nome\", nome \"%1\" "
+                                           "from quarv.teste_pesquisa").arg(alias);
+        const QString orderLine = QStringLiteral("ORDER BY \"") + alias + QLatin1Char('"');
+        ScriptedDialogs dialogs;
+        TF_PesquisaGlobalXE *d = m_dialog.get();
+        QStringList firstNames;
+        whenShown(d, [&] {
+            QCOMPARE(d->query->sql().last(), orderLine);
+            firstNames << d->query->fieldByName(odd).asString();
+            d->DBGrid1TitleClick(d->DBGrid1->Columns().at(2));
+            QCOMPARE(d->query->sql().last(), orderLine);
+            firstNames << d->query->fieldByName(odd).asString();
+            search(odd, QStringLiteral("Iniciado"), QStringLiteral("upper"), QStringLiteral("ba"));
+            QVERIFY(d->query->sql().contains(QStringLiteral("WHERE Upper(CAST(\"%1\" AS text) COLLATE \"und-x-icu\") "
+                                                             "LIKE :valor_pesquisa ESCAPE ''").arg(alias)));
+            QCOMPARE(d->query->recordCount(), 2);
+            firstNames << d->query->fieldByName(odd).asString();
+            d->B_Cancela->Click();
+        });
+        QVERIFY(d->Open(sql, 1, 2, 1, TF_PesquisaGlobalXE::pgWordSearch, odd).isNull());
+        QCOMPARE(firstNames, (QStringList{QStringLiteral("100% ALGODÃO"), QStringLiteral("100% ALGODÃO"),
+                                          QStringLiteral("BALA")}));
+        QCOMPARE(m_db->value(QStringLiteral("select is_called from quarv.teste_marca")).toBool(), false);
+        QCOMPARE(dialogs.boxes.size(), 0);
     }
 
     // A search the server refuses shows the error; the dialog stays open

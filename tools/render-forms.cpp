@@ -14,6 +14,7 @@
 #include "forms/C_PesquisaGlobal7.h"
 #include "forms/C_PesquisaGlobalXE.h"
 #include "forms/C_Single_FormXE.h"
+#include "forms/ModuleSearchDialogs.h"
 #include "host/ModuleLifecycle.h"
 #include "widgets/DataControls.h"
 #include "widgets/DateEdit.h"

@@ -105,7 +105,7 @@ int main(int argc, char **argv)
         save(console, dir, QStringLiteral("console"));
 
         // The detail as "&Detalhes" opens it; closed with "&Sair".
-        auto *detail = createForm<TF_IntegracaoNeoGridVirivovoDetalhe>(console);
+        auto *detail = createForm<TF_IntegracaoNeoGridVirivovoDetalhe>(console->dsMainTable, console);
         F_IntegracaoNeoGridVirivovoDetalhe = detail;
         duringModal([&] {
             save(detail, dir, QStringLiteral("detail-produtos"));
@@ -125,9 +125,9 @@ int main(int argc, char **argv)
                 save(F_PesquisaGlobalXE, dir, QStringLiteral("pesquisa-produto"));
                 F_PesquisaGlobalXE->B_Cancela->Click();
             });
-            F_PesquisaGlobalXE->Open(
-                IntegrationStatements::Detail_ProductSearch.text(console->MainTable->dialect()).arg(company), 3, 1, 1,
-                TF_PesquisaGlobalXE::pgWordSearch);
+            F_PesquisaGlobalXE->Open(IntegrationStatements::Detail_ProductSearch.text(console->MainTable->dialect()),
+                                     3, 1, 1, TF_PesquisaGlobalXE::pgWordSearch, QString(),
+                                     {{QStringLiteral("codigo_empresa"), company}});
             detail->MainTable->cancel();
             detail->B_Sair->Click();
         });

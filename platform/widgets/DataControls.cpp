@@ -1,17 +1,14 @@
 #include "widgets/DataControls.h"
 
 #include "db/DbError.h"
-#include "db/FormatSettings.h"
 #include "db/Query.h"
+#include "db/ValueText.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorReport.h"
 #include "widgets/Style.h"
 
 #include <QFocusEvent>
 #include <QTimer>
-
-#include <cmath>
-#include <limits>
 
 // ---------------------------------------------------------------------------
 // TDataSource
@@ -44,132 +41,23 @@ void TDataSource::setDataSet(db::Query *dataSet)
 }
 
 // ---------------------------------------------------------------------------
-// Text to value and back
+// What a person typed
 
 namespace ui {
 
-namespace {
-
-[[noreturn]] void refuse(const db::Field &field, const QString &text, const QString &expected)
+db::Conversion typedValue(const db::Field &field, const QString &text)
 {
-    MessageDlg(QStringLiteral("O valor '%1' não é válido para o campo %2: %3")
-                   .arg(text, field.fieldName(), expected),
-               MsgType::Warning, Buttons::Ok);
-    throw db::Abort();
-}
-
-std::optional<QDateTime> parseDateTime(const QString &text)
-{
-    const db::FormatSettings &fs = db::FormatSettings::current();
-    const QString t = text.trimmed();
-    const int blank = t.indexOf(QLatin1Char(' '));
-    const std::optional<QDate> date = fs.parseDate(blank < 0 ? t : t.left(blank));
-    if (!date)
-        return std::nullopt;
-    QTime time(0, 0);
-    if (blank >= 0) {
-        const QString rest = t.mid(blank + 1).trimmed();
-        const QString sep = QString(fs.timeSeparator);
-        time = QTime::fromString(rest, QStringLiteral("h%1mm%1ss").arg(sep));
-        if (!time.isValid())
-            time = QTime::fromString(rest, QStringLiteral("h%1mm").arg(sep));
-        if (!time.isValid())
-            return std::nullopt;
-    }
-    return QDateTime(*date, time);
-}
-
-} // namespace
-
-QVariant valueFromText(const db::Field &field, const QString &text)
-{
-    const db::FormatSettings &fs = db::FormatSettings::current();
-    const db::FieldType type = field.dataType();
-    // An empty entry clears the field (Oracle keeps no empty text either).
+    // An empty entry clears the field whatever its type (Oracle keeps no
+    // empty text either).
     if (text.trimmed().isEmpty())
-        return QVariant();
-
-    switch (type) {
-    case db::FieldType::Int8:
-    case db::FieldType::Int16:
-    case db::FieldType::Int32:
-    case db::FieldType::Int64: {
-        const std::optional<double> v = fs.parseFloat(text);
-        if (!v || std::floor(*v) != *v || std::fabs(*v) > 9.0e15)
-            refuse(field, text, QStringLiteral("informe um número inteiro."));
-        return QVariant(qlonglong(*v));
-    }
-    case db::FieldType::Decimal:
-    case db::FieldType::WideDecimal: {
-        const std::optional<double> v = fs.parseFloat(text);
-        if (!v)
-            refuse(field, text, QStringLiteral("informe um número."));
-        QString plain = text.trimmed();
-        plain.replace(fs.decimalSeparator, QLatin1Char('.'));
-        const QString canonical = db::canonicalDecimal(plain);
-        return canonical.isEmpty() ? QVariant(*v) : QVariant(canonical);
-    }
-    case db::FieldType::Float: {
-        const std::optional<double> v = fs.parseFloat(text);
-        if (!v)
-            refuse(field, text, QStringLiteral("informe um número."));
-        return QVariant(*v);
-    }
-    case db::FieldType::Timestamp: {
-        const std::optional<QDateTime> v = parseDateTime(text);
-        if (!v) {
-            QString pattern = fs.shortDateFormat;
-            pattern.replace(QLatin1Char('/'), fs.dateSeparator).replace(QLatin1Char('y'), QLatin1Char('a'));
-            refuse(field, text, QStringLiteral("informe uma data no formato %1.").arg(pattern));
-        }
-        return QVariant(*v);
-    }
-    case db::FieldType::Boolean: {
-        const QString t = text.trimmed().toLower();
-        if (t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("sim"))
-            return QVariant(true);
-        if (t == QLatin1String("0") || t == QLatin1String("false") || t == QLatin1String("não"))
-            return QVariant(false);
-        refuse(field, text, QStringLiteral("informe 1 (sim) ou 0 (não)."));
-    }
-    case db::FieldType::Blob:
-        return QVariant(text.toUtf8());
-    case db::FieldType::Unknown:
-    case db::FieldType::Text:
-    case db::FieldType::Memo:
-        break;
-    }
-    return QVariant(text);
+        return {QVariant(), QString()};
+    return db::parseValue(text, field.dataType());
 }
 
-QString displayText(const QVariant &value, db::FieldType type)
+void refuseTypedValue(const db::Field &field, const QString &text, const QString &error)
 {
-    if (!value.isValid() || value.isNull())
-        return QString();
-    const db::FormatSettings &fs = db::FormatSettings::current();
-    switch (type) {
-    case db::FieldType::Int8:
-    case db::FieldType::Int16:
-    case db::FieldType::Int32:
-    case db::FieldType::Int64:
-        return QString::number(value.toLongLong());
-    case db::FieldType::Decimal:
-    case db::FieldType::WideDecimal:
-        return fs.formatDecimalText(value.toString());
-    case db::FieldType::Float:
-        return fs.formatFloat(value.toDouble());
-    case db::FieldType::Timestamp:
-        return fs.formatDateTime(value.toDateTime());
-    case db::FieldType::Boolean:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case db::FieldType::Blob:
-        return QStringLiteral("(BLOB)");
-    case db::FieldType::Unknown:
-    case db::FieldType::Text:
-    case db::FieldType::Memo:
-        break;
-    }
-    return value.toString();
+    MessageDlg(db::invalidValueMessage(text, field.fieldName(), error), MsgType::Warning, Buttons::Ok);
+    throw db::Abort();
 }
 
 } // namespace ui
@@ -271,7 +159,7 @@ void TDataEditLink::refresh(bool hard)
         return;
     db::Field *f = field();
     m_loading = true;
-    setControlText(f ? ui::displayText(f->value(), f->dataType()) : QString());
+    setControlText(f ? db::formatValue(f->value(), f->dataType(), db::TextForm::Display) : QString());
     m_loading = false;
     m_modified = false;
 }
@@ -298,8 +186,11 @@ void TDataEditLink::UpdateRecord()
         refresh(true);
         return;
     }
-    const QVariant value = ui::valueFromText(*f, controlText());
-    f->setValue(value);
+    const QString text = controlText();
+    const db::Conversion typed = ui::typedValue(*f, text);
+    if (!typed.ok())
+        ui::refuseTypedValue(*f, text, typed.error);
+    f->setValue(typed.value);
     m_modified = false;
 }
 
@@ -407,7 +298,7 @@ void TDBText::bindSource(TDataSource *source)
 void TDBText::refresh()
 {
     db::Field *f = field();
-    setText(f ? ui::displayText(f->value(), f->dataType()) : QString());
+    setText(f ? db::formatValue(f->value(), f->dataType(), db::TextForm::Display) : QString());
 }
 
 // ---------------------------------------------------------------------------
@@ -462,7 +353,7 @@ void TDBCheckBox::refresh()
         if (f->dataType() == db::FieldType::Boolean) {
             state = f->value().toBool() ? Qt::Checked : Qt::Unchecked;
         } else {
-            const QString text = ui::displayText(f->value(), f->dataType());
+            const QString text = db::formatValue(f->value(), f->dataType(), db::TextForm::Display);
             if (matches(ValueChecked, text))
                 state = Qt::Checked;
             else if (matches(ValueUnchecked, text))

@@ -3,6 +3,7 @@
 #include "widgets/Components.h"
 
 #include "db/Field.h"
+#include "db/ValueText.h"
 
 #include <QCheckBox>
 #include <functional>
@@ -42,14 +43,14 @@ private:
 
 namespace ui {
 
-// Converts what a user typed into a value for the field: numbers with the
-// locale's decimal separator, dates with the module's short date format,
-// empty text as null. Shows a warning naming the value and the field, and
-// throws db::Abort, when the text does not fit the field's type.
-QVariant valueFromText(const db::Field &field, const QString &text);
+// What a person typed into a control, as a value for the field: an empty
+// entry is null for every type; anything else as db::parseValue reads it.
+// Reports a text that does not fit, and shows nothing.
+db::Conversion typedValue(const db::Field &field, const QString &text);
 
-// The value as a grid or a data-aware control shows it.
-QString displayText(const QVariant &value, db::FieldType type);
+// Refuses a typed value where a user action is handled: a warning naming
+// the value and the field, then db::Abort.
+[[noreturn]] void refuseTypedValue(const db::Field &field, const QString &text, const QString &error);
 
 } // namespace ui
 

@@ -2,8 +2,6 @@
 
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorReport.h"
-#include "widgets/KeyDispatch.h"
-#include "widgets/Menus.h"
 #include "widgets/Style.h"
 
 #include <QCloseEvent>
@@ -165,6 +163,12 @@ QList<TComponent *> TForm::Components() const
         if (auto *c = dynamic_cast<TComponent *>(o))
             list.append(c);
     return list;
+}
+
+void TForm::previewKey(QChar &key)
+{
+    if (KeyPreview && OnKeyPress)
+        OnKeyPress(this, key);
 }
 
 void TForm::closeEvent(QCloseEvent *event)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "widgets/Components.h"
+#include "widgets/KeyDispatch.h"
+#include "widgets/Menus.h"
 
 #include <QDialog>
 #include <QPointer>
-
-#include "widgets/Menus.h"
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
@@ -16,7 +16,7 @@ using TKeyPressEvent = std::function<void(QObject *Sender, QChar &Key)>;
 // its components exist, show / activate / close events, key preview, a
 // popup menu, a modal run that ends when ModalResult is set, and a close
 // that asks OnClose first.
-class TForm : public QDialog, public TComponent
+class TForm : public QDialog, public TComponent, public ui::KeyPreviewWindow
 {
     Q_OBJECT
 public:
@@ -72,6 +72,9 @@ public:
 
     // Every component owned by the form, in ownership order.
     QList<TComponent *> Components() const;
+
+    // With KeyPreview on, OnKeyPress sees the key first.
+    void previewKey(QChar &key) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

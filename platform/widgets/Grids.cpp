@@ -1,7 +1,7 @@
 #include "widgets/Grids.h"
 
-#include "db/FormatSettings.h"
 #include "db/Query.h"
+#include "db/ValueText.h"
 #include "widgets/DataControls.h"
 #include "widgets/ErrorReport.h"
 #include "widgets/Style.h"
@@ -11,8 +11,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
-#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -20,41 +18,19 @@ namespace ui {
 
 namespace {
 
-bool isNumber(db::FieldType t)
-{
-    return db::isNumeric(t);
-}
-
+// How a column of the kind writes a value of the field's type.
 QString textFor(const QVariant &value, db::FieldType type, ColumnKind kind)
 {
-    if (!value.isValid() || value.isNull())
-        return QString();
-    const db::FormatSettings &fs = db::FormatSettings::current();
     switch (kind) {
     case ColumnKind::Date:
-        return fs.formatDate(value.toDateTime().date());
-    case ColumnKind::DateTime: {
-        const QDateTime dt = value.toDateTime();
-        return fs.formatDate(dt.date()) + QLatin1Char(' ') + fs.formatTime(dt.time());
-    }
-    case ColumnKind::Memo: {
-        QString s = displayText(value, type);
-        s.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        return s;
-    }
+        return db::formatValue(value, type, db::TextForm::Date);
+    case ColumnKind::DateTime:
+        return db::formatValue(value, type, db::TextForm::DateTime);
+    case ColumnKind::Memo:
+        return db::formatValue(value, type, db::TextForm::OneLine);
     default:
-        return displayText(value, type);
+        return db::formatValue(value, type, db::TextForm::Display);
     }
-}
-
-bool sameRow(const std::vector<QVariant> &a, const std::vector<QVariant> &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].isNull() != b[i].isNull() || a[i] != b[i])
-            return false;
-    return true;
 }
 
 // Draws a check box in the middle of the cell and toggles it on a click on
@@ -149,28 +125,76 @@ void QueryTableModel::setDataSource(TDataSource *source)
         disconnect(m_source, nullptr, this, nullptr);
     m_source = source;
     if (source != nullptr) {
-        connect(source, &TDataSource::dataSetChanged, this, &QueryTableModel::reload);
-        connect(source, &TDataSource::dataChanged, this, &QueryTableModel::reload);
-        connect(source, &TDataSource::stateChanged, this, &QueryTableModel::reload);
-        connect(source, &TDataSource::fieldChanged, this, &QueryTableModel::reload);
+        connect(source, &TDataSource::dataSetChanged, this, &QueryTableModel::rowsChanged);
+        connect(source, &TDataSource::dataChanged, this, &QueryTableModel::rowsChanged);
+        connect(source, &TDataSource::fieldChanged, this, &QueryTableModel::fieldChanged);
         connect(source, &TDataSource::currentChanged, this, &QueryTableModel::followCurrent);
     }
-    reload();
+    rowsChanged();
+}
+
+void QueryTableModel::rowsChanged()
+{
+    db::Query *q = dataSet();
+    const bool active = q != nullptr && q->isActive();
+    const QStringList names = active ? q->fieldNames() : QStringList();
+    std::vector<db::FieldType> types;
+    for (int f = 0; active && f < q->fieldCount(); ++f)
+        types.push_back(q->field(f).dataType());
+    const int count = active ? q->recordCount() : 0;
+
+    if (names != m_fieldNames || types != m_types || count != m_rowCount) {
+        // Rows read again, a row inserted or removed: the views start over,
+        // and the column layout is applied again afterwards.
+        beginResetModel();
+        m_fieldNames = names;
+        m_types = std::move(types);
+        m_rowCount = count;
+        m_current = active ? q->recNo() : -1;
+        resolveColumns();
+        endResetModel();
+        emit columnsRebuilt();
+    } else if (count > 0 && !m_columns.empty()) {
+        // Same rows, new values (a post, a cancel, changes undone).
+        emit dataChanged(index(0, 0), index(count - 1, columnCount() - 1));
+    }
+    followCurrent();
+}
+
+void QueryTableModel::fieldChanged(int field)
+{
+    db::Query *q = dataSet();
+    const int row = q != nullptr ? q->recNo() : -1;
+    if (row < 0 || row >= m_rowCount)
+        return;
+    int first = -1;
+    int last = -1;
+    for (int c = 0; c < int(m_fieldOfColumn.size()); ++c) {
+        if (m_fieldOfColumn[size_t(c)] != field)
+            continue;
+        if (first < 0)
+            first = c;
+        last = c;
+    }
+    if (first >= 0)
+        emit dataChanged(index(row, first), index(row, last));
 }
 
 void QueryTableModel::followCurrent()
 {
-    // A move of the current row changes no row: no need to read them again.
     db::Query *q = dataSet();
-    if (m_reloading || q == nullptr || !q->isActive() || q->state() != db::Query::State::Browse
-        || q->unidirectional() || q->recordCount() != int(m_rows.size()) || q->fieldNames() != m_fieldNames) {
-        reload();
+    if (q != nullptr && q->isActive() && q->recordCount() != m_rowCount) {
+        rowsChanged();
         return;
     }
+    if (q != nullptr && q->unidirectional() && m_rowCount > 0 && !m_columns.empty()) {
+        // A streaming dataset holds only the row it is on: moving changes it.
+        emit dataChanged(index(0, 0), index(m_rowCount - 1, columnCount() - 1));
+    }
     const int before = m_current;
-    m_current = q->unidirectional() ? 0 : q->recNo();
-    if (m_rowIndicator && before != m_current && rowCount() > 0)
-        emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+    m_current = q != nullptr && q->isActive() && q->recNo() < m_rowCount ? q->recNo() : -1;
+    if (m_rowIndicator && before != m_current && m_rowCount > 0)
+        emit headerDataChanged(Qt::Vertical, 0, m_rowCount - 1);
     emit currentRowChanged(m_current);
 }
 
@@ -189,8 +213,8 @@ void QueryTableModel::addColumn(const GridColumn &column)
 void QueryTableModel::setReadOnly(bool on)
 {
     m_readOnly = on;
-    if (!m_rows.empty() && !m_columns.empty())
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    if (m_rowCount > 0 && !m_columns.empty())
+        emit dataChanged(index(0, 0), index(m_rowCount - 1, columnCount() - 1));
 }
 
 void QueryTableModel::resolveColumns()
@@ -223,102 +247,9 @@ void QueryTableModel::resolveColumns()
     }
 }
 
-void QueryTableModel::reload()
+int QueryTableModel::fieldOfColumn(int column) const
 {
-    if (m_reloading)
-        return;
-    m_reloading = true;
-    struct Done { bool &flag; ~Done() { flag = false; } } done{m_reloading};
-
-    db::Query *q = dataSet();
-    QStringList names;
-    std::vector<db::FieldType> types;
-    std::vector<std::vector<QVariant>> rows;
-    int current = -1;
-    int insertRow = -1;
-
-    // Runs from the dataset's signals: an error is reported, never thrown.
-    guarded([&] {
-        if (q != nullptr && q->isActive()) {
-            names = q->fieldNames();
-            for (int f = 0; f < q->fieldCount(); ++f)
-                types.push_back(q->field(f).dataType());
-            auto currentValues = [&] {
-                std::vector<QVariant> row;
-                for (int f = 0; f < q->fieldCount(); ++f)
-                    row.push_back(q->field(f).value());
-                return row;
-            };
-            if (q->unidirectional()) {
-                // A streaming dataset holds only the row it is on.
-                if (!q->eof() && q->recNo() >= 0) {
-                    rows.push_back(currentValues());
-                    current = 0;
-                }
-            } else if (q->state() == db::Query::State::Browse) {
-                // Every row is read where it is held: the current row stays.
-                const int keep = q->recNo();
-                const int n = q->recordCount();
-                const int fields = q->fieldCount();
-                rows.reserve(size_t(n));
-                for (int r = 0; r < n; ++r) {
-                    std::vector<QVariant> row;
-                    row.reserve(size_t(fields));
-                    for (int f = 0; f < fields; ++f)
-                        row.push_back(q->rowValue(r, f));
-                    rows.push_back(std::move(row));
-                }
-                current = keep < n ? keep : -1;
-            } else {
-                // Editing: the other rows cannot change; the current one shows
-                // its buffer (and a new row its place among the others).
-                if (names == m_fieldNames)
-                    rows = m_rows;
-                const int r = q->recNo();
-                if (q->state() == db::Query::State::Insert) {
-                    if (m_insertRow >= 0 && m_insertRow < int(rows.size())) {
-                        insertRow = m_insertRow;
-                    } else {
-                        insertRow = qBound(0, r, int(rows.size()));
-                        rows.insert(rows.begin() + insertRow, std::vector<QVariant>());
-                    }
-                    rows[size_t(insertRow)] = currentValues();
-                    current = insertRow;
-                } else {
-                    if (r >= 0 && r < int(rows.size()))
-                        rows[size_t(r)] = currentValues();
-                    current = r;
-                }
-            }
-        }
-    });
-
-    const bool shapeChanged = names != m_fieldNames || rows.size() != m_rows.size();
-    if (shapeChanged) {
-        beginResetModel();
-        m_fieldNames = names;
-        m_types = types;
-        m_rows = std::move(rows);
-        resolveColumns();
-        m_insertRow = insertRow;
-        m_current = current;
-        endResetModel();
-        emit columnsRebuilt();
-    } else {
-        m_types = types;
-        for (size_t r = 0; r < rows.size(); ++r) {
-            if (!sameRow(rows[r], m_rows[r])) {
-                m_rows[r] = std::move(rows[r]);
-                emit dataChanged(index(int(r), 0), index(int(r), columnCount() - 1));
-            }
-        }
-        m_insertRow = insertRow;
-        const int before = m_current;
-        m_current = current;
-        if (m_rowIndicator && before != current && rowCount() > 0)
-            emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
-    }
-    emit currentRowChanged(m_current);
+    return column >= 0 && column < int(m_fieldOfColumn.size()) ? m_fieldOfColumn.at(size_t(column)) : -1;
 }
 
 void QueryTableModel::moveToRow(int row)
@@ -326,25 +257,24 @@ void QueryTableModel::moveToRow(int row)
     db::Query *q = dataSet();
     if (q == nullptr || !q->isActive() || row < 0 || row == m_current)
         return;
-    if (q->state() == db::Query::State::Edit || q->state() == db::Query::State::Insert)
+    if (q->isEditing())
         q->post();
     if (row < q->recordCount())
         q->moveTo(row);
-    reload();
 }
 
 QVariant QueryTableModel::cellValue(int row, int column) const
 {
-    if (row < 0 || row >= int(m_rows.size()) || column < 0 || column >= int(m_columns.size()))
+    const db::Query *q = dataSet();
+    const int f = fieldOfColumn(column);
+    if (q == nullptr || f < 0 || row < 0 || row >= m_rowCount)
         return QVariant();
-    const int f = m_fieldOfColumn.at(size_t(column));
-    const std::vector<QVariant> &values = m_rows.at(size_t(row));
-    return f >= 0 && f < int(values.size()) ? values.at(size_t(f)) : QVariant();
+    return q->rowValue(row, f);
 }
 
 QString QueryTableModel::cellText(int row, int column) const
 {
-    const int f = column >= 0 && column < int(m_fieldOfColumn.size()) ? m_fieldOfColumn.at(size_t(column)) : -1;
+    const int f = fieldOfColumn(column);
     if (f < 0)
         return QString();
     return textFor(cellValue(row, column), m_types.at(size_t(f)), m_columns.at(size_t(column)).kind);
@@ -352,7 +282,7 @@ QString QueryTableModel::cellText(int row, int column) const
 
 int QueryTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_rowCount;
 }
 
 int QueryTableModel::columnCount(const QModelIndex &parent) const
@@ -365,7 +295,7 @@ QVariant QueryTableModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return QVariant();
     const GridColumn &c = m_columns.at(size_t(index.column()));
-    const int f = m_fieldOfColumn.at(size_t(index.column()));
+    const int f = fieldOfColumn(index.column());
     const db::FieldType type = f >= 0 ? m_types.at(size_t(f)) : db::FieldType::Unknown;
     switch (role) {
     case Qt::DisplayRole:
@@ -382,12 +312,12 @@ QVariant QueryTableModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         if (c.kind == ColumnKind::CheckBox)
             return int(Qt::AlignCenter);
-        if (c.kind == ColumnKind::Number || (c.kind == ColumnKind::Auto && isNumber(type)))
+        if (c.kind == ColumnKind::Number || (c.kind == ColumnKind::Auto && db::isNumeric(type)))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ToolTipRole:
         if (c.kind == ColumnKind::Memo)
-            return displayText(cellValue(index.row(), index.column()), type);
+            return db::formatValue(cellValue(index.row(), index.column()), type, db::TextForm::Display);
         return QVariant();
     default:
         return QVariant();
@@ -413,7 +343,7 @@ Qt::ItemFlags QueryTableModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const GridColumn &c = m_columns.at(size_t(index.column()));
-    if (!m_readOnly && c.editable && m_fieldOfColumn.at(size_t(index.column())) >= 0)
+    if (!m_readOnly && c.editable && fieldOfColumn(index.column()) >= 0)
         f |= c.kind == ColumnKind::CheckBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     return f;
 }
@@ -422,20 +352,20 @@ bool QueryTableModel::writeCell(const QModelIndex &index,
                                 const std::function<QVariant(const db::Field &)> &value)
 {
     const GridColumn c = m_columns.at(size_t(index.column()));
-    const bool written = guarded([&] {
+    // The dataset's signals bring the views up to date, also after a refusal.
+    return guarded([&] {
         db::Query *q = dataSet();
         if (q == nullptr || !q->isActive())
             return;
         moveToRow(index.row());
         db::Field &f = q->fieldByName(c.fieldName);
+        const QVariant v = value(f);
         if (q->state() == db::Query::State::Browse)
             q->edit();
-        f.setValue(value(f));
+        f.setValue(v);
         if (c.immediatePost)
             q->post();
     });
-    reload();
-    return written;
 }
 
 bool QueryTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -449,8 +379,15 @@ bool QueryTableModel::setData(const QModelIndex &index, const QVariant &value, i
         return writeCell(index, [text](const db::Field &) { return QVariant(text); });
     }
     if (role == Qt::EditRole && c.kind != ColumnKind::CheckBox) {
+        // The commit of an edited cell: a text the field refuses is
+        // reported here and nothing is written.
         const QString text = value.toString();
-        return writeCell(index, [text](const db::Field &f) { return valueFromText(f, text); });
+        return writeCell(index, [text](const db::Field &f) {
+            const db::Conversion typed = typedValue(f, text);
+            if (!typed.ok())
+                refuseTypedValue(f, text, typed.error);
+            return typed.value;
+        });
     }
     return false;
 }

@@ -33,11 +33,12 @@ struct GridColumn
     bool visible = true;
 };
 
-// The rows of a data source's dataset as a table. It keeps a copy of the
-// rows, taken whenever the dataset's rows change (db::Query exposes only its
-// current row), and follows the current row both ways: a row the user
-// selects becomes the dataset's current row, and a move of the dataset
-// selects that row.
+// The rows of a data source's dataset as a table. The dataset owns the rows:
+// every cell is read from it (the row being edited shows its edit buffer,
+// a new row its place among the others), and the model only tells the views
+// what changed. It follows the current row both ways: a row the user selects
+// becomes the dataset's current row, and a move of the dataset selects that
+// row.
 class QueryTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -68,11 +69,6 @@ public:
     QString cellText(int row, int column) const;
     QVariant cellValue(int row, int column) const;
 
-    // Reads the rows again from the dataset.
-    void reload();
-    // Follows a move of the dataset's current row.
-    void followCurrent();
-
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -85,7 +81,15 @@ signals:
     void columnsRebuilt();
 
 private:
+    // The dataset's rows changed (read, inserted, posted, removed) or it is
+    // another dataset: the views learn the new shape or repaint the rows.
+    void rowsChanged();
+    // One field of the current row changed: that row is repainted.
+    void fieldChanged(int field);
+    // The dataset moved to another row.
+    void followCurrent();
     void resolveColumns();
+    int fieldOfColumn(int column) const;
     bool writeCell(const QModelIndex &index, const std::function<QVariant(const db::Field &)> &value);
 
     QPointer<TDataSource> m_source;
@@ -93,13 +97,14 @@ private:
     bool m_declared = false;
     bool m_readOnly = false;
     bool m_rowIndicator = false;
+    // The shape the views were last told: the dataset's fields and its
+    // recordCount. Qt's views must hear of a change of either before they
+    // read the model again, and the dataset reports its changes afterwards.
     QStringList m_fieldNames;
     std::vector<db::FieldType> m_types;
     std::vector<int> m_fieldOfColumn;
-    std::vector<std::vector<QVariant>> m_rows;
-    int m_insertRow = -1;
+    int m_rowCount = 0;
     int m_current = -1;
-    bool m_reloading = false;
 };
 
 // The table view shared by both grid kinds.

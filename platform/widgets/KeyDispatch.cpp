@@ -1,17 +1,19 @@
 #include "widgets/KeyDispatch.h"
 
 #include "widgets/ErrorReport.h"
-#include "widgets/Form.h"
-#include "widgets/Menus.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPointer>
+#include <QVariant>
+#include <QWidget>
 
 namespace ui {
 
 namespace {
+
+const char *const ShortCutTargetProperty = "_neogrid_shortCutTarget";
 
 class KeyDispatch final : public QObject
 {
@@ -36,21 +38,16 @@ protected:
         const QKeySequence shortCut = shortCutOf(key);
         if (!shortCut.isEmpty()) {
             for (QWidget *w = widget; w != nullptr; w = w->isWindow() ? nullptr : w->parentWidget()) {
-                TPopupMenu *menu = TPopupMenu::attachedTo(w);
-                if (menu == nullptr)
-                    continue;
-                if (TMenuItem *item = menu->findShortCut(shortCut)) {
-                    guarded([item] { item->Click(); });
+                ShortCutTarget *target = shortCutTargetOf(w);
+                if (target != nullptr && target->runShortCut(shortCut))
                     return true;
-                }
             }
         }
 
-        auto *form = qobject_cast<TForm *>(widget->window());
-        if (form != nullptr && form->KeyPreview && form->OnKeyPress) {
+        if (auto *window = dynamic_cast<KeyPreviewWindow *>(widget->window())) {
             QChar ch = keyCharOf(key);
             if (!ch.isNull()) {
-                guarded([&] { form->OnKeyPress(form, ch); });
+                guarded([&] { window->previewKey(ch); });
                 if (ch.isNull())
                     return true;
             }
@@ -64,6 +61,17 @@ protected:
 namespace {
 QPointer<KeyDispatch> g_dispatch;
 } // namespace
+
+void setShortCutTarget(QWidget *control, ShortCutTarget *target)
+{
+    control->setProperty(ShortCutTargetProperty,
+                         target != nullptr ? QVariant::fromValue(static_cast<void *>(target)) : QVariant());
+}
+
+ShortCutTarget *shortCutTargetOf(const QWidget *control)
+{
+    return static_cast<ShortCutTarget *>(control->property(ShortCutTargetProperty).value<void *>());
+}
 
 void installKeyDispatch()
 {

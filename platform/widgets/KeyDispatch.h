@@ -3,13 +3,42 @@
 class QKeyEvent;
 class QKeySequence;
 class QChar;
+class QWidget;
 
 namespace ui {
 
+// What the dispatch asks of a popup menu attached to a control: to run the
+// item whose shortcut the key is. True when an item took the key.
+class ShortCutTarget
+{
+public:
+    virtual bool runShortCut(const QKeySequence &key) = 0;
+
+protected:
+    ~ShortCutTarget() = default;
+};
+
+// What the dispatch asks of a window with key preview: to see a character
+// key before its focused control does. A key set to a null character goes
+// no further.
+class KeyPreviewWindow
+{
+public:
+    virtual void previewKey(QChar &key) = 0;
+
+protected:
+    ~KeyPreviewWindow() = default;
+};
+
+// Attaches the target to exactly this control (nullptr detaches); the
+// dispatch asks it while the focus is in the control or inside it.
+void setShortCutTarget(QWidget *control, ShortCutTarget *target);
+ShortCutTarget *shortCutTargetOf(const QWidget *control);
+
 // Installs, once per process, the module's key handling in front of every
-// control: the shortcuts of popup menus attached to the focused control or
-// its parents (nearest first), then the key preview of the form (its
-// OnKeyPress sees a character key before the control does).
+// control: the shortcut targets attached to the focused control or its
+// parents (nearest first), then the key preview of its window (which sees a
+// character key before the control does).
 void installKeyDispatch();
 // Takes the key handling out again (the module is being unloaded).
 void removeKeyDispatch();

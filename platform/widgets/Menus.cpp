@@ -4,10 +4,7 @@
 #include "widgets/KeyDispatch.h"
 
 #include <QMenu>
-#include <QVariant>
 #include <QWidget>
-
-static const char *const AttachedMenuProperty = "_neogrid_popupMenu";
 
 TMenuItem::TMenuItem(TPopupMenu *menu, const QString &name, const QString &caption,
                      const QKeySequence &shortCut)
@@ -72,7 +69,7 @@ TPopupMenu::~TPopupMenu()
 {
     for (const QPointer<QWidget> &w : std::as_const(m_attached))
         if (w && attachedTo(w) == this)
-            w->setProperty(AttachedMenuProperty, QVariant());
+            ui::setShortCutTarget(w, nullptr);
 }
 
 TMenuItem *TPopupMenu::addItem(const QString &name, const QString &caption, const QKeySequence &shortCut)
@@ -93,7 +90,7 @@ QList<TMenuItem *> TPopupMenu::Items() const
 
 void TPopupMenu::attachTo(QWidget *control)
 {
-    control->setProperty(AttachedMenuProperty, QVariant::fromValue(static_cast<QObject *>(this)));
+    ui::setShortCutTarget(control, this);
     control->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(control, &QWidget::customContextMenuRequested, this, [this, control](const QPoint &pos) {
         if (attachedTo(control) == this)
@@ -105,14 +102,14 @@ void TPopupMenu::attachTo(QWidget *control)
 void TPopupMenu::detachFrom(QWidget *control)
 {
     if (attachedTo(control) == this) {
-        control->setProperty(AttachedMenuProperty, QVariant());
+        ui::setShortCutTarget(control, nullptr);
         control->setContextMenuPolicy(Qt::DefaultContextMenu);
     }
 }
 
 TPopupMenu *TPopupMenu::attachedTo(const QWidget *control)
 {
-    return qobject_cast<TPopupMenu *>(control->property(AttachedMenuProperty).value<QObject *>());
+    return dynamic_cast<TPopupMenu *>(ui::shortCutTargetOf(control));
 }
 
 TMenuItem *TPopupMenu::findShortCut(const QKeySequence &key) const
@@ -121,4 +118,13 @@ TMenuItem *TPopupMenu::findShortCut(const QKeySequence &key) const
         if (!item->isSeparator() && !item->ShortCut().isEmpty() && item->ShortCut() == key)
             return item->isEnabled() ? item : nullptr;
     return nullptr;
+}
+
+bool TPopupMenu::runShortCut(const QKeySequence &key)
+{
+    TMenuItem *item = findShortCut(key);
+    if (item == nullptr)
+        return false;
+    ui::guarded([item] { item->Click(); });
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/Components.h"
+#include "widgets/KeyDispatch.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -40,7 +41,7 @@ private:
 // A popup menu. Attached to a control, it opens on a right click there and
 // its items' shortcuts act while the focus is in that control or inside it,
 // the nearest attached menu first (the ERP's rule). Unattached, it is inert.
-class TPopupMenu : public QObject, public TComponent
+class TPopupMenu : public QObject, public TComponent, public ui::ShortCutTarget
 {
     Q_OBJECT
 public:
@@ -62,6 +63,8 @@ public:
     // The enabled item whose shortcut is the key, if any (hidden items count,
     // as in the ERP).
     TMenuItem *findShortCut(const QKeySequence &key) const;
+    // Clicks the enabled item of the key, if any.
+    bool runShortCut(const QKeySequence &key) override;
 
 private:
     QMenu *m_menu;

@@ -1,0 +1,198 @@
+// The grid model reads its dataset's rows where the dataset holds them: a
+// field change repaints the one row being edited, a new row shows at its
+// place and goes again when it is cancelled, and a typed cell goes through
+// the same value rules as a data-aware edit.
+
+#include "support/ScriptedDialogs.h"
+#include "support/TestDb.h"
+
+#include "data/U_Global_Library.h"
+#include "db/Query.h"
+#include "widgets/DataControls.h"
+#include "widgets/Grids.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+class TestGrids : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<ModuleSession> m_session;
+    std::unique_ptr<db::Query> m_query;
+    std::unique_ptr<TDataSource> m_source;
+    std::unique_ptr<ui::QueryTableModel> m_model;
+
+    // The names in the grid's first column, top to bottom.
+    QStringList shownNames() const
+    {
+        QStringList names;
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            names << m_model->cellText(r, 0);
+        return names;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<TestDb>(QStringLiteral("grids"));
+        m_db->exec(QStringLiteral(
+            "CREATE TABLE quarv.teste_grade (id numeric(8) PRIMARY KEY, nome varchar(40), valor numeric(10,2));"
+            "GRANT SELECT, INSERT, UPDATE, DELETE ON quarv.teste_grade TO quarv_user;"
+            "INSERT INTO quarv.teste_grade VALUES (1, 'um', 1.5), (2, 'dois', 2), (3, 'tres', 3);"));
+        m_session = std::make_unique<ModuleSession>(*m_db);
+    }
+
+    void init()
+    {
+        m_query = std::make_unique<db::Query>(Global_Library->DBXConnection);
+        m_query->setSql(QStringList{QStringLiteral("select nome, valor, id from quarv.teste_grade order by id")});
+        m_query->open();
+        m_source = std::make_unique<TDataSource>();
+        m_source->setDataSet(m_query.get());
+        m_model = std::make_unique<ui::QueryTableModel>();
+        m_model->setDataSource(m_source.get());
+    }
+
+    void cleanup()
+    {
+        m_model.reset();
+        m_source.reset();
+        m_query.reset();
+        m_db->exec(QStringLiteral("DELETE FROM quarv.teste_grade WHERE id > 3"));
+    }
+
+    void cleanupTestCase()
+    {
+        m_session.reset();
+        m_db.reset();
+    }
+
+    void showsTheDatasetsRows()
+    {
+        QCOMPARE(m_model->rowCount(), 3);
+        QCOMPARE(m_model->columnCount(), 3);
+        QCOMPARE(shownNames(), (QStringList{"um", "dois", "tres"}));
+        QCOMPARE(m_model->currentRow(), 0);
+        m_query->moveTo(2);
+        QCOMPARE(m_model->currentRow(), 2);
+    }
+
+    // Typing into a field of the row being edited repaints that row alone:
+    // the other rows and the row count are left as they are.
+    void fieldChangeRepaintsOneRow()
+    {
+        m_query->moveTo(1);
+        m_query->edit();
+        QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(m_model.get(), &QAbstractItemModel::modelReset);
+        m_query->fieldByName(QStringLiteral("nome")).setValue(QStringLiteral("DOIS"));
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(changed.size(), 1);
+        const auto from = changed[0][0].value<QModelIndex>();
+        const auto to = changed[0][1].value<QModelIndex>();
+        QCOMPARE(from.row(), 1);
+        QCOMPARE(to.row(), 1);
+        QCOMPARE(from.column(), 0);
+        QCOMPARE(to.column(), 0);
+        // The row shows its edit buffer before the post.
+        QCOMPARE(shownNames(), (QStringList{"um", "DOIS", "tres"}));
+        m_query->cancel();
+        QCOMPARE(shownNames(), (QStringList{"um", "dois", "tres"}));
+    }
+
+    void insertedRowShowsAtItsPlace_data()
+    {
+        QTest::addColumn<bool>("append");
+        QTest::addColumn<int>("row");
+        QTest::newRow("insert before the current row") << false << 1;
+        QTest::newRow("append at the end") << true << 3;
+    }
+
+    // A new row shows at its place at once, with what is typed into it, and
+    // a cancel takes it out again and returns to the row it started on.
+    void insertedRowShowsAtItsPlace()
+    {
+        QFETCH(bool, append);
+        QFETCH(int, row);
+        m_query->moveTo(1);
+        if (append)
+            m_query->append();
+        else
+            m_query->insert();
+        QCOMPARE(m_model->rowCount(), 4);
+        QCOMPARE(m_model->currentRow(), row);
+        QCOMPARE(m_model->cellText(row, 0), QString());
+        m_query->fieldByName(QStringLiteral("nome")).setValue(QStringLiteral("novo"));
+        QStringList expected{"um", "dois", "tres"};
+        expected.insert(row, QStringLiteral("novo"));
+        QCOMPARE(shownNames(), expected);
+
+        m_query->cancel();
+        QCOMPARE(m_model->rowCount(), 3);
+        QCOMPARE(shownNames(), (QStringList{"um", "dois", "tres"}));
+        QCOMPARE(m_model->currentRow(), m_query->recNo());
+    }
+
+    // A posted new row stays where it was shown; a closed dataset empties
+    // the grid.
+    void postedRowStaysAndCloseEmpties()
+    {
+        m_query->moveTo(1);
+        m_query->insert();
+        m_query->fieldByName(QStringLiteral("id")).setValue(4);
+        m_query->fieldByName(QStringLiteral("nome")).setValue(QStringLiteral("quatro"));
+        m_query->post();
+        QCOMPARE(shownNames(), (QStringList{"um", "quatro", "dois", "tres"}));
+        m_query->close();
+        QCOMPARE(m_model->rowCount(), 0);
+        QCOMPARE(m_model->columnCount(), 0);
+        QCOMPARE(m_model->currentRow(), -1);
+    }
+
+    void typedCell_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("shown"); // empty: as before
+        QTest::newRow("number") << "12" << true << "12";
+        QTest::newRow("empty is null") << "" << true << "";
+        QTest::newRow("letters refused") << "abc" << false << "";
+    }
+
+    // A typed cell follows the data-aware edit's rules: a number is written,
+    // an empty entry clears the field, and a text that does not fit is
+    // refused with a warning naming it and the field, leaving the row as it was.
+    void typedCell()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(QString, shown);
+        ScriptedDialogs dialogs;
+        if (!accepted)
+            dialogs.answer(ui::mrOk);
+        const QModelIndex cell = m_model->index(1, 1);
+        const QString before = m_model->cellText(1, 1);
+        QVERIFY(!before.isEmpty());
+        QCOMPARE(m_model->setData(cell, typed, Qt::EditRole), accepted);
+        QCOMPARE(m_model->cellText(1, 1), accepted ? shown : before);
+        if (accepted) {
+            QCOMPARE(dialogs.boxes.size(), 0);
+            QCOMPARE(m_query->state(), db::Query::State::Edit);
+            QCOMPARE(m_query->fieldByName(QStringLiteral("valor")).isNull(), typed.isEmpty());
+        } else {
+            QCOMPARE(dialogs.boxes.size(), 1);
+            QCOMPARE(dialogs.boxes[0].type, ui::MsgType::Warning);
+            QVERIFY2(dialogs.boxes[0].text.contains(typed) && dialogs.boxes[0].text.contains(QStringLiteral("valor")),
+                     qPrintable(dialogs.boxes[0].text));
+            QCOMPARE(m_query->state(), db::Query::State::Browse);
+        }
+        m_query->cancel();
+    }
+};
+
+QTEST_MAIN(TestGrids)
+#include "test_grids.moc"
