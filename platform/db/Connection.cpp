@@ -395,7 +395,7 @@ QList<ResultColumn> Connection::describeResult(const QSqlQuery &query) const
             columns.append(ResultColumn{record.fieldName(i), mapPostgresType(PQftype(pg, i), PQfmod(pg, i)),
                                         ColumnOrigin{table == InvalidOid ? 0 : quint32(table), column}});
         } else {
-            columns.append(describeField(record.field(i)));
+            columns.append(describeField(record.field(i), dialect()));
         }
     }
     return columns;
