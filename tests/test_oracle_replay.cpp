@@ -449,9 +449,9 @@ private slots:
         scriptTable("QUARV_VEN", "HISTORICO_NEOGRID", historyColumns(), {"ID_HISTORICO_NEOGRID"});
 
         TF_IntegracaoNeoGridDataModule dm;
-        dm.gerar_arquivos(5, QDate(2024, 1, 1), QDate(2024, 1, 31), true, false);
-        QCOMPARE(dm.resultados().size(), 1);
-        QCOMPARE(dm.resultados().at(0).mensagem, QString("Erro: ORA-00904: \"E\".\"CGC\": invalid identifier"));
+        const QList<ResultadoEmpresa> outcome = dm.gerar_arquivos(5, QDate(2024, 1, 1), QDate(2024, 1, 31), true, false);
+        QCOMPARE(outcome.size(), 1);
+        QCOMPARE(outcome.at(0).mensagem, QString("Erro: ORA-00904: \"E\".\"CGC\": invalid identifier"));
 
         const QList<Call> inserts = statementsContaining("INSERT INTO");
         QCOMPARE(inserts.size(), 1);
