@@ -15,6 +15,7 @@
 #include "data/ServerStatements.h"
 #include "data/U_Global_Library.h"
 #include "db/Connection.h"
+#include "db/SearchStatement.h"
 #include "db/StatementBuilder.h"
 #include "export/ExportStatements.h"
 #include "forms/C_DetailGridXE.h"
@@ -254,7 +255,7 @@ QList<Entry> fixedStatements()
         {"Detail_Q_Produtos", IntegrationStatements::Detail_Q_Produtos.text(Oracle), empresa},
         {"Detail_q_historico", IntegrationStatements::Detail_q_historico.text(Oracle), empresa},
         {"Detail_SupplierSearch", IntegrationStatements::Detail_SupplierSearch.text(Oracle), {}},
-        {"Detail_ProductSearch", IntegrationStatements::Detail_ProductSearch.text(Oracle).arg(5), {}},
+        {"Detail_ProductSearch", IntegrationStatements::Detail_ProductSearch.text(Oracle), empresa},
 
         {"RightsSql", TCF_DetailGridXE::RightsSql.text(Oracle), {}},
         {"EmpresaSql", TCF_EntryGridXE::EmpresaSql.text(Oracle), {}},
@@ -333,6 +334,28 @@ QList<Entry> generatedStatements()
         {{QString("77"), day, QString("5"), day, day, qlonglong(0), QString("D:\\NeoGrid"), QString("Erro: x")},
          QVector<QVariant>(8), QVector<bool>(8, false)});
     e << Entry{"generated INSERT of a history row", insert.text, markers(insert)};
+    return e;
+}
+
+// Search lists built from their parts: the product search with its
+// company, a condition and an ordering, and the record form's ordering by a
+// column title (CliqueTitulo) on the detail's product list.
+QList<Entry> searchListStatements()
+{
+    db::SearchStatement product{IntegrationStatements::Detail_ProductSearch.text(Oracle),
+                                QStringLiteral("Upper(\"Descrição\") LIKE :valor_pesquisa"),
+                                {{QStringLiteral("codigo_empresa"), 5}},
+                                db::SearchStatement::orderByColumn(Oracle, QStringLiteral("Código"))};
+    product.setParameter(QStringLiteral("valor_pesquisa"), QStringLiteral("CAF%"));
+    QList<Entry> e = {
+        {"product search with a condition and an ordering", product.lines(Oracle).join(QLatin1Char('\n')),
+         {"codigo_empresa", "valor_pesquisa"}},
+    };
+    e << Entry{"Detail_Q_Produtos ordered by a column title",
+               db::withTitleOrder(IntegrationStatements::Detail_Q_Produtos.lines(Oracle), QStringLiteral("DESCRICAO"),
+                                  Oracle)
+                   .join(QLatin1Char('\n')),
+               {"codigo_empresa"}};
     return e;
 }
 
@@ -484,7 +507,7 @@ private slots:
         QCOMPARE(searches.size(), 1 + 3 * 9 + 1);
         const QList<Entry> generated = generatedStatements();
         QCOMPARE(generated.size(), 5);
-        const QList<Entry> all = fixedStatements() + generated + routines + searches;
+        const QList<Entry> all = fixedStatements() + generated + searchListStatements() + routines + searches;
         QStringList failures;
         for (const Entry &e : std::as_const(all)) {
             QVERIFY2(!e.text.trimmed().isEmpty(), qPrintable(e.name));
