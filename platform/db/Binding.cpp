@@ -12,6 +12,12 @@ QVariant bindValue(const QVariant &value, FieldType type, Dialect dialect)
         return QVariant(QMetaType::fromType<QString>());
     if (value.metaType().id() == QMetaType::QDateTime && dialect == Dialect::PostgreSQL)
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // Long text always travels as text: Qt's Oracle driver binds a byte
+    // array as RAW, which Oracle does not convert into a CLOB (ORA-00932).
+    if (type == FieldType::Memo || type == FieldType::Text)
+        return value.toString();
+    if (type == FieldType::Blob)
+        return value.toByteArray();
     if (isExactDecimal(type)) {
         if (dialect == Dialect::Oracle)
             return value.toString().toDouble();

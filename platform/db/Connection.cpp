@@ -308,7 +308,7 @@ void Connection::rollback()
         throw DbError(serverMessage(db.lastError()));
 }
 
-namespace {
+namespace catalog {
 
 // The catalog statements, Oracle first. Oracle is asked by owner and name
 // (NVL(?, USER): the session's own schema when the name has none);
@@ -332,7 +332,7 @@ const Statement PrimaryKeyColumns = {
     "where i.indrelid = cast(? as text)::regclass and i.indisprimary "
     "order by array_position(i.indkey::int2[], a.attnum)"};
 
-} // namespace
+} // namespace catalog
 
 const TableInfo &Connection::tableInfo(const QString &table)
 {
@@ -362,7 +362,7 @@ const TableInfo &Connection::tableInfo(const QString &table)
     TableInfo info;
     info.schema = owner;
     info.name = name;
-    auto columns = run(TableColumns);
+    auto columns = run(catalog::TableColumns);
     while (columns->next()) {
         info.columns.append(ColumnInfo{columns->value(0).toInt(), columns->value(1).toString()});
         if (d == Dialect::PostgreSQL) {
@@ -371,7 +371,7 @@ const TableInfo &Connection::tableInfo(const QString &table)
             info.name = columns->value(4).toString();
         }
     }
-    auto keys = run(PrimaryKeyColumns);
+    auto keys = run(catalog::PrimaryKeyColumns);
     while (keys->next())
         if (const ColumnInfo *c = info.columnNamed(keys->value(0).toString()))
             info.primaryKey.append(c->number);
@@ -395,7 +395,7 @@ QList<ResultColumn> Connection::describeResult(const QSqlQuery &query) const
             columns.append(ResultColumn{record.fieldName(i), mapPostgresType(PQftype(pg, i), PQfmod(pg, i)),
                                         ColumnOrigin{table == InvalidOid ? 0 : quint32(table), column}});
         } else {
-            columns.append(describeField(record.field(i)));
+            columns.append(describeField(record.field(i), dialect()));
         }
     }
     return columns;

@@ -15,6 +15,14 @@ class QSqlQuery;
 
 namespace db {
 
+// The catalog look-ups of Connection::tableInfo(), Oracle first. Oracle's
+// take the owner (null: the session's own schema) and the table name as
+// positional values; PostgreSQL's take the name as SQL writes it.
+namespace catalog {
+extern const Statement TableColumns;
+extern const Statement PrimaryKeyColumns;
+} // namespace catalog
+
 // The database connection of the module: settings, open and close, an
 // after-connect step, auto-commit with explicit transactions on request, and
 // the primary-key metadata that generated updates need.

@@ -1,5 +1,7 @@
 #include "TypeMapping.h"
 
+#include "OracleTypes.h"
+
 #include <QSqlField>
 
 namespace db {
@@ -67,9 +69,52 @@ FieldType mapQtType(QMetaType type, int length, int precision)
     }
 }
 
-ResultColumn describeField(const QSqlField &field)
+FieldType mapOracleType(int typeCode, int length, int precision)
 {
-    return ResultColumn{field.name(), mapQtType(field.metaType(), field.length(), field.precision()), ColumnOrigin{}};
+    switch (typeCode) {
+    case oci::Number:
+    case oci::VarNum:
+        if (precision == oci::NoScale) {
+            // FLOAT(b) comes with its binary precision; NUMBER without one
+            // comes as 38, the length Qt's driver puts in for a missing
+            // precision, and is read like PostgreSQL's bare numeric.
+            return length == 38 ? mapNumber(0, 0) : FieldType::Float;
+        }
+        // A negative scale rounds to tens, hundreds...: whole numbers with
+        // that many more digits.
+        return precision < 0 ? mapNumber(length - precision, 0) : mapNumber(length, precision);
+    case oci::Char:
+    case oci::FixedChar:
+        return length > 4000 ? FieldType::Memo : FieldType::Text;
+    case oci::Long:
+    case oci::Clob: // CLOB and NCLOB: Qt reports a byte array, but the driver reads them as text
+        return FieldType::Memo;
+    case oci::Raw:
+    case oci::LongRaw:
+    case oci::Blob:
+        return FieldType::Blob;
+    case oci::Date:
+    case oci::Timestamp:
+    case oci::TimestampTz:
+    case oci::TimestampLtz:
+        return FieldType::Timestamp;
+    default:
+        return FieldType::Unknown;
+    }
+}
+
+ResultColumn describeField(const QSqlField &field, Dialect dialect)
+{
+    // Qt's Oracle driver describes a NUMBER under high precision as text
+    // (the value comes as the server's digits), and a CLOB as a byte array:
+    // only the type code tells them from VARCHAR2 and BLOB. (Qt 6.8 stopped
+    // filling in the code; there a NUMBER is read as text and a CLOB as a
+    // BLOB again.)
+    FieldType type = dialect == Dialect::Oracle ? mapOracleType(field.typeID(), field.length(), field.precision())
+                                                : FieldType::Unknown;
+    if (type == FieldType::Unknown)
+        type = mapQtType(field.metaType(), field.length(), field.precision());
+    return ResultColumn{field.name(), type, ColumnOrigin{}};
 }
 
 } // namespace db

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Catalog.h"
+#include "Dialect.h"
 #include "FieldType.h"
 
 #include <QMetaType>
@@ -22,8 +23,15 @@ FieldType mapPostgresType(unsigned int typeOid, int typmod);
 // in length and its scale in precision).
 FieldType mapQtType(QMetaType type, int length, int precision);
 
-// A result column of a driver that reports no origin, from what the driver
-// says of it (its record's field).
-ResultColumn describeField(const QSqlField &field);
+// Oracle's result column as Qt's driver describes it: the column's type code
+// (db::oci), its length and its precision. Qt's driver reports a NUMBER's
+// precision as the length (38 when the column declares none) and its scale as
+// the precision. Unknown for a code the mapping does not know.
+FieldType mapOracleType(int typeCode, int length, int precision);
+
+// A result column of a driver that reports no origin (Oracle's), from what
+// the driver says of it (its record's field): on Oracle by the column's type
+// code where the driver gives one, else by the value type Qt reports.
+ResultColumn describeField(const QSqlField &field, Dialect dialect);
 
 } // namespace db

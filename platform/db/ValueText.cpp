@@ -218,18 +218,12 @@ Conversion convertValue(const QVariant &value, FieldType type)
     case FieldType::Int32:
     case FieldType::Int64: {
         if (isText) {
-            const QString s = value.toString().trimmed();
+            // Whole numbers also when written as decimals ("12.0") by the server.
+            const QString c = numberText(value.toString());
             bool ok = false;
-            qlonglong n = s.toLongLong(&ok);
-            if (!ok) {
-                // Whole numbers written as decimals ("12.0") by the server.
-                const QString c = canonicalDecimal(s);
-                if (c.isEmpty() || c.contains(QLatin1Char('.')))
-                    return failed(ExpectInteger);
-                n = c.toLongLong(&ok);
-                if (!ok)
-                    return failed(ExpectInteger);
-            }
+            const qlonglong n = c.contains(QLatin1Char('.')) ? 0 : c.toLongLong(&ok);
+            if (!ok)
+                return failed(ExpectInteger);
             return integerFrom(n, type);
         }
         if (tid == QMetaType::Double || tid == QMetaType::Float) {
@@ -249,7 +243,7 @@ Conversion convertValue(const QVariant &value, FieldType type)
     case FieldType::Decimal:
     case FieldType::WideDecimal: {
         if (isText) {
-            const QString c = canonicalDecimal(value.toString());
+            const QString c = numberText(value.toString());
             if (c.isEmpty())
                 return failed(ExpectNumber);
             return converted(c);
@@ -268,10 +262,12 @@ Conversion convertValue(const QVariant &value, FieldType type)
     }
     case FieldType::Float: {
         if (isText) {
-            const QString c = canonicalDecimal(value.toString());
-            if (c.isEmpty())
+            const QString c = numberText(value.toString());
+            bool ok = false;
+            const double d = c.toDouble(&ok);
+            if (!ok || !std::isfinite(d))
                 return failed(ExpectNumber);
-            return converted(c.toDouble());
+            return converted(d);
         }
         bool ok = false;
         const double d = value.toDouble(&ok);
@@ -311,6 +307,62 @@ Conversion convertValue(const QVariant &value, FieldType type)
         return converted(value.toString());
     }
     return converted(value);
+}
+
+QString numberText(const QString &text)
+{
+    const QString t = text.trimmed();
+    const int n = int(t.size());
+    int i = 0;
+    bool negative = false;
+    if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-')))
+        negative = t.at(i++) == QLatin1Char('-');
+    QString digits;
+    int point = -1; // digits before the decimal character
+    for (; i < n; ++i) {
+        const QChar c = t.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+        else if ((c == QLatin1Char('.') || c == QLatin1Char(',')) && point < 0)
+            point = int(digits.size());
+        else
+            break;
+    }
+    if (digits.isEmpty())
+        return {};
+    if (point < 0)
+        point = int(digits.size());
+    if (i < n) {
+        if (t.at(i) != QLatin1Char('e') && t.at(i) != QLatin1Char('E'))
+            return {};
+        ++i;
+        bool negativeExponent = false;
+        if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-')))
+            negativeExponent = t.at(i++) == QLatin1Char('-');
+        if (i == n)
+            return {};
+        int exponent = 0;
+        for (; i < n; ++i) {
+            const QChar c = t.at(i);
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return {};
+            exponent = exponent * 10 + (c.unicode() - '0');
+            // Oracle's numbers lie between 1E-130 and 1E+126.
+            if (exponent > 400)
+                return {};
+        }
+        point += negativeExponent ? -exponent : exponent;
+    }
+    if (point < 0) {
+        digits.prepend(QString(-point, QLatin1Char('0')));
+        point = 0;
+    }
+    if (point > digits.size())
+        digits.append(QString(point - digits.size(), QLatin1Char('0')));
+    QString plain = digits.left(point) + QLatin1Char('.') + digits.mid(point);
+    if (negative)
+        plain.prepend(QLatin1Char('-'));
+    return canonicalDecimal(plain);
 }
 
 QString invalidValueMessage(const QString &text, const QString &fieldLabel, const QString &error)

@@ -44,7 +44,16 @@ Conversion parseValue(const QString &text, FieldType type);
 // representation: integers as qlonglong within the type's range, exact
 // decimals as canonical text ("-12.5"), floats as double, timestamps as
 // local QDateTime, text as QString, binary as QByteArray. Null stays null.
+// A number given as text is read as numberText() reads it.
 Conversion convertValue(const QVariant &value, FieldType type);
+
+// A number as a server writes it in text, as canonical decimal text ("-0.5"),
+// or empty when the text is no number. Oracle writes a number with the
+// session's decimal character, '.' or ',', and without a leading zero
+// (".5", "-,5"), and a very large or small one with an exponent ("1E+126");
+// it never writes group separators, so a lone comma is the decimal
+// character. Blanks around the number are allowed.
+QString numberText(const QString &text);
 
 // The message for a value that does not fit a field: it quotes the value and
 // names the field as the user knows it.

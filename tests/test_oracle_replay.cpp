@@ -1,0 +1,636 @@
+// The module's Oracle path, run on Qt's Oracle driver replayed
+// (support/OciReplay): what the driver hands over becomes the right field
+// types and values, and what the layer hands back (statement texts after
+// Qt's placeholder rewriting, bound values and the Oracle types they are
+// bound as) is what Oracle must get.
+
+#include "support/OciReplay.h"
+
+#include "data/DatabaseRoutines.h"
+#include "data/HostProgram.h"
+#include "data/U_Global_Library.h"
+#include "db/DbError.h"
+#include "db/FormatSettings.h"
+#include "db/Query.h"
+#include "db/ValueText.h"
+#include "export/U_IntegracaoNeoGridDataModule.h"
+#include "host/ModuleLifecycle.h"
+#include "integration/IntegrationStatements.h"
+
+#include <QDir>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+using db::FieldType;
+using ocireplay::Answer;
+using ocireplay::Call;
+using ocireplay::Column;
+using ocireplay::Server;
+namespace oci = db::oci;
+
+Q_DECLARE_METATYPE(db::FieldType)
+Q_DECLARE_METATYPE(ocireplay::Column)
+Q_DECLARE_METATYPE(QSql::NumericalPrecisionPolicy)
+
+namespace {
+
+Server &server() { return Server::instance(); }
+db::Connection *conn() { return Global_Library->DBXConnection; }
+
+// The catalog of one table, as Oracle's ALL_TAB_COLUMNS and
+// ALL_CONS_COLUMNS give it to the layer's look-ups.
+void scriptTable(const QString &owner, const QString &table, const QList<Column> &columns,
+                 const QStringList &primaryKey)
+{
+    const auto forTable = [owner, table](const QString &catalog) {
+        return [owner, table, catalog](const Call &c) {
+            return c.text.contains(catalog) && c.values.value(0).toString() == owner
+                && c.values.value(1).toString() == table;
+        };
+    };
+    QList<QVariantList> rows;
+    for (int i = 0; i < columns.size(); ++i)
+        rows << QVariantList{QString::number(i + 1), columns.at(i).name};
+    server().on(forTable(QStringLiteral("all_tab_columns")),
+                Answer::select({Column::number("COLUMN_ID").required(), Column::varchar2("COLUMN_NAME", 128).required()},
+                               rows));
+    QList<QVariantList> keys;
+    for (const QString &k : primaryKey)
+        keys << QVariantList{k};
+    server().on(forTable(QStringLiteral("all_cons_columns")),
+                Answer::select({Column::varchar2("COLUMN_NAME", 4000)}, keys));
+}
+
+QList<Call> statementsContaining(const QString &fragment)
+{
+    QList<Call> out;
+    for (const Call &c : server().statements())
+        if (c.text.contains(fragment))
+            out << c;
+    return out;
+}
+
+const QList<Column> &historyColumns()
+{
+    static const QList<Column> columns = {
+        Column::number("ID_HISTORICO_NEOGRID", 10).required(),
+        Column::date("DATA_INTEGRACAO"),
+        Column::number("CODIGO_EMPRESA", 10),
+        Column::date("DATA_INICIAL"),
+        Column::date("DATA_FINAL"),
+        Column::number("AUTOMATICO", 1),
+        Column::varchar2("CAMINHO_ARQUIVOS", 255),
+        Column::clob("MENSAGEM_INTEGRACAO"),
+    };
+    return columns;
+}
+
+} // namespace
+
+class TestOracleReplay : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_hostFolder;
+    QList<Call> m_connectCalls;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_hostFolder.isValid());
+        setHostProgramFolderOverride(m_hostFolder.path());
+        ocireplay::registerDriver();
+        qputenv("NEOGRID_DB_DRIVER", "oracle");
+        qputenv("NEOGRID_ROLE_PASSWORD", "7REPLAYROLE");
+        qunsetenv("NEOGRID_OCI_PREFETCH_ROWS");
+        qunsetenv("NEOGRID_OCI_PREFETCH_MEMORY");
+        module::load();
+        // Everything the library object would hand to Qt's QOCI goes to the replay.
+        conn()->setDriverName(QString::fromLatin1(ocireplay::DriverName));
+        QVERIFY(conn()->dialect() == db::Dialect::Oracle);
+        module::dbSync("SERVER NAME=ERPPROD\r\nUSER NAME=NEOGRID\r\nPASSWORD=secret\r\nDEFAULT COMPANY=12\r\n");
+        m_connectCalls = server().calls();
+    }
+    void cleanupTestCase() { module::libExit(); }
+
+    void init()
+    {
+        server().reset();
+        db::FormatSettings::current().decimalSeparator = QLatin1Char(',');
+    }
+    void cleanup() { db::FormatSettings::current().decimalSeparator = QLatin1Char('.'); }
+
+    // --- the session --------------------------------------------------------------
+
+    void afterConnectStatements()
+    {
+        // The prefetch options reach the driver; the role, the national
+        // language settings and the company follow in this order, the company
+        // bound as a floating-point number.
+        QCOMPARE(m_connectCalls.size(), 4);
+        QCOMPARE(int(m_connectCalls.at(0).kind), int(Call::Connect));
+        QCOMPARE(m_connectCalls.at(0).text, QString("OCI_ATTR_PREFETCH_ROWS=1000;OCI_ATTR_PREFETCH_MEMORY=4194304"));
+        QCOMPARE(m_connectCalls.at(1).text, QString("SET ROLE QUARV_USER IDENTIFIED BY \"7REPLAYROLE\""));
+        QCOMPARE(int(m_connectCalls.at(1).kind), int(Call::Direct));
+        QCOMPARE(m_connectCalls.at(2).text, QString("BEGIN QUARV.SET_NLS_PARAMETERS; END;"));
+        QCOMPARE(m_connectCalls.at(3).text, QString("BEGIN QUARV.PKG_QUARV.SET_EMPRESA(:0); END;"));
+        QCOMPARE(m_connectCalls.at(3).values, QVariantList{12.0});
+        QCOMPARE(m_connectCalls.at(3).bindTypes(), QList<int>{oci::Float});
+
+        Global_Library->SetEmpresa(5);
+        QCOMPARE(server().statements().size(), 1);
+        QCOMPARE(server().statements().at(0).text, QString("BEGIN QUARV.PKG_QUARV.SET_EMPRESA(:0); END;"));
+        QCOMPARE(server().statements().at(0).values, QVariantList{5.0});
+    }
+
+    // --- what QOCI reports, and what the layer makes of it -----------------------------
+
+    void driverDescribesColumns_data()
+    {
+        QTest::addColumn<Column>("column");
+        QTest::addColumn<QSql::NumericalPrecisionPolicy>("policy");
+        QTest::addColumn<int>("metaType");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("precision");
+        const auto high = QSql::HighPrecision;
+        const auto low = QSql::LowPrecisionDouble;
+        QTest::newRow("NUMBER(10,2)") << Column::number("N", 10, 2) << high << int(QMetaType::QString) << 10 << 2;
+        QTest::newRow("NUMBER(8)") << Column::number("N", 8) << high << int(QMetaType::QString) << 8 << 0;
+        QTest::newRow("NUMBER") << Column::number("N") << high << int(QMetaType::QString) << 38 << -127;
+        QTest::newRow("FLOAT") << Column::floating("N") << high << int(QMetaType::QString) << 126 << -127;
+        QTest::newRow("NUMBER(8), low precision") << Column::number("N", 8) << low << int(QMetaType::Double) << 8 << 0;
+        QTest::newRow("VARCHAR2(60)") << Column::varchar2("T", 60) << high << int(QMetaType::QString) << 60 << 0;
+        QTest::newRow("CHAR(2)") << Column::fixedChar("T", 2) << high << int(QMetaType::QString) << 2 << 0;
+        QTest::newRow("DATE") << Column::date("D") << high << int(QMetaType::QDateTime) << 38 << 0;
+        QTest::newRow("CLOB") << Column::clob("M") << high << int(QMetaType::QByteArray) << 38 << 0;
+        QTest::newRow("BLOB") << Column::blob("B") << high << int(QMetaType::QByteArray) << 38 << 0;
+    }
+    void driverDescribesColumns()
+    {
+        // What a plain QSqlQuery gets from the driver, as qsql_oci.cpp builds it.
+        QFETCH(Column, column);
+        QFETCH(QSql::NumericalPrecisionPolicy, policy);
+        QFETCH(int, metaType);
+        QFETCH(int, length);
+        QFETCH(int, precision);
+        server().onText("from t", Answer::select({column.required()}));
+        QSqlQuery q(conn()->sqlDatabase());
+        q.setNumericalPrecisionPolicy(policy);
+        QVERIFY(q.exec("select x from t"));
+        const QSqlField f = q.record().field(0);
+        QCOMPARE(f.metaType().id(), metaType);
+        QCOMPARE(f.typeID(), column.type);
+        QCOMPARE(f.length(), length);
+        QCOMPARE(f.precision(), precision);
+        QCOMPARE(int(f.requiredStatus()), int(QSqlField::Required));
+    }
+
+    void columnsBecomeFields_data()
+    {
+        QTest::addColumn<Column>("column");
+        QTest::addColumn<QChar>("nlsDecimal");
+        QTest::addColumn<QVariant>("cell");
+        QTest::addColumn<QVariant>("handedOver");
+        QTest::addColumn<FieldType>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        const QChar comma(','), dot('.');
+        const QDateTime wall(QDate(2024, 1, 31), QTime(10, 20, 30));
+        // NUMBER(p,s) by the ERP's rule, from the server's text in either
+        // decimal character and without a leading zero.
+        QTest::newRow("NUMBER(2)") << Column::number("N", 2) << comma << QVariant("12") << QVariant("12")
+                                   << FieldType::Int8 << QVariant(qlonglong(12)) << "12";
+        QTest::newRow("NUMBER(4)") << Column::number("N", 4) << comma << QVariant("-1234") << QVariant("-1234")
+                                   << FieldType::Int16 << QVariant(qlonglong(-1234)) << "-1234";
+        QTest::newRow("NUMBER(8)") << Column::number("N", 8) << comma << QVariant("12345678") << QVariant("12345678")
+                                   << FieldType::Int32 << QVariant(qlonglong(12345678)) << "12345678";
+        QTest::newRow("NUMBER(9)") << Column::number("N", 9) << comma << QVariant("123456789") << QVariant("123456789")
+                                   << FieldType::Decimal << QVariant("123456789") << "123456789";
+        QTest::newRow("NUMBER(10,2) comma") << Column::number("N", 10, 2) << comma << QVariant("12345678.25")
+                                            << QVariant("12345678,25") << FieldType::Decimal
+                                            << QVariant("12345678.25") << "12345678,25";
+        QTest::newRow("NUMBER(10,2) point") << Column::number("N", 10, 2) << dot << QVariant("12345678.25")
+                                            << QVariant("12345678.25") << FieldType::Decimal
+                                            << QVariant("12345678.25") << "12345678,25";
+        QTest::newRow("NUMBER(10,2) ,5") << Column::number("N", 10, 2) << comma << QVariant("0.5") << QVariant(",5")
+                                         << FieldType::Decimal << QVariant("0.5") << "0,5";
+        QTest::newRow("NUMBER(10,2) -.5") << Column::number("N", 10, 2) << dot << QVariant("-0.5") << QVariant("-.5")
+                                          << FieldType::Decimal << QVariant("-0.5") << "-0,5";
+        QTest::newRow("NUMBER(10,5)") << Column::number("N", 10, 5) << comma << QVariant("12345.12345")
+                                      << QVariant("12345,12345") << FieldType::Float << QVariant(12345.12345)
+                                      << "12345,12345";
+        QTest::newRow("NUMBER(20,2)") << Column::number("N", 20, 2) << comma << QVariant("123456789012345678.25")
+                                      << QVariant("123456789012345678,25") << FieldType::Float
+                                      << QVariant(123456789012345678.25) << "1,23456789012346E17";
+        QTest::newRow("NUMBER(19)") << Column::number("N", 19) << comma << QVariant("1234567890123456789")
+                                    << QVariant("1234567890123456789") << FieldType::WideDecimal
+                                    << QVariant("1234567890123456789") << "1234567890123456789";
+        QTest::newRow("NUMBER(5,-2)") << Column::number("N", 5, -2) << comma << QVariant("1234500")
+                                      << QVariant("1234500") << FieldType::Int32 << QVariant(qlonglong(1234500))
+                                      << "1234500";
+        // A computed number (a sum, a NEXTVAL) has no declared precision.
+        QTest::newRow("NUMBER") << Column::number("N") << comma << QVariant("1.5") << QVariant("1,5")
+                                << FieldType::WideDecimal << QVariant("1.5") << "1,5";
+        QTest::newRow("FLOAT") << Column::floating("N") << comma << QVariant("0.125") << QVariant(",125")
+                               << FieldType::Float << QVariant(0.125) << "0,125";
+        QTest::newRow("NUMBER(10,2) null") << Column::number("N", 10, 2) << comma << QVariant()
+                                           << QVariant(QMetaType::fromType<QString>()) << FieldType::Decimal
+                                           << QVariant() << "";
+        QTest::newRow("VARCHAR2") << Column::varchar2("T", 60) << comma << QVariant("abc") << QVariant("abc")
+                                  << FieldType::Text << QVariant("abc") << "abc";
+        QTest::newRow("CHAR(3)") << Column::fixedChar("T", 3) << comma << QVariant("ab") << QVariant("ab ")
+                                 << FieldType::Text << QVariant("ab ") << "ab ";
+        QTest::newRow("DATE") << Column::date("D") << comma << QVariant(wall)
+                              << QVariant(QDateTime(wall.date(), wall.time(), Qt::OffsetFromUTC, -3 * 3600))
+                              << FieldType::Timestamp << QVariant(wall) << "31/01/2024 10:20:30";
+        // Long text: described as a byte array, read as text.
+        QTest::newRow("CLOB") << Column::clob("M") << comma << QVariant("Erro: ação") << QVariant("Erro: ação")
+                              << FieldType::Memo << QVariant("Erro: ação") << "Erro: ação";
+        QTest::newRow("CLOB null") << Column::clob("M") << comma << QVariant()
+                                   << QVariant(QMetaType::fromType<QByteArray>()) << FieldType::Memo << QVariant()
+                                   << "";
+        QTest::newRow("LONG") << Column::longText("M") << comma << QVariant("long") << QVariant("long")
+                              << FieldType::Memo << QVariant("long") << "long";
+        QTest::newRow("BLOB") << Column::blob("B") << comma << QVariant(QByteArray("\x01\x02", 2))
+                              << QVariant(QByteArray("\x01\x02", 2)) << FieldType::Blob
+                              << QVariant(QByteArray("\x01\x02", 2)) << QString::fromLatin1("\x01\x02");
+    }
+    void columnsBecomeFields()
+    {
+        QFETCH(Column, column);
+        QFETCH(QChar, nlsDecimal);
+        QFETCH(QVariant, cell);
+        QFETCH(QVariant, handedOver);
+        QFETCH(FieldType, type);
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        server().session.decimalCharacter = nlsDecimal;
+        // The driver's own form of the value, as the layer receives it.
+        const QVariant fetched =
+            ocireplay::fetch(column, cell, QSql::HighPrecision, server().session);
+        QCOMPARE(fetched.metaType().id(), handedOver.metaType().id());
+        QCOMPARE(fetched.isNull(), handedOver.isNull());
+        QCOMPARE(fetched, handedOver);
+
+        server().onText("from t_tipos", Answer::select({column}, {{cell}}));
+        db::Query q(conn());
+        q.setSql(QStringList{"select x from t_tipos"});
+        q.open();
+        QCOMPARE(q.field(0).dataType(), type);
+        const QVariant v = q.field(0).value();
+        QCOMPARE(db::isNull(v), db::isNull(value));
+        if (!db::isNull(value)) {
+            QCOMPARE(v.metaType().id(), value.metaType().id());
+            if (value.metaType().id() == QMetaType::QDateTime) {
+                // The wall clock as the server holds it, in the workstation's time.
+                QCOMPARE(int(v.toDateTime().timeSpec()), int(Qt::LocalTime));
+                QCOMPARE(v.toDateTime().date(), value.toDateTime().date());
+                QCOMPARE(v.toDateTime().time(), value.toDateTime().time());
+            } else {
+                QCOMPARE(v, value);
+            }
+        }
+        QCOMPARE(q.field(0).asString(), text);
+    }
+
+    void serverNumberText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("canonical");
+        QTest::newRow("integer") << "42" << "42";
+        QTest::newRow("point") << "12.50" << "12.5";
+        QTest::newRow("comma") << "12,50" << "12.5";
+        QTest::newRow("no leading zero, point") << ".5" << "0.5";
+        QTest::newRow("no leading zero, comma") << ",05" << "0.05";
+        QTest::newRow("negative, no leading zero") << "-,5" << "-0.5";
+        QTest::newRow("blanks around") << "  7,25 " << "7.25";
+        QTest::newRow("exponent") << "1,5E+20" << "150000000000000000000";
+        QTest::newRow("negative exponent") << "-2.5E-3" << "-0.0025";
+        QTest::newRow("minus zero") << "-0" << "0";
+        // Oracle never writes group separators: a second separator is no number.
+        QTest::newRow("two commas") << "1,234,567" << "";
+        QTest::newRow("point and comma") << "1.234,5" << "";
+        QTest::newRow("separator alone") << "," << "";
+        QTest::newRow("sign alone") << "-" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("letters") << "12abc" << "";
+        QTest::newRow("exponent without digits") << "1E+" << "";
+        QTest::newRow("exponent out of range") << "1E+999" << "";
+    }
+    void serverNumberText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, canonical);
+        QCOMPARE(db::numberText(text), canonical);
+    }
+
+    void numberTextThatIsNoNumberIsRefused()
+    {
+        // A NUMBER column whose text the layer cannot read fails loudly.
+        QCOMPARE(db::convertValue(QString("1,234,5"), FieldType::Decimal).ok(), false);
+        QCOMPARE(db::convertValue(QString("12,5"), FieldType::Int32).ok(), false);
+        QCOMPARE(db::convertValue(QString("12,0"), FieldType::Int32).value, QVariant(qlonglong(12)));
+        QCOMPARE(db::convertValue(QString(",5"), FieldType::Float).value, QVariant(0.5));
+    }
+
+    // --- what the layer hands back: texts, bind order, bound types ----------------------
+
+    void boundTypesPerFieldKind()
+    {
+        // One row with a column of each kind, every column changed: the
+        // generated UPDATE binds each in the order written, then the key.
+        const QList<Column> columns = {
+            Column::number("ID", 10).required(),
+            Column::number("FLAG", 1),
+            Column::number("QTD", 8),
+            Column::number("VALOR", 12, 2),
+            Column::number("TAXA", 12, 6),
+            Column::varchar2("NOME", 60),
+            Column::date("QUANDO"),
+            Column::clob("OBS"),
+            Column::blob("FOTO"),
+        };
+        scriptTable("QUARV_VEN", "T_KINDS", columns, {"ID"});
+        server().onText("from quarv_ven.t_kinds",
+                        Answer::select(columns, {{"7", "0", "10", "1.5", "0.25", "a", QDateTime(QDate(2024, 1, 1), QTime(8, 0)),
+                                                  "obs", QByteArray("x")}}));
+        db::Query q(conn());
+        q.setSql(QStringList{"select * from quarv_ven.t_kinds"});
+        q.open();
+        q.edit();
+        q.fieldByName("FLAG").setValue(1);
+        q.fieldByName("QTD").setValue(20);
+        q.fieldByName("VALOR").setAsString("2,75");
+        q.fieldByName("TAXA").setValue(0.5);
+        q.fieldByName("NOME").setValue(QString("b"));
+        q.fieldByName("QUANDO").setValue(QDateTime(QDate(2024, 2, 29), QTime(9, 30)));
+        q.fieldByName("OBS").setValue(QString("texto longo"));
+        q.fieldByName("FOTO").setValue(QByteArray("y"));
+        q.post();
+        q.applyUpdates(-1);
+
+        const QList<Call> updates = statementsContaining("UPDATE ");
+        QCOMPARE(updates.size(), 1);
+        QCOMPARE(updates.at(0).text,
+                 QString("UPDATE \"QUARV_VEN\".\"T_KINDS\" SET \"FLAG\" = :0, \"QTD\" = :1, \"VALOR\" = :2, "
+                         "\"TAXA\" = :3, \"NOME\" = :4, \"QUANDO\" = :5, \"OBS\" = :6, \"FOTO\" = :7 "
+                         "WHERE \"ID\" = :8"));
+        QCOMPARE(updates.at(0).values,
+                 (QVariantList{qlonglong(1), qlonglong(20), 2.75, 0.5, QString("b"),
+                               QDateTime(QDate(2024, 2, 29), QTime(9, 30)), QString("texto longo"), QByteArray("y"),
+                               7.0}));
+        QCOMPARE(updates.at(0).bindTypes(),
+                 (QList<int>{oci::VarNum, oci::VarNum, oci::Float, oci::Float, oci::String, oci::TimestampTz,
+                             oci::String, oci::Raw, oci::Float}));
+    }
+
+    void longTextIsBoundAsTextWhateverItWasSetAs()
+    {
+        // A value set from bytes still reaches the CLOB as text.
+        QCOMPARE(db::bindValue(QByteArray("Erro: x"), FieldType::Memo, db::Dialect::Oracle),
+                 QVariant(QString("Erro: x")));
+        QCOMPARE(ocireplay::bindType(db::bindValue(QByteArray("x"), FieldType::Memo, db::Dialect::Oracle)),
+                 oci::String);
+        QCOMPARE(ocireplay::bindType(db::bindValue(QString("x"), FieldType::Blob, db::Dialect::Oracle)), oci::Raw);
+    }
+
+    void parametersBoundByType_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("paramType");
+        QTest::addColumn<int>("bound");
+        QTest::newRow("Float") << QVariant(5) << int(db::ParamType::Float) << oci::Float;
+        QTest::newRow("Integer") << QVariant(5.0) << int(db::ParamType::Integer) << oci::VarNum;
+        QTest::newRow("Date") << QVariant(QDate(2024, 1, 31)) << int(db::ParamType::Date) << oci::TimestampTz;
+        QTest::newRow("DateTime") << QVariant(QDate(2024, 1, 31)) << int(db::ParamType::DateTime) << oci::TimestampTz;
+        QTest::newRow("Text") << QVariant(12) << int(db::ParamType::Text) << oci::String;
+        QTest::newRow("Any double") << QVariant(10.0) << int(db::ParamType::Any) << oci::Float;
+        QTest::newRow("null") << QVariant() << int(db::ParamType::Float) << oci::String;
+    }
+    void parametersBoundByType()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, paramType);
+        QFETCH(int, bound);
+        server().onText("from dual", Answer::select({Column::number("X")}, {{"1"}}));
+        db::Query q(conn());
+        q.setSql(QStringList{"select 1 x from dual where :p is not null or :p is null"});
+        q.setParam("p", value, db::ParamType(paramType));
+        q.open();
+        const Call call = server().statements().last();
+        // Qt names each marker anew: a name used twice is bound twice.
+        QCOMPARE(call.text, QString("select 1 x from dual where :0 is not null or :1 is null"));
+        QCOMPARE(call.bindTypes(), (QList<int>{bound, bound}));
+        QCOMPARE(db::isNull(call.values.at(0)), db::isNull(value));
+    }
+
+    void historyOfAFailedCompanyIsWritten()
+    {
+        // The company's first file fails on the server; its history row must
+        // still reach the table, the message bound as text for the CLOB.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QList<Column> selection = {Column::number("CODIGO_EMPRESA", 10).required(),
+                                   Column::varchar2("INTEGRACAO_NEOGRID_CAMINHO", 255)};
+        QVariantList row = {"5", folder.path()};
+        for (const char *name : {"NOME_ARQUIVO_PRODUTOS", "NOME_ARQUIVO_CDS", "NOME_ARQUIVO_ESTOQUE",
+                                 "NOME_ARQUIVO_VENDAS", "NOME_ARQUIVO_VENDAS_RESUMO", "NOME_ARQUIVO_CLIENTES"}) {
+            selection << Column::varchar2(name, 4000);
+            row << QString("05_ACC_%1_20240131.txt").arg(name);
+        }
+        server().onText("_ACC_CADPROD_", Answer::select(selection, {row}));
+        server().onText("e.cgc cnpj_distribuidor",
+                        Answer::failure("ORA-00904: \"E\".\"CGC\": invalid identifier"));
+        server().onText("sq_historico_neogrid.NEXTVAL",
+                        Answer::select({Column::number("SEQUENCIAL")}, {{"77"}}));
+        server().onText("from quarv_ven.historico_neogrid", Answer::select(historyColumns()));
+        scriptTable("QUARV_VEN", "HISTORICO_NEOGRID", historyColumns(), {"ID_HISTORICO_NEOGRID"});
+
+        TF_IntegracaoNeoGridDataModule dm;
+        const QList<ResultadoEmpresa> outcome = dm.gerar_arquivos(5, QDate(2024, 1, 1), QDate(2024, 1, 31), true, false);
+        QCOMPARE(outcome.size(), 1);
+        QCOMPARE(outcome.at(0).mensagem, QString("Erro: ORA-00904: \"E\".\"CGC\": invalid identifier"));
+
+        const QList<Call> inserts = statementsContaining("INSERT INTO");
+        QCOMPARE(inserts.size(), 1);
+        QCOMPARE(inserts.at(0).text,
+                 QString("INSERT INTO \"QUARV_VEN\".\"HISTORICO_NEOGRID\" (\"ID_HISTORICO_NEOGRID\", "
+                         "\"DATA_INTEGRACAO\", \"CODIGO_EMPRESA\", \"DATA_INICIAL\", \"DATA_FINAL\", \"AUTOMATICO\", "
+                         "\"CAMINHO_ARQUIVOS\", \"MENSAGEM_INTEGRACAO\") VALUES (:0, :1, :2, :3, :4, :5, :6, :7)"));
+        const QVariantList v = inserts.at(0).values;
+        QCOMPARE(v.at(0), QVariant(77.0));
+        QCOMPARE(v.at(2), QVariant(5.0));
+        QCOMPARE(v.at(3), QVariant(QDateTime(QDate(2024, 1, 1), QTime(0, 0))));
+        QCOMPARE(v.at(4), QVariant(QDateTime(QDate(2024, 1, 31), QTime(0, 0))));
+        QCOMPARE(v.at(5), QVariant(qlonglong(1)));
+        QCOMPARE(v.at(6), QVariant(folder.path()));
+        QCOMPARE(v.at(7), QVariant(QString("Erro: ORA-00904: \"E\".\"CGC\": invalid identifier")));
+        QCOMPARE(inserts.at(0).bindTypes(),
+                 (QList<int>{oci::Float, oci::TimestampTz, oci::Float, oci::TimestampTz, oci::TimestampTz,
+                             oci::VarNum, oci::String, oci::String}));
+        // Nothing was logged as lost.
+        QVERIFY(!QDir(m_hostFolder.filePath("LogPDV")).exists());
+    }
+
+    void companyRowUpdate()
+    {
+        // The console's list, edited by the detail: only the company's own
+        // changed columns are written, located by its code.
+        const QList<Column> columns = {
+            Column::number("CODIGO_EMPRESA", 10).required(), Column::varchar2("RAZAO_SOCIAL", 60),
+            Column::number("UTILIZA_INTEGRACAO_NEOGRID", 1), Column::varchar2("INTEGRACAO_NEOGRID_CAMINHO", 255),
+            Column::number("INTEGRACAO_NEOGRID_FORNEC", 10), Column::varchar2("RAZAO_SOCIAL_FORNECEDOR", 60),
+            Column::varchar2("DESCRICAO_EMPRESA", 70)};
+        scriptTable("QUARV_FIS", "EMPRESA",
+                    {Column::number("CODIGO_EMPRESA", 10), Column::varchar2("RAZAO_SOCIAL", 60),
+                     Column::number("UTILIZA_INTEGRACAO_NEOGRID", 1),
+                     Column::varchar2("INTEGRACAO_NEOGRID_CAMINHO", 255),
+                     Column::number("INTEGRACAO_NEOGRID_FORNEC", 10)},
+                    {"CODIGO_EMPRESA"});
+        server().onText("from quarv_fis.empresa e",
+                        Answer::select(columns, {{"5", "ACME", "0", QVariant(), QVariant(), QVariant(), "( 05) ACME"}}));
+        db::Query q(conn());
+        q.setSql(IntegrationStatements::Console_MainTable);
+        q.setUpdateTableName("quarv_fis.empresa");
+        q.open();
+        q.fieldByName("CODIGO_EMPRESA").setProviderFlags(db::ProviderFlag::InUpdate | db::ProviderFlag::InKey);
+        q.edit();
+        q.fieldByName("UTILIZA_INTEGRACAO_NEOGRID").setAsString("1");
+        q.fieldByName("INTEGRACAO_NEOGRID_CAMINHO").setValue(QString("D:\\NeoGrid"));
+        q.fieldByName("INTEGRACAO_NEOGRID_FORNEC").setAsString("12");
+        q.fieldByName("RAZAO_SOCIAL_FORNECEDOR").setValue(QString("Virivovo"));
+        q.applyNow(db::Query::AfterFailure::KeepEditing, [&q] { q.post(); });
+
+        const QList<Call> updates = statementsContaining("UPDATE ");
+        QCOMPARE(updates.size(), 1);
+        QCOMPARE(updates.at(0).text,
+                 QString("UPDATE \"QUARV_FIS\".\"EMPRESA\" SET \"UTILIZA_INTEGRACAO_NEOGRID\" = :0, "
+                         "\"INTEGRACAO_NEOGRID_CAMINHO\" = :1, \"INTEGRACAO_NEOGRID_FORNEC\" = :2 "
+                         "WHERE \"CODIGO_EMPRESA\" = :3"));
+        QCOMPARE(updates.at(0).values, (QVariantList{qlonglong(1), QString("D:\\NeoGrid"), 12.0, 5.0}));
+        QCOMPARE(updates.at(0).bindTypes(), (QList<int>{oci::VarNum, oci::String, oci::Float, oci::Float}));
+        // In one transaction, committed.
+        QList<int> ends;
+        for (const Call &c : server().calls())
+            if (c.kind == Call::Begin || c.kind == Call::Commit || c.kind == Call::Rollback)
+                ends << c.kind;
+        QCOMPARE(ends, (QList<int>{Call::Begin, Call::Commit}));
+    }
+
+    void productListInsertAndDelete()
+    {
+        const QList<Column> table = {Column::number("ID_PRODUTO_NEOGRID", 10).required(),
+                                     Column::number("CODIGO_EMPRESA", 10).required(),
+                                     Column::number("SEQUENCIAL_PRODUTO", 10).required(),
+                                     Column::number("INTEGRACAO_ATIVA", 1).required()};
+        scriptTable("QUARV_VEN", "PRODUTO_NEOGRID", table, {"ID_PRODUTO_NEOGRID"});
+        server().onText("from quarv_ven.produto_neogrid pn",
+                        Answer::select(table + QList<Column>{Column::varchar2("CODIGO_PRODUTO", 20),
+                                                             Column::varchar2("DESCRICAO", 100)},
+                                       {{"3", "5", "900", "1", "P-900", "Produto"}}));
+        db::Query q(conn());
+        q.setSql(IntegrationStatements::Detail_Q_Produtos);
+        q.setParam("codigo_empresa", 5, db::ParamType::Float);
+        q.open();
+        const Call open = server().statements().last();
+        QVERIFY2(open.text.endsWith("and pn.codigo_empresa = :0"), qPrintable(open.text));
+        QCOMPARE(open.bindTypes(), QList<int>{oci::Float});
+
+        q.append();
+        q.fieldByName("ID_PRODUTO_NEOGRID").setValue(41.0);
+        q.fieldByName("CODIGO_EMPRESA").setValue(q.rowValue(0, 1));
+        q.fieldByName("SEQUENCIAL_PRODUTO").setValue(901.0);
+        q.fieldByName("INTEGRACAO_ATIVA").setValue(1);
+        q.post();
+        q.moveTo(0);
+        q.remove();
+        q.applyUpdates(-1);
+
+        const QList<Call> inserts = statementsContaining("INSERT INTO");
+        QCOMPARE(inserts.size(), 1);
+        QCOMPARE(inserts.at(0).text,
+                 QString("INSERT INTO \"QUARV_VEN\".\"PRODUTO_NEOGRID\" (\"ID_PRODUTO_NEOGRID\", \"CODIGO_EMPRESA\", "
+                         "\"SEQUENCIAL_PRODUTO\", \"INTEGRACAO_ATIVA\") VALUES (:0, :1, :2, :3)"));
+        QCOMPARE(inserts.at(0).values, (QVariantList{41.0, 5.0, 901.0, qlonglong(1)}));
+        QCOMPARE(inserts.at(0).bindTypes(), (QList<int>{oci::Float, oci::Float, oci::Float, oci::VarNum}));
+        const QList<Call> deletes = statementsContaining("DELETE FROM");
+        QCOMPARE(deletes.size(), 1);
+        QCOMPARE(deletes.at(0).text, QString("DELETE FROM \"QUARV_VEN\".\"PRODUTO_NEOGRID\" WHERE \"ID_PRODUTO_NEOGRID\" = :0"));
+        QCOMPARE(deletes.at(0).values, QVariantList{3.0});
+    }
+
+    void catalogLookUps()
+    {
+        // The primary-key and column look-ups of a generated statement, by
+        // owner and table name in capitals; a name without owner binds a null.
+        scriptTable("QUARV_VEN", "T_CATALOGO", {Column::number("ID_CATALOGO", 10)}, {"ID_CATALOGO"});
+        const db::TableInfo &info = conn()->tableInfo("quarv_ven.t_catalogo");
+        QCOMPARE(info.schema, QString("QUARV_VEN"));
+        QCOMPARE(info.name, QString("T_CATALOGO"));
+        QCOMPARE(info.columns.size(), 1);
+        QCOMPARE(info.primaryKey, QList<int>{1});
+        const QList<Call> calls = server().statements();
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls.at(0).text, QString("SELECT column_id, column_name FROM all_tab_columns WHERE owner = NVL(:0, USER) "
+                                           "AND table_name = :1 ORDER BY column_id"));
+        QCOMPARE(calls.at(1).text, QString("SELECT cols.column_name FROM all_constraints cons, all_cons_columns cols "
+                                           "WHERE cons.constraint_type = 'P' AND cons.owner = cols.owner "
+                                           "AND cons.constraint_name = cols.constraint_name "
+                                           "AND cons.owner = NVL(:0, USER) AND cons.table_name = :1 ORDER BY cols.position"));
+        for (const Call &c : calls) {
+            QCOMPARE(c.values, (QVariantList{QString("QUARV_VEN"), QString("T_CATALOGO")}));
+            QCOMPARE(c.bindTypes(), (QList<int>{oci::String, oci::String}));
+        }
+
+        server().reset();
+        scriptTable("", "T_SEM_DONO", {Column::number("ID", 10)}, {});
+        conn()->tableInfo("t_sem_dono");
+        QVERIFY(db::isNull(server().statements().at(0).values.at(0)));
+    }
+
+    void databaseRoutines()
+    {
+        server().onText("SELECT Razao_social FROM", Answer::select({Column::varchar2("RAZAO_SOCIAL", 60)}, {{"Virivovo"}}));
+        server().onText("SELECT id_entidade FROM", Answer::select({Column::number("ID_ENTIDADE", 10)}, {{"4711"}}));
+        server().onText("NEXTVAL", Answer::select({Column::number("SEQUENCIAL")}, {{"41"}}));
+        server().onText("from quarv_ven.entidade", Answer::select({Column::number("ATIVA", 1)}, {{"1"}}));
+        server().onText("SYSDATE", Answer::select({Column::date("Data").required()},
+                                                  {{QDateTime(QDate(2024, 3, 5), QTime(14, 15, 16))}}));
+
+        QCOMPARE(BuscaValor("QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", "", 10.0), QVariant("Virivovo"));
+        QCOMPARE(BuscaValor("QUARV_MAT.FORNECEDOR", "id_entidade", "CODIGO_FORNECEDOR", "", 10.0), QVariant("4711"));
+        QCOMPARE(ProximoSequencial(" quarv_ven.sq_produto_neogrid "), 41.0);
+        QCOMPARE(EntidadeAtiva(4711), 1);
+        const QDateTime now = DataHoraServidor();
+        QCOMPARE(now.date(), QDate(2024, 3, 5));
+        QCOMPARE(now.time(), QTime(14, 15, 16));
+
+        const QList<Call> calls = server().statements();
+        QCOMPARE(calls.size(), 5);
+        QCOMPARE(calls.at(0).text, QString("SELECT Razao_social FROM QUARV_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :0"));
+        QCOMPARE(calls.at(0).bindTypes(), QList<int>{oci::Float});
+        QCOMPARE(calls.at(2).text, QString("SELECT quarv_ven.sq_produto_neogrid.NEXTVAL SEQUENCIAL FROM DUAL"));
+        QCOMPARE(int(calls.at(2).kind), int(Call::Direct));
+        QCOMPARE(calls.at(3).text, QString(" select ativa \n   from quarv_ven.entidade \n  where id_entidade = :0 "));
+        QCOMPARE(calls.at(3).values, QVariantList{4711.0});
+        QCOMPARE(calls.at(4).text, QString("SELECT SYSDATE \"Data\" FROM DUAL"));
+    }
+
+    void serverErrorReachesTheCaller()
+    {
+        server().onText("from t_falta", Answer::failure("ORA-00942: table or view does not exist"));
+        db::Query q(conn());
+        q.setSql(QStringList{"select * from t_falta"});
+        try {
+            q.open();
+            QFAIL("the failing statement was not reported");
+        } catch (const db::DbError &e) {
+            QCOMPARE(e.message(), QString("ORA-00942: table or view does not exist"));
+        }
+    }
+};
+
+QTEST_MAIN(TestOracleReplay)
+#include "test_oracle_replay.moc"
