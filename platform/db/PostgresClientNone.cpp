@@ -1,0 +1,17 @@
+#include "PostgresClient.h"
+
+// Built without libpq: no handle is libpq's, and the driver's own reports
+// stand (column types without origins).
+namespace db::postgres {
+
+bool connectionBroken(const QVariant &)
+{
+    return false;
+}
+
+std::optional<QList<ResultColumn>> describeResult(const QSqlQuery &)
+{
+    return std::nullopt;
+}
+
+} // namespace db::postgres
