@@ -6,7 +6,7 @@ if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
 endif()
 
 set(NEOGRID_PPC386 "" CACHE FILEPATH "Free Pascal's compiler for 32-bit x86 (ppc386)")
-set(NEOGRID_FPC_UNITS "" CACHE PATH "Free Pascal's units for 32-bit x86 Linux (the folder that holds rtl/, rtl-objpas/, ...)")
+set(NEOGRID_FPC_UNITS "" CACHE PATH "Free Pascal's units for 32-bit x86 Linux (the folder of rtl/, rtl-objpas/, ...)")
 if(NOT EXISTS "${NEOGRID_PPC386}" OR NOT IS_DIRECTORY "${NEOGRID_FPC_UNITS}/rtl")
   message(FATAL_ERROR "NEOGRID_PASCAL_HOST needs NEOGRID_PPC386 and NEOGRID_FPC_UNITS")
 endif()
@@ -48,8 +48,13 @@ add_test(NAME pg_stop COMMAND bash ${PROJECT_SOURCE_DIR}/testerp/pgcluster.sh st
 set_tests_properties(pg_start PROPERTIES FIXTURES_SETUP pg TIMEOUT 300)
 set_tests_properties(pg_stop PROPERTIES FIXTURES_CLEANUP pg)
 list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+set(test_environment
+  QT_QPA_PLATFORM=offscreen
+  NEOGRID_TEST_ENV=${test_env}
+  NEOGRID_HOST32_MODULE=$<TARGET_FILE:neogrid_virivovo>
+  NEOGRID_HOST32_PROGRAM=${pascal_host}
+  NEOGRID_HOST32_AID=$<TARGET_FILE:neogrid_host_aid>
+  "NEOGRID_HOST32_EMULATOR=${emulator}")
 add_test(NAME test_pascal_host COMMAND ${NEOGRID_PASCAL_HOST_DRIVER})
-set_tests_properties(test_pascal_host PROPERTIES
-  FIXTURES_REQUIRED pg
-  TIMEOUT 600
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NEOGRID_TEST_ENV=${test_env};NEOGRID_HOST32_MODULE=$<TARGET_FILE:neogrid_virivovo>;NEOGRID_HOST32_PROGRAM=${pascal_host};NEOGRID_HOST32_AID=$<TARGET_FILE:neogrid_host_aid>;NEOGRID_HOST32_EMULATOR=${emulator}")
+set_tests_properties(test_pascal_host PROPERTIES FIXTURES_REQUIRED pg TIMEOUT 600
+  ENVIRONMENT "${test_environment}")

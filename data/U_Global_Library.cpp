@@ -86,7 +86,9 @@ void TGlobal_Library::SaveLog(const QString &msg, const QString &Nome)
     if (!file.open(exists ? (QIODevice::WriteOnly | QIODevice::Append) : QIODevice::WriteOnly)) {
         const int code = errno;
         throw db::IoError(QStringLiteral("Erro de E/S %1 ao abrir %2: %3")
-                              .arg(code).arg(QDir::toNativeSeparators(file.fileName()), QString::fromLocal8Bit(std::strerror(code))),
+                              .arg(code)
+                              .arg(QDir::toNativeSeparators(file.fileName()),
+                                   QString::fromLocal8Bit(std::strerror(code))),
                           code);
     }
     QString text;
@@ -102,7 +104,9 @@ void TGlobal_Library::SaveLog(const QString &msg, const QString &Nome)
         const int code = errno;
         file.close();
         throw db::IoError(QStringLiteral("Erro de E/S %1 ao gravar %2: %3")
-                              .arg(code).arg(QDir::toNativeSeparators(file.fileName()), QString::fromLocal8Bit(std::strerror(code))),
+                              .arg(code)
+                              .arg(QDir::toNativeSeparators(file.fileName()),
+                                   QString::fromLocal8Bit(std::strerror(code))),
                           code);
     }
     file.close();

@@ -18,7 +18,8 @@ cd "$(dirname "$0")/.."
 [[ $# -eq 1 ]] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
 out=$1
 mkdir -p "$out"
-expected=$(printf '%s\n' DBSyncXE Ex_F_IntegracaoNeoGridVirivovo LibExit NeoGridLastError NeoGridProcessEvents SetEmpresa)
+expected=$(printf '%s\n' DBSyncXE Ex_F_IntegracaoNeoGridVirivovo LibExit NeoGridLastError \
+    NeoGridProcessEvents SetEmpresa)
 failed=0
 
 # check DLL NAME CODE: the DLL's export names, and SetEmpresa's return in
