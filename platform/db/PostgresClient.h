@@ -11,7 +11,8 @@ class QVariant;
 
 // What the module reads from PostgreSQL's client library (libpq) behind Qt's
 // driver. A build without libpq (NEOGRID_POSTGRESQL=OFF, for production on
-// Oracle alone) links PostgresClientNone.cpp instead, which knows no handle.
+// Oracle alone) links PostgresClientNone.cpp instead of this file and
+// PgParamCall.cpp, the two that use libpq: it knows no handle.
 namespace db::postgres {
 
 // The driver handle is libpq's connection and the server has dropped it.
