@@ -1,5 +1,6 @@
 #include "DeploymentSettings.h"
 
+#include "Compat.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 
@@ -7,15 +8,13 @@
 #include <QFileInfo>
 #include <QSettings>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 
 QString DeploymentSettings::moduleFolder()
 {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&DeploymentSettings::moduleFolder), &info) && info.dli_fname)
-        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+    const QString binary = compat::binaryPathOf(reinterpret_cast<const void *>(&DeploymentSettings::moduleFolder));
+    if (!binary.isEmpty())
+        return QFileInfo(binary).absolutePath();
     return QDir::currentPath();
 }
 

@@ -1,5 +1,7 @@
 #include "HostProgram.h"
 
+#include "Compat.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -14,8 +16,7 @@ QString hostProgramFolder()
 {
     if (!overrideFolder().isEmpty())
         return overrideFolder();
-    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
-    return QFileInfo(exe.symLinkTarget()).absolutePath();
+    return QFileInfo(compat::executablePath()).absolutePath();
 }
 
 void setHostProgramFolderOverride(const QString &folder) { overrideFolder() = folder; }

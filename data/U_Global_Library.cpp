@@ -72,7 +72,7 @@ void TGlobal_Library::SetEmpresa(double codigo_empresa)
 
 void TGlobal_Library::SaveLog(const QString &msg, const QString &Nome)
 {
-    const QString folder = QDir(hostProgramFolder()).filePath(QStringLiteral("LogPDV")) + QDir::separator();
+    const QString folder = QDir(hostProgramFolder()).filePath(QStringLiteral("LogPDV")) + QLatin1Char('/');
     const QDateTime now = QDateTime::currentDateTime();
     const db::FormatSettings &fs = db::FormatSettings::current();
     const QString day = fs.formatPattern(QStringLiteral("yymmdd"), now);
@@ -86,7 +86,9 @@ void TGlobal_Library::SaveLog(const QString &msg, const QString &Nome)
     if (!file.open(exists ? (QIODevice::WriteOnly | QIODevice::Append) : QIODevice::WriteOnly)) {
         const int code = errno;
         throw db::IoError(QStringLiteral("Erro de E/S %1 ao abrir %2: %3")
-                              .arg(code).arg(file.fileName(), QString::fromLocal8Bit(std::strerror(code))),
+                              .arg(code)
+                              .arg(QDir::toNativeSeparators(file.fileName()),
+                                   QString::fromLocal8Bit(std::strerror(code))),
                           code);
     }
     QString text;
@@ -102,7 +104,9 @@ void TGlobal_Library::SaveLog(const QString &msg, const QString &Nome)
         const int code = errno;
         file.close();
         throw db::IoError(QStringLiteral("Erro de E/S %1 ao gravar %2: %3")
-                              .arg(code).arg(file.fileName(), QString::fromLocal8Bit(std::strerror(code))),
+                              .arg(code)
+                              .arg(QDir::toNativeSeparators(file.fileName()),
+                                   QString::fromLocal8Bit(std::strerror(code))),
                           code);
     }
     file.close();

@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/Identifier.h"
 #include "db/Query.h"
+#include "Compat.h"
 #include "widgets/Cursor.h"
 #include "widgets/Dialogs.h"
 #include "widgets/Style.h"
@@ -275,7 +276,7 @@ PesquisaGlobalForm::TPredicado PesquisaGlobalForm::Predicado(const QString &oper
     const QString param = QLatin1Char(':') + ValueParam;
     // Oracle keeps no empty text: an empty value is null, which nothing equals.
     auto bound = [](const QString &text) {
-        return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+        return text.isEmpty() ? compat::nullOf(QMetaType::QString) : QVariant(text);
     };
     // A backslash is an ordinary character in Oracle's LIKE, PostgreSQL's
     // default escape character otherwise.

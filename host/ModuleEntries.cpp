@@ -1,85 +1,82 @@
 #include "ModuleEntries.h"
 
-#include "ConsoleEntry.h"
-#include "ModuleLifecycle.h"
-#include "SettingsText.h"
+#include "EntryCalls.h"
 
-#include "db/DbError.h"
+// The exported entries only adapt the host's calling conventions; what each
+// one does is in EntryCalls.cpp.
 
-#include <QByteArray>
-#include <QString>
-
-#include <exception>
+#ifdef NEOGRID_REGISTER_THUNKS
 
 namespace {
 
-QByteArray g_lastError;
-
-// Runs one entry: an error ends the call and is kept for the host.
-template<typename F>
-void guarded(F &&body)
+void __cdecl dbSyncXE(void *, void *, const char *settings)
 {
-    g_lastError.clear();
-    try {
-        body();
-    } catch (const db::DbError &e) {
-        g_lastError = e.message().toUtf8();
-    } catch (const db::IoError &e) {
-        g_lastError = e.message().toUtf8();
-    } catch (const std::exception &e) {
-        g_lastError = QByteArray(e.what());
-    } catch (...) {
-        g_lastError = QByteArrayLiteral("Erro desconhecido no módulo NeoGrid/Virivovo.");
-    }
+    entries::dbSync(settings);
 }
 
-__attribute__((constructor)) void onLibraryLoad()
+void __cdecl exConsole(void *, unsigned char modal)
 {
-    guarded([] { module::load(); });
-}
-
-__attribute__((destructor)) void onLibraryUnload()
-{
-    try {
-        module::unload();
-    } catch (...) {
-    }
+    entries::openConsole(modal != 0);
 }
 
 } // namespace
 
-extern "C" {
-
-void DBSyncXE(void *, void *, const char *settings)
+// The register arguments go onto the stack for an ordinary call. EAX, ECX
+// and EDX are free for the callee in the host's convention, as in cdecl;
+// nothing was passed on the stack, so a plain return.
+extern "C" __declspec(naked) void DBSyncXE(void)
 {
-    guarded([settings] { module::dbSync(SettingsText::fromHost(settings)); });
+    __asm {
+        push ecx
+        push edx
+        push eax
+        call dbSyncXE
+        add esp, 12
+        ret
+    }
 }
 
-void SetEmpresa(double codigoEmpresa)
+extern "C" __declspec(naked) void Ex_F_IntegracaoNeoGridVirivovo(void)
 {
-    guarded([codigoEmpresa] { module::setEmpresa(codigoEmpresa); });
+    __asm {
+        push edx
+        push eax
+        call exConsole
+        add esp, 8
+        ret
+    }
 }
 
-void Ex_F_IntegracaoNeoGridVirivovo(void *, unsigned char modal)
+#else
+
+extern "C" void NEOGRID_REGISTER DBSyncXE(void *, void *, const char *settings)
 {
-    guarded([modal] { Ex_F_IntegracaoNeoGridVirivovo_Impl(modal != 0); });
+    entries::dbSync(settings);
 }
 
-void LibExit(void)
+extern "C" void NEOGRID_REGISTER Ex_F_IntegracaoNeoGridVirivovo(void *, unsigned char modal)
 {
-    guarded([] { module::libExit(); });
+    entries::openConsole(modal != 0);
 }
 
-const char *NeoGridLastError(void)
+#endif
+
+extern "C" void NEOGRID_STDCALL SetEmpresa(double codigoEmpresa)
 {
-    return g_lastError.constData();
+    entries::setEmpresa(codigoEmpresa);
 }
 
-int NeoGridProcessEvents(int milliseconds)
+extern "C" NEOGRID_PLAIN void LibExit(void)
 {
-    int visible = 0;
-    guarded([&] { visible = processModuleEvents(milliseconds); });
-    return visible;
+    entries::libExit();
 }
 
+extern "C" NEOGRID_PLAIN const char *NeoGridLastError(void)
+{
+    return entries::lastError();
+}
+
+extern "C" NEOGRID_PLAIN int NeoGridProcessEvents(int milliseconds)
+{
+    return entries::processEvents(milliseconds);
 }

@@ -52,6 +52,12 @@ void load()
     db::FormatSettings::current().shortDateFormat = QStringLiteral("dd/mm/yyyy");
 }
 
+void ensureLoaded()
+{
+    if (!Global_Library)
+        load();
+}
+
 void libExit()
 {
     ReleaseModuleSearchDialogs();
@@ -72,8 +78,7 @@ void unload()
 void dbSync(const QString &settingsText)
 {
     ensureApplication();
-    if (!Global_Library)
-        load();
+    ensureLoaded();
     const SettingsText settings = SettingsText::parse(settingsText);
     db::Connection *c = Global_Library->DBXConnection;
     c->setDatabase(settings.value(QStringLiteral("SERVER NAME")));

@@ -8,11 +8,18 @@
 namespace module {
 
 // Load: the application object (when the process has none), Global_Library,
-// the module-wide search dialogs, the short date format.
+// the module-wide search dialogs, the short date format. The library runs it
+// on the first entry call (ensureLoaded); programs that link the module in
+// call it themselves.
 void load();
-// Release of everything load() created, in reverse order (LibExit).
+// load(), unless the module-wide objects exist.
+void ensureLoaded();
+// Release of the module-wide objects load() created, in reverse order: the
+// search dialogs, then Global_Library.
 void libExit();
-// Unload: the application object created by load(), if any.
+// The exported LibExit, before the host unloads the library: the consoles
+// shown without waiting, libExit(), then what the toolkit needs released:
+// the key handling and the application object created by load(), if any.
 void unload();
 
 // DBSyncXE with the host's settings text; throws on failure.

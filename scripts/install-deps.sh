@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what building, testing and the demo need.
 # Run as root on Debian 12; packages already present are left alone.
+#
+# The 32-bit host check needs Qt 5.15 and libpq for i386, which install
+# beside the 64-bit Qt 6 (libpq-dev:i386 does not: the build takes the
+# common headers), the i686 cross compiler, and MinGW's for the Windows
+# entries. Installing libpq5:i386 brings the 64-bit PostgreSQL packages to
+# the same version, so this runs before any test cluster starts: a server
+# started before such an upgrade fails to load its own libraries afterwards.
+# Free Pascal's i386 compiler conflicts with the 64-bit build tools as a
+# package; scripts/build-host32.sh fetches it without installing it.
 set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   qt6-base-dev libqt6sql6-psql libgl-dev libpq-dev
   postgresql-15 postgresql-client-15
   fonts-dejavu-core
+  qtbase5-dev:i386 libqt5sql5-psql:i386 libpq5:i386
+  g++-i686-linux-gnu g++-mingw-w64-i686
 )
+
+update=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "adding the i386 architecture" >&2
+  dpkg --add-architecture i386
+  update=1
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -21,6 +39,11 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
+  update=1
+fi
+if [ $update -eq 1 ]; then
   apt-get update -qq
+fi
+if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

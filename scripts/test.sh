@@ -9,7 +9,13 @@
 #   3. builds the fuzz targets with clang in ./build-fuzz and runs each for
 #      NEOGRID_FUZZ_SECONDS (20) seconds from its seeds in fuzz/corpus/; a
 #      crash fails the run and its input stays in fuzz/corpus/<target>/;
-#   4. after each test suite, before its cluster is stopped, checks that no
+#   4. builds the module for 32-bit x86 against Qt 5.15 in ./build-i386 with
+#      the stand-in host written in Free Pascal (scripts/build-host32.sh), and
+#      runs the host's test on them (tests/test_pascal_host.cpp, of ./build):
+#      the entries' calling conventions, the arguments, the release; then
+#      builds the entries for 32-bit Windows with MinGW (and clang in MSVC's
+#      mode) and checks their export names (scripts/check-windows-entries.sh);
+#   5. after each test suite, before its cluster is stopped, checks that no
 #      password of the cluster, nor one a test used on purpose, occurs in the
 #      run's logs and messages, the server's log, the notification logs, the
 #      suite's settings in its environment (kept in DIR/ctest-environment.log)
@@ -18,8 +24,9 @@
 # every problem; the exit status is 1 when any stage failed.
 #
 # The tests mostly wait for the server, so the next build runs beside them,
-# at a lower priority: the sanitizer build beside the first test suite, the
-# fuzz build and runs beside the second.
+# at a lower priority: the sanitizer and 32-bit builds beside the first test
+# suite, the 32-bit host test beside the rest of the sanitizer build, the
+# fuzz build and runs beside the sanitizer suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -36,7 +43,7 @@ timings=()
 # password check can still read their env files and server logs; also when
 # this script is interrupted.
 stop_clusters() {
-    for envfile in build/pgtest.env build-asan/pgtest.env; do
+    for envfile in build/pgtest.env build-asan/pgtest.env build-i386/pgtest.env; do
         bash testerp/pgcluster.sh stop "$envfile" >/dev/null 2>&1 || true
     done
 }
@@ -128,8 +135,35 @@ nice -n 10 bash -c "$(declare -f build); jobs=$jobs; build build-asan build-asan
     -DCMAKE_BUILD_TYPE=Debug -DNEOGRID_SANITIZE=ON" &
 asan_build=$!
 
+# The 32-bit build needs the host test's driver from the normal build.
+host32_start=$SECONDS
 if [[ $normal_built -eq 1 ]]; then
+    echo "== 32-bit build in build-i386 (beside the tests; output in build-i386/build.log)"
+    mkdir -p build-i386
+    nice -n 10 bash scripts/build-host32.sh build-i386 build/tests/test_pascal_host \
+        -DCMAKE_BUILD_TYPE=Release >build-i386/build.log 2>&1 &
+    host32_build=$!
     tests "normal build" build
+    host32_built=1
+    wait $host32_build || host32_built=0
+    timings+=("32-bit build (its end): $((SECONDS - host32_start)) s")
+    if [[ $host32_built -eq 1 ]]; then
+        tests "32-bit host" build-i386
+    else
+        tail -n 50 build-i386/build.log >&2
+        failed+=("32-bit build")
+    fi
+else
+    failed+=("32-bit build: no normal build")
+fi
+
+echo "== Windows entries (MinGW and MSVC mode; output in build-i386/windows-entries.log)"
+mkdir -p build-i386
+if bash scripts/check-windows-entries.sh build-i386/windows-entries >build-i386/windows-entries.log 2>&1; then
+    grep -E 'exports:|returns with|thunk|skipped' build-i386/windows-entries.log
+else
+    cat build-i386/windows-entries.log >&2
+    failed+=("Windows entries")
 fi
 
 asan_built=1

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <dlfcn.h>
+#include <fenv.h>
 
 // The module as the host sees it: a shared library with C entries, loaded by
 // path. No exception may cross an entry; the host reads NeoGridLastError().
@@ -15,6 +16,8 @@ class TestModuleEntries : public QObject
     using SetEmpresa_t = void (*)(double);
     using LibExit_t = void (*)();
     using LastError_t = const char *(*)();
+    using ExConsole_t = void (*)(void *, unsigned char);
+    using ProcessEvents_t = int (*)(int);
 
     TestDb *m_db = nullptr;
 
@@ -66,6 +69,49 @@ private slots:
         QCOMPARE(QByteArray(lastError()), QByteArray());
         QTRY_COMPARE(sessions(), 0);
         dlclose(lib);
+    }
+
+    // A Pascal host runs with the overflow, division and invalid-operation
+    // exceptions unmasked: the entries (a company beyond a double, a console
+    // with its windows run) must neither die of a floating-point trap nor
+    // hand the host back other settings than it had.
+    void hostFloatingPointControl()
+    {
+        void *lib = dlopen(NEOGRID_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        QVERIFY2(lib, dlerror());
+        auto dbSync = reinterpret_cast<DBSyncXE_t>(dlsym(lib, "DBSyncXE"));
+        auto setEmpresa = reinterpret_cast<SetEmpresa_t>(dlsym(lib, "SetEmpresa"));
+        auto libExit = reinterpret_cast<LibExit_t>(dlsym(lib, "LibExit"));
+        auto lastError = reinterpret_cast<LastError_t>(dlsym(lib, "NeoGridLastError"));
+        auto exConsole = reinterpret_cast<ExConsole_t>(dlsym(lib, "Ex_F_IntegracaoNeoGridVirivovo"));
+        auto processEvents = reinterpret_cast<ProcessEvents_t>(dlsym(lib, "NeoGridProcessEvents"));
+        QVERIFY(dbSync && setEmpresa && libExit && lastError && exConsole && processEvents);
+
+        const QByteArray settings = m_db->settingsText("1e309").toLocal8Bit();
+        const int hostTraps = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
+        feenableexcept(hostTraps);
+        dbSync(nullptr, nullptr, settings.constData());
+        const QByteArray dbSyncError = lastError();
+        const int afterDbSync = fegetexcept();
+        setEmpresa(1e308);
+        const QByteArray setEmpresaError = lastError();
+        const int afterSetEmpresa = fegetexcept();
+        exConsole(nullptr, 0);
+        const QByteArray consoleError = lastError();
+        processEvents(300);
+        const int afterConsole = fegetexcept();
+        libExit();
+        const int afterLibExit = fegetexcept();
+        fedisableexcept(FE_ALL_EXCEPT);
+        dlclose(lib);
+
+        QCOMPARE(dbSyncError, QByteArray());
+        QCOMPARE(setEmpresaError, QByteArray());
+        QCOMPARE(afterDbSync, hostTraps);
+        QCOMPARE(afterSetEmpresa, hostTraps);
+        QCOMPARE(consoleError, QByteArray());
+        QCOMPARE(afterConsole, hostTraps);
+        QCOMPARE(afterLibExit, hostTraps);
     }
 
     void standInHostProgram()

@@ -1,13 +1,18 @@
 // A stand-in for the ERP host: loads the module by path, hands it the
 // settings text read from a file and calls the entries in the host's order.
-// It is deliberately not a Qt program, like the real host.
+// Like the real host it creates no Qt application object: the module makes
+// its own. It uses Qt only to load the library, and it declares the entries
+// with the host's calling conventions (host/ModuleEntries.h), so that it can
+// be built for 32-bit x86 too.
 //
 //   neogrid-host MODULE SETTINGS_FILE [--company N]... [--console | --console-modeless [--quit-after S]]
 //
 // --console opens the console modally: the call returns when the user closes
 // it. --console-modeless opens it without waiting; the host then runs the
 // module's windows until every one is closed (or S seconds have passed).
-#include <dlfcn.h>
+#include "host/ModuleEntries.h"
+
+#include <QLibrary>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,21 +24,15 @@
 
 namespace {
 
-using DBSyncXE_t = void (*)(void *, void *, const char *);
-using SetEmpresa_t = void (*)(double);
-using LibExit_t = void (*)();
-using LastError_t = const char *(*)();
-using ExConsole_t = void (*)(void *, unsigned char);
-using ProcessEvents_t = int (*)(int);
-
-void *symbol(void *lib, const char *name)
+template<typename F>
+F *entry(QLibrary &lib, const char *name)
 {
-    void *s = dlsym(lib, name);
-    if (!s) {
+    QFunctionPointer f = lib.resolve(name);
+    if (!f) {
         std::fprintf(stderr, "neogrid-host: the module does not export %s\n", name);
         std::exit(3);
     }
-    return s;
+    return reinterpret_cast<F *>(f);
 }
 
 int usage()
@@ -81,17 +80,18 @@ int main(int argc, char **argv)
         }
     }
 
-    void *lib = dlopen(modulePath, RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        std::fprintf(stderr, "neogrid-host: %s\n", dlerror());
+    QLibrary lib(QString::fromLocal8Bit(modulePath));
+    if (!lib.load()) {
+        std::fprintf(stderr, "neogrid-host: %s\n", qPrintable(lib.errorString()));
         return 3;
     }
-    auto dbSync = reinterpret_cast<DBSyncXE_t>(symbol(lib, "DBSyncXE"));
-    auto setEmpresa = reinterpret_cast<SetEmpresa_t>(symbol(lib, "SetEmpresa"));
-    auto libExit = reinterpret_cast<LibExit_t>(symbol(lib, "LibExit"));
-    auto lastError = reinterpret_cast<LastError_t>(symbol(lib, "NeoGridLastError"));
-    auto exConsole = reinterpret_cast<ExConsole_t>(symbol(lib, "Ex_F_IntegracaoNeoGridVirivovo"));
-    auto processEvents = reinterpret_cast<ProcessEvents_t>(symbol(lib, "NeoGridProcessEvents"));
+    // The entries' own declarations give each pointer its calling convention.
+    auto dbSync = entry<decltype(DBSyncXE)>(lib, "DBSyncXE");
+    auto setEmpresa = entry<decltype(SetEmpresa)>(lib, "SetEmpresa");
+    auto libExit = entry<decltype(LibExit)>(lib, "LibExit");
+    auto lastError = entry<decltype(NeoGridLastError)>(lib, "NeoGridLastError");
+    auto exConsole = entry<decltype(Ex_F_IntegracaoNeoGridVirivovo)>(lib, "Ex_F_IntegracaoNeoGridVirivovo");
+    auto processEvents = entry<decltype(NeoGridProcessEvents)>(lib, "NeoGridProcessEvents");
 
     int status = 0;
     auto report = [&](const char *entry) {
@@ -132,6 +132,6 @@ int main(int argc, char **argv)
     }
     libExit();
     report("LibExit");
-    dlclose(lib);
+    lib.unload();
     return status;
 }

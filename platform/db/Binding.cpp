@@ -2,6 +2,8 @@
 
 #include "ValueText.h"
 
+#include "Compat.h"
+
 #include <QDateTime>
 
 namespace db {
@@ -9,8 +11,8 @@ namespace db {
 QVariant bindValue(const QVariant &value, FieldType type, Dialect dialect)
 {
     if (isNull(value))
-        return QVariant(QMetaType::fromType<QString>());
-    if (value.metaType().id() == QMetaType::QDateTime && dialect == Dialect::PostgreSQL)
+        return compat::nullOf(QMetaType::QString);
+    if (compat::typeId(value) == QMetaType::QDateTime && dialect == Dialect::PostgreSQL)
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     // Long text always travels as text: Qt's Oracle driver binds a byte
     // array as RAW, which Oracle does not convert into a CLOB (ORA-00932).
@@ -34,10 +36,10 @@ QVariant bindParameter(const QVariant &value, ParamType type, Dialect dialect)
         case ParamType::Float: v = v.toDouble(); break;
         case ParamType::Integer: v = v.toLongLong(); break;
         case ParamType::Date:
-            v = v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+            v = compat::typeId(v) == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
             break;
         case ParamType::DateTime:
-            if (v.metaType().id() == QMetaType::QDate)
+            if (compat::typeId(v) == QMetaType::QDate)
                 v = QDateTime(v.toDate(), QTime(0, 0));
             break;
         case ParamType::Text: v = v.toString(); break;

@@ -1,7 +1,9 @@
 #include "Connection.h"
 
 #include "DbError.h"
+#include "PostgresClient.h"
 #include "TypeMapping.h"
+#include "Compat.h"
 
 #include <QAtomicInt>
 #include <QSqlDriver>
@@ -10,8 +12,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
-
-#include <libpq-fe.h>
 
 #include <memory>
 
@@ -193,11 +193,7 @@ bool Connection::isBroken() const
 {
     if (!isOpen() || dialect() != Dialect::PostgreSQL)
         return false;
-    const QVariant h = sqlDatabase().driver()->handle();
-    if (qstrcmp(h.typeName(), "pg_conn*") != 0)
-        return false;
-    PGconn *conn = *static_cast<PGconn *const *>(h.constData());
-    return conn && PQstatus(conn) == CONNECTION_BAD;
+    return postgres::connectionBroken(sqlDatabase().driver()->handle());
 }
 
 void Connection::open()
@@ -351,7 +347,7 @@ const TableInfo &Connection::tableInfo(const QString &table)
         if (d == Dialect::PostgreSQL) {
             q->addBindValue(table.trimmed());
         } else {
-            q->addBindValue(owner.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(owner));
+            q->addBindValue(owner.isEmpty() ? compat::nullOf(QMetaType::QString) : QVariant(owner));
             q->addBindValue(name);
         }
         if (!q->exec())
@@ -380,24 +376,13 @@ const TableInfo &Connection::tableInfo(const QString &table)
 
 QList<ResultColumn> Connection::describeResult(const QSqlQuery &query) const
 {
+    if (dialect() == Dialect::PostgreSQL)
+        if (std::optional<QList<ResultColumn>> columns = postgres::describeResult(query))
+            return *columns;
     QList<ResultColumn> columns;
     const QSqlRecord record = query.record();
-    const PGresult *pg = nullptr;
-    if (dialect() == Dialect::PostgreSQL) {
-        const QVariant h = query.result()->handle();
-        if (qstrcmp(h.typeName(), "pg_result*") == 0)
-            pg = *static_cast<PGresult *const *>(h.constData());
-    }
-    for (int i = 0; i < record.count(); ++i) {
-        if (pg && i < PQnfields(pg)) {
-            const Oid table = PQftable(pg, i);
-            const int column = PQftablecol(pg, i);
-            columns.append(ResultColumn{record.fieldName(i), mapPostgresType(PQftype(pg, i), PQfmod(pg, i)),
-                                        ColumnOrigin{table == InvalidOid ? 0 : quint32(table), column}});
-        } else {
-            columns.append(describeField(record.field(i), dialect()));
-        }
-    }
+    for (int i = 0; i < record.count(); ++i)
+        columns.append(describeField(record.field(i), dialect()));
     return columns;
 }
 

@@ -1,5 +1,6 @@
 #include "TypeMapping.h"
 
+#include "Compat.h"
 #include "OracleTypes.h"
 
 #include <QSqlField>
@@ -47,9 +48,9 @@ FieldType mapPostgresType(unsigned int typeOid, int typmod)
     }
 }
 
-FieldType mapQtType(QMetaType type, int length, int precision)
+FieldType mapQtType(int typeId, int length, int precision)
 {
-    switch (type.id()) {
+    switch (typeId) {
     case QMetaType::Bool: return FieldType::Boolean;
     case QMetaType::QByteArray: return FieldType::Blob;
     case QMetaType::QDate:
@@ -60,9 +61,9 @@ FieldType mapQtType(QMetaType type, int length, int precision)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-        if (length > 0 || type.id() == QMetaType::Double)
+        if (length > 0 || typeId == QMetaType::Double)
             return length > 0 ? mapNumber(length, precision) : FieldType::Float;
-        return type.id() == QMetaType::LongLong ? FieldType::Int64 : FieldType::Int32;
+        return typeId == QMetaType::LongLong ? FieldType::Int64 : FieldType::Int32;
     case QMetaType::QString:
         return length > 4000 ? FieldType::Memo : FieldType::Text;
     default: return FieldType::Text;
@@ -113,7 +114,7 @@ ResultColumn describeField(const QSqlField &field, Dialect dialect)
     FieldType type = dialect == Dialect::Oracle ? mapOracleType(field.typeID(), field.length(), field.precision())
                                                 : FieldType::Unknown;
     if (type == FieldType::Unknown)
-        type = mapQtType(field.metaType(), field.length(), field.precision());
+        type = mapQtType(compat::typeId(field), field.length(), field.precision());
     return ResultColumn{field.name(), type, ColumnOrigin{}};
 }
 

@@ -21,7 +21,7 @@ FieldType mapPostgresType(unsigned int typeOid, int typmod);
 
 // Any other driver: what Qt reports (Oracle's NUMBER comes with its precision
 // in length and its scale in precision).
-FieldType mapQtType(QMetaType type, int length, int precision);
+FieldType mapQtType(int typeId, int length, int precision);
 
 // Oracle's result column as Qt's driver describes it: the column's type code
 // (db::oci), its length and its precision. Qt's driver reports a NUMBER's

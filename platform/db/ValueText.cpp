@@ -1,6 +1,7 @@
 #include "ValueText.h"
 
 #include "FormatSettings.h"
+#include "Compat.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -210,7 +211,7 @@ Conversion convertValue(const QVariant &value, FieldType type)
 {
     if (isNull(value))
         return converted(QVariant());
-    const int tid = value.metaType().id();
+    const int tid = compat::typeId(value);
     const bool isText = tid == QMetaType::QString || tid == QMetaType::QByteArray;
     switch (type) {
     case FieldType::Int8:

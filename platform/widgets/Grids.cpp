@@ -5,6 +5,7 @@
 #include "widgets/DataControls.h"
 #include "widgets/ErrorReport.h"
 #include "widgets/Style.h"
+#include "Compat.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -80,12 +81,12 @@ public:
         case QEvent::MouseButtonRelease: {
             auto *me = static_cast<QMouseEvent *>(event);
             toggle = me->button() == Qt::LeftButton
-                && boxRect(option).adjusted(-2, -2, 2, 2).contains(me->position().toPoint());
+                && boxRect(option).adjusted(-2, -2, 2, 2).contains(compat::position(me));
             break;
         }
         case QEvent::MouseButtonDblClick:
             return boxRect(option).adjusted(-2, -2, 2, 2).contains(
-                static_cast<QMouseEvent *>(event)->position().toPoint());
+                compat::position(static_cast<QMouseEvent *>(event)));
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent *>(event)->key();
             toggle = key == Qt::Key_Space || key == Qt::Key_Select;
@@ -471,7 +472,7 @@ void QueryGridView::columnsRebuilt()
 void QueryGridView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QTableView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid() && OnDblClick)
+    if (event->button() == Qt::LeftButton && indexAt(compat::position(event)).isValid() && OnDblClick)
         guarded([this] { OnDblClick(this); });
 }
 

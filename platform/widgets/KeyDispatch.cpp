@@ -1,6 +1,7 @@
 #include "widgets/KeyDispatch.h"
 
 #include "widgets/ErrorReport.h"
+#include "Compat.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -100,7 +101,7 @@ QKeySequence shortCutOf(const QKeyEvent *event)
         || key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_AltGr)
         return QKeySequence();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    return QKeySequence(QKeyCombination(mods, Qt::Key(key)));
+    return compat::keySequence(mods, Qt::Key(key));
 }
 
 QChar keyCharOf(const QKeyEvent *event)

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 // The private PostgreSQL cluster of the test run (started by the pg_start
 // fixture) and one fresh database copied from the test ERP template per

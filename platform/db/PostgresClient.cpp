@@ -1,0 +1,44 @@
+#include "PostgresClient.h"
+
+#include "TypeMapping.h"
+
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <QVariant>
+
+#include <libpq-fe.h>
+
+namespace db::postgres {
+
+bool connectionBroken(const QVariant &driverHandle)
+{
+    if (qstrcmp(driverHandle.typeName(), "pg_conn*") != 0)
+        return false;
+    PGconn *conn = *static_cast<PGconn *const *>(driverHandle.constData());
+    return conn && PQstatus(conn) == CONNECTION_BAD;
+}
+
+std::optional<QList<ResultColumn>> describeResult(const QSqlQuery &query)
+{
+    const QVariant h = query.result()->handle();
+    if (qstrcmp(h.typeName(), "pg_result*") != 0)
+        return std::nullopt;
+    const PGresult *pg = *static_cast<PGresult *const *>(h.constData());
+    const QSqlRecord record = query.record();
+    QList<ResultColumn> columns;
+    for (int i = 0; i < record.count(); ++i) {
+        if (pg && i < PQnfields(pg)) {
+            const Oid table = PQftable(pg, i);
+            const int column = PQftablecol(pg, i);
+            columns.append(ResultColumn{record.fieldName(i), mapPostgresType(PQftype(pg, i), PQfmod(pg, i)),
+                                        ColumnOrigin{table == InvalidOid ? 0 : quint32(table), column}});
+        } else {
+            columns.append(describeField(record.field(i), Dialect::PostgreSQL));
+        }
+    }
+    return columns;
+}
+
+} // namespace db::postgres
