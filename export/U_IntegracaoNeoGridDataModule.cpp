@@ -339,23 +339,21 @@ qint64 TF_IntegracaoNeoGridDataModule::ler(db::Query *query, TLinhas &linhas, co
 
 qint64 TF_IntegracaoNeoGridDataModule::adicionar_linhas(db::Query *query, TLinhas &linhas)
 {
-    const int campos = query->fieldCount();
     qint64 quantas = 0;
-    QString linha;
-    while (!query->eof()) {
+    QString linha; // one buffer for every line
+    query->readTextToEnd([&](const QStringList &valores) {
         linha.resize(0);
-        for (int i = 0; i < campos; ++i) {
+        for (qsizetype i = 0; i < valores.size(); ++i) {
             if (i > 0)
                 linha += QLatin1Char(';');
             const qsizetype inicio = linha.size();
-            linha += query->field(i).asString();
+            linha += valores.at(i);
             if (removerSeparadores(linha, inicio))
                 linhas.valorAlterado();
         }
         linhas.Add(linha);
         ++quantas;
-        query->next();
-    }
+    });
     return quantas;
 }
 
