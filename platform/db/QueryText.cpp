@@ -1,5 +1,6 @@
 #include "Query.h"
 
+#include "Compat.h"
 #include "DbError.h"
 #include "FormatSettings.h"
 #include "ValueText.h"
@@ -55,7 +56,7 @@ QString textOf(const QVariant &raw, const Field &field, QChar separator)
 {
     if (isNull(raw))
         return QString();
-    const bool isString = raw.metaType().id() == QMetaType::QString;
+    const bool isString = compat::typeId(raw) == QMetaType::QString;
     switch (field.dataType()) {
     case FieldType::Text:
     case FieldType::Memo:
