@@ -3,35 +3,27 @@
 // (company 5 active with every edge case, company 123 inactive, company 7
 // without products; period January 2024), and the run's outcome: history rows,
 // the final message (composed here, shown by the screen), failures, folders.
+#include "support/ExportFixture.h"
 #include "support/ScriptedDialogs.h"
-#include "support/TestDb.h"
 
-#include "data/HostProgram.h"
-#include "db/FormatSettings.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 namespace {
 
-const QDate Inicio(2024, 1, 1);
-const QDate Fim(2024, 1, 31);
+const QDate Inicio = ExportFixture::inicio();
+const QDate Fim = ExportFixture::fim();
 const QString TituloErro = QStringLiteral("Erro na geração dos Arquivos NeoGrid/Virivovo!");
 const QString Sucesso = QStringLiteral("Arquivos gerados com suceso!");
-
-const QStringList Tipos = {QStringLiteral("CADPROD"), QStringLiteral("CADSITE"), QStringLiteral("POSESTQ"),
-                           QStringLiteral("SELLOUT"), QStringLiteral("PDVS"), QStringLiteral("SELLOUTALL")};
-
-QString nomeArquivo(const QString &prefixo, const QString &tipo)
-{
-    return QStringLiteral("%1_ACC_%2_20240131.txt").arg(prefixo, tipo);
-}
+const QStringList Tipos = ExportFixture::tipos();
+const auto nomeArquivo = &ExportFixture::nomeArquivo;
+const auto esperado = &ExportFixture::esperado;
 
 QByteArray lerArquivo(const QString &caminho)
 {
@@ -39,11 +31,6 @@ QByteArray lerArquivo(const QString &caminho)
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray("<missing: ") + caminho.toUtf8() + '>';
     return f.readAll();
-}
-
-QString esperado(const QString &nome)
-{
-    return QStringLiteral(NEOGRID_SOURCE_DIR "/tests/expected/export/") + nome;
 }
 
 // Whole-file comparison that names the first differing line when it fails.
@@ -99,19 +86,15 @@ class TestExport : public QObject
 
 private:
     // One fresh database with the fixture and a connected module per test.
-    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<ExportFixture> m_fixture;
     std::unique_ptr<ModuleSession> m_sessao;
-    std::unique_ptr<QTemporaryDir> m_pastas;
     std::unique_ptr<ScriptedDialogs> m_dialogos;
     MensagemFinal m_final; // what the last attended run tells the user
     QString m_pasta5;
     QString m_pasta123;
 
-    void definirPasta(int empresa, const QString &pasta)
-    {
-        m_db->exec(QStringLiteral("UPDATE quarv_fis.empresa SET integracao_neogrid_caminho = '%1' "
-                                  "WHERE codigo_empresa = %2").arg(pasta).arg(empresa));
-    }
+    TestDb &db() const { return m_fixture->db(); }
+    void definirPasta(int empresa, const QString &pasta) const { m_fixture->definirPasta(empresa, pasta); }
 
     // The run itself shows no box (the scripted dialogs fail the test on
     // one); an attended run's message is what its screen will show.
@@ -131,7 +114,7 @@ private:
     // The history rows as "company|automatico|folder|message" in the order written.
     QStringList historico()
     {
-        QSqlQuery q(m_db->admin());
+        QSqlQuery q(db().admin());
         q.exec(QStringLiteral("SELECT codigo_empresa, automatico, coalesce(caminho_arquivos, '<null>'), "
                               "coalesce(mensagem_integracao, '<null>'), data_inicial, data_final "
                               "FROM quarv_ven.historico_neogrid ORDER BY id_historico_neogrid"));
@@ -151,7 +134,7 @@ private:
     // with a server error, while every other company gets its real stock.
     void estoqueFalhaNaEmpresa5()
     {
-        m_db->exec(QStringLiteral(
+        db().exec(QStringLiteral(
             "CREATE OR REPLACE FUNCTION quarv_mat.estoque_atual_almoxarifado(material numeric, "
             "almoxarifado numeric, data timestamp) RETURNS numeric LANGUAGE plpgsql STABLE AS $$ "
             "BEGIN IF almoxarifado = 1 THEN RAISE EXCEPTION 'estoque do almoxarifado % indisponível', "
@@ -164,22 +147,14 @@ private:
 private slots:
     void init()
     {
-        m_db = std::make_unique<TestDb>(QStringLiteral("export"));
-        m_db->execFile(QStringLiteral(NEOGRID_SOURCE_DIR "/tests/fixtures/export_fixture.sql"));
-        m_pastas = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_pastas->isValid());
-        m_pasta5 = m_pastas->filePath(QStringLiteral("cinco"));
-        m_pasta123 = m_pastas->filePath(QStringLiteral("cento-e-vinte-e-tres"));
-        QVERIFY(QDir().mkpath(m_pasta5));
-        QVERIFY(QDir().mkpath(m_pasta123));
-        definirPasta(5, m_pasta5);
+        m_fixture = std::make_unique<ExportFixture>(QStringLiteral("export"));
+        m_pasta5 = m_fixture->pasta(5);
+        m_pasta123 = m_fixture->pasta(123);
         definirPasta(123, m_pasta123 + QLatin1Char('/'));
-        definirPasta(7, m_pastas->path());
-        setHostProgramFolderOverride(m_pastas->filePath(QStringLiteral("host")));
+        definirPasta(7, m_fixture->raiz());
 
-        m_sessao = std::make_unique<ModuleSession>(*m_db);
-        // The expected files are written with a decimal comma on the workstation.
-        db::FormatSettings::current().decimalSeparator = QLatin1Char(',');
+        m_sessao = std::make_unique<ModuleSession>(db());
+        ExportFixture::usarVirgulaDecimal();
         m_dialogos = std::make_unique<ScriptedDialogs>();
         m_final = MensagemFinal();
     }
@@ -188,9 +163,7 @@ private slots:
     {
         m_dialogos.reset();
         m_sessao.reset();
-        m_db.reset();
-        m_pastas.reset();
-        setHostProgramFolderOverride(QString());
+        m_fixture.reset();
     }
 
     // Each company alone: six files byte for byte, one history row, the
@@ -250,7 +223,7 @@ private slots:
             COMPARE_FILE(QDir(m_pasta123).filePath(nomeArquivo(QStringLiteral("12"), tipo)),
                          nomeArquivo(QStringLiteral("12"), tipo));
         }
-        QCOMPARE(arquivosEm(m_pastas->path()), QStringList()); // company 7
+        QCOMPARE(arquivosEm(m_fixture->raiz()), QStringList()); // company 7
         QCOMPARE(historico(), (QStringList{QStringLiteral("5|0|%1|<null>").arg(m_pasta5),
                                            QStringLiteral("123|0|%1/|<null>").arg(m_pasta123)}));
         QVERIFY(m_dialogos->boxes.isEmpty());
@@ -266,7 +239,7 @@ private slots:
         gerar(0);
         const QByteArray estoqueAnterior =
             lerArquivo(QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("POSESTQ"))));
-        const QString pastaNova = m_pastas->filePath(QStringLiteral("cinco-nova"));
+        const QString pastaNova = m_fixture->caminho(QStringLiteral("cinco-nova"));
         QVERIFY(QDir().mkpath(pastaNova));
         estoqueFalhaNaEmpresa5();
         m_dialogos->clear();
@@ -349,7 +322,7 @@ private slots:
     void listaDeProdutosVazia()
     {
         QCOMPARE(gerar(7), QStringList());
-        QCOMPARE(arquivosEm(m_pastas->path()), QStringList());
+        QCOMPARE(arquivosEm(m_fixture->raiz()), QStringList());
         QCOMPARE(historico(), QStringList());
         QVERIFY(m_dialogos->boxes.isEmpty());
         QCOMPARE(m_final.texto, Sucesso);
@@ -377,7 +350,7 @@ private slots:
     // layer's message, naming the file, and the next company is done.
     void pastaInexistente()
     {
-        const QString ausente = m_pastas->filePath(QStringLiteral("nao-existe"));
+        const QString ausente = m_fixture->caminho(QStringLiteral("nao-existe"));
         definirPasta(5, ausente);
         gerar(0);
         QVERIFY(!QFileInfo::exists(ausente));
@@ -407,20 +380,21 @@ private slots:
     // as they are, and the failure in the day's notification log.
     void historicoNaoGravado()
     {
-        m_db->exec(QStringLiteral("REVOKE INSERT ON quarv_ven.historico_neogrid FROM quarv_user"));
+        db().exec(QStringLiteral("REVOKE INSERT ON quarv_ven.historico_neogrid FROM quarv_user"));
         gerar(5);
         QCOMPARE(arquivosEm(m_pasta5), nomes(QStringLiteral("05"), Tipos));
         QCOMPARE(historico(), QStringList());
         QVERIFY(m_dialogos->boxes.isEmpty());
         QCOMPARE(m_final.texto, Sucesso);
 
-        const QString pastaLog = m_pastas->filePath(QStringLiteral("host/LogPDV"));
+        const QString pastaLog = m_fixture->caminho(QStringLiteral("host/LogPDV"));
         const QStringList logs = QDir(pastaLog).entryList(QDir::Files);
         QCOMPARE(logs.size(), 1);
         const QString log = QString::fromLocal8Bit(lerArquivo(QDir(pastaLog).filePath(logs.first())));
         QVERIFY2(log.contains(QStringLiteral(" - Histórico NeoGrid/Virivovo da empresa 5 não gravado: ")),
                  qPrintable(log));
     }
+
 };
 
 QTEST_MAIN(TestExport)

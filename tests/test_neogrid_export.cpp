@@ -1,12 +1,11 @@
 // The unattended command, run as a separate process on the test ERP with the
 // export fixture: what it refuses, what it writes and prints, and its exit
 // status when a company fails.
-#include "support/TestDb.h"
+#include "support/ExportFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -33,20 +32,19 @@ class TestNeogridExport : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDb> m_db;
-    std::unique_ptr<QTemporaryDir> m_pastas;
+    std::unique_ptr<ExportFixture> m_fixture;
     QString m_configuracao;
+
+    TestDb &db() const { return m_fixture->db(); }
 
     Execucao executar(const QStringList &argumentos)
     {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // The expected files are written with a decimal comma on the workstation.
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
+        QProcessEnvironment env = ExportFixture::ambienteDoComando();
         env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the command must choose offscreen itself
         env.remove(QStringLiteral("DISPLAY"));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(NEOGRID_EXPORT_PATH), argumentos);
+        p.start(ExportFixture::comando(), argumentos);
         if (!p.waitForFinished(120000))
             p.kill();
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
@@ -60,30 +58,18 @@ private:
                 QStringLiteral("2024-01-31"), QStringLiteral("--summary")};
     }
 
-    QString pasta(int empresa) const { return m_pastas->filePath(QString::number(empresa)); }
+    QString pasta(int empresa) const { return m_fixture->pasta(empresa); }
 
 private slots:
     void initTestCase()
     {
-        m_db = std::make_unique<TestDb>(QStringLiteral("cli"));
-        m_db->execFile(QStringLiteral(NEOGRID_SOURCE_DIR "/tests/fixtures/export_fixture.sql"));
-        m_pastas = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_pastas->isValid());
-        for (int empresa : {5, 123}) {
-            QVERIFY(QDir().mkpath(pasta(empresa)));
-            m_db->exec(QStringLiteral("UPDATE quarv_fis.empresa SET integracao_neogrid_caminho = '%1' "
-                                      "WHERE codigo_empresa = %2").arg(pasta(empresa)).arg(empresa));
-        }
-        m_configuracao = m_pastas->filePath(QStringLiteral("settings.txt"));
-        QFile f(m_configuracao);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(m_db->settingsText().toLocal8Bit());
+        m_fixture = std::make_unique<ExportFixture>(QStringLiteral("cli"));
+        m_configuracao = m_fixture->gravarConfiguracao();
     }
 
     void cleanupTestCase()
     {
-        m_db.reset();
-        m_pastas.reset();
+        m_fixture.reset();
     }
 
     // Bad arguments end with status 2 and a message naming the problem,
@@ -139,15 +125,15 @@ private slots:
         QStringList esperadas;
         for (const auto &[empresa, prefixo] : {std::pair{5, "05"}, std::pair{123, "12"}}) {
             for (const char *tipo : {"CADPROD", "CADSITE", "POSESTQ", "SELLOUT", "PDVS", "SELLOUTALL"}) {
-                const QString nome = QStringLiteral("%1_ACC_%2_20240131.txt").arg(QLatin1String(prefixo), QLatin1String(tipo));
+                const QString nome = ExportFixture::nomeArquivo(QLatin1String(prefixo), QLatin1String(tipo));
                 const QString caminho = QDir(pasta(empresa)).filePath(nome);
                 esperadas << caminho;
-                QCOMPARE(lerArquivo(caminho), lerArquivo(QStringLiteral(NEOGRID_SOURCE_DIR "/tests/expected/export/") + nome));
+                QCOMPARE(lerArquivo(caminho), lerArquivo(ExportFixture::esperado(nome)));
                 QVERIFY2(r.err.contains(QStringLiteral("empresa %1: %2\n").arg(empresa).arg(nome)), qPrintable(r.err));
             }
         }
         QCOMPARE(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), esperadas);
-        QCOMPARE(m_db->value(QStringLiteral("SELECT count(*) FROM quarv_ven.historico_neogrid "
+        QCOMPARE(db().value(QStringLiteral("SELECT count(*) FROM quarv_ven.historico_neogrid "
                                             "WHERE automatico = 1 AND mensagem_integracao IS NULL")).toInt(), 2);
     }
 
@@ -156,7 +142,7 @@ private slots:
     void falhaDeUmaEmpresa()
     {
         // Company 5's warehouse is 1; company 123's stock is still read.
-        m_db->exec(QStringLiteral(
+        db().exec(QStringLiteral(
             "CREATE OR REPLACE FUNCTION quarv_mat.estoque_atual_almoxarifado(material numeric, "
             "almoxarifado numeric, data timestamp) RETURNS numeric LANGUAGE plpgsql STABLE AS $$ "
             "BEGIN IF almoxarifado = 1 THEN RAISE EXCEPTION 'estoque indisponível'; END IF; "
@@ -179,12 +165,10 @@ private slots:
     void conexaoRecusada()
     {
         TestDb::registerSecret(QStringLiteral("not-the-password"));
-        const QString errada = m_pastas->filePath(QStringLiteral("wrong.txt"));
-        QFile f(errada);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(m_db->settingsText(QStringLiteral("1"), TestDb::envValue(QStringLiteral("NEOGRID_PG_USER")),
-                                   QStringLiteral("not-the-password")).toLocal8Bit());
-        f.close();
+        const QString errada = m_fixture->gravarConfiguracao(
+            db().settingsText(QStringLiteral("1"), TestDb::envValue(QStringLiteral("NEOGRID_PG_USER")),
+                              QStringLiteral("not-the-password")),
+            QStringLiteral("wrong.txt"));
         QStringList argumentos = periodo(QStringLiteral("5"));
         argumentos[1] = errada;
         const Execucao r = executar(argumentos);
@@ -192,6 +176,7 @@ private slots:
         QVERIFY(r.err.contains(QStringLiteral("neogrid-export: ")));
         QVERIFY(!r.err.contains(QStringLiteral("not-the-password")));
     }
+
 };
 
 QTEST_MAIN(TestNeogridExport)
