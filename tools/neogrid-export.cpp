@@ -24,7 +24,7 @@
 #include "export/PeriodoRelativo.h"
 #include "export/RelatorioExecucao.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
-#include "host/ModuleLifecycle.h"
+#include "host/ModuleCore.h"
 
 #include <QCoreApplication>
 #include <QCommandLineParser>
@@ -87,12 +87,11 @@ int verificarInstalacao(const QString &arquivo)
     const QString texto = QString::fromLocal8Bit(f.readAll());
     const bool ok = DeploymentCheck::check(
         [&]() -> db::Connection & {
-            module::load();
-            module::dbSync(texto);
+            module::core::connect(texto);
             return *Global_Library->DBXConnection;
         },
         out());
-    module::libExit();
+    module::core::release();
     return ok ? Sucesso : Falha;
 }
 
@@ -208,9 +207,9 @@ int main(int argc, char *argv[])
 
     int saida = Sucesso;
     QList<ResultadoEmpresa> resultados;
-    module::load();
+    module::core::load();
     try {
-        module::dbSync(textoConfiguracao);
+        module::core::connect(textoConfiguracao);
 
         if (relativo) {
             const QDate hoje = DataHoraServidor().date();
@@ -260,6 +259,6 @@ int main(int argc, char *argv[])
     if (parser.isSet(relatorio) && !gravarRelatorio(parser.value(relatorio), relatorioExecucao))
         saida = Falha;
     err().flush();
-    module::libExit();
+    module::core::release();
     return saida;
 }
