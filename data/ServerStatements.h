@@ -37,6 +37,13 @@ inline constexpr db::Statement SetEmpresa{
     "BEGIN QUARV.PKG_QUARV.SET_EMPRESA(:empresa); END;",
     "select quarv.pkg_quarv_set_empresa(cast(:empresa as numeric))"};
 
+// PostgreSQL only, after the three above. The planner's cost estimate of the
+// export's larger statements passes jit_above_cost, and compiling them takes
+// longer than running them (at 100 000 invoice items, 1.5 s of the sales
+// statement's 2.9 s); none of the module's statements gains from it, at any
+// size. Oracle compiles nothing of the kind.
+inline constexpr char PostgresSessionSettings[] = "set jit = off";
+
 // The sequence name is written by the module's code, never by a user; on
 // PostgreSQL it travels as a bound text.
 inline constexpr db::Statement NextVal{

@@ -60,6 +60,12 @@ void TGlobal_Library::DBXConnectionAfterConnect(db::Connection &connection)
     const auto company = db::FormatSettings::current().parseFloat(connection.param(QStringLiteral("DEFAULT COMPANY")));
     q.setParam(QStringLiteral("empresa"), company.value_or(0.0), db::ParamType::Float);
     q.execSql();
+
+    if (d == db::Dialect::PostgreSQL) {
+        q.clearParams();
+        q.setSql(QStringList{QString::fromLatin1(ServerStatements::PostgresSessionSettings)});
+        q.execSql();
+    }
 }
 
 void TGlobal_Library::SetEmpresa(double codigo_empresa)

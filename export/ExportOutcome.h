@@ -4,12 +4,23 @@
 #include <QString>
 #include <QStringList>
 
+// One file written by a generation, with the figures of the run report.
+struct ArquivoGerado
+{
+    QString caminho;             // full path
+    qint64 linhasDetalhe = 0;    // lines of the detail query (the summary: its lines after the title)
+    qint64 bytes = 0;            // size of the file, byte-order mark included
+    double segundos = 0;         // from creating the file to putting it in place
+    qint64 valoresAlterados = 0; // values from which ";", CR or LF were removed
+};
+
 // What one company's part of a generation came to.
 struct ResultadoEmpresa
 {
     int codigo_empresa = 0;
-    QString mensagem;     // empty when every file was written, else "Erro: " and the failure
-    QStringList arquivos; // full paths of the files written, in the order written
+    QString mensagem;              // empty when every file was written, else "Erro: " and the failure
+    QStringList arquivos;          // full paths of the files written, in the order written
+    QList<ArquivoGerado> gerados;  // the same files with their figures
 };
 
 // The message an attended generation ends with. The export only composes it;

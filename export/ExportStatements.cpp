@@ -17,6 +17,14 @@
 // that the three cannot drift apart. A piece that both servers read alike but
 // for a parameter's cast takes that parameter as an argument, and a statement
 // that both read alike is written once.
+//
+// The PostgreSQL twins are shaped for PostgreSQL's planner, with the same rows
+// and values. Oracle caches the results of a scalar subquery and PostgreSQL
+// does not, so the bar code is joined, found once per product. PostgreSQL also
+// computes an expression again for every row that carries it: a value that
+// many lines share (the company's digits, a representative's text, an
+// invoice's customer) is computed in a subquery of its own, kept apart from
+// the outer query by OFFSET 0, which the planner would otherwise merge in.
 
 namespace exportsql {
 
@@ -37,21 +45,12 @@ namespace exportsql {
     "               and ean.padrao in ('13', '14')\n" \
     "               and rownum = 1), p.codigo_produto)"
 
-// nullif: an empty code is a null in Oracle, which NVL passes over.
-#define PG_CODIGO_BARRAS \
-    "coalesce((select nullif(ean.codigo_ean, '')\n" \
-    "              from quarv_ven.produto_ean ean\n" \
-    "             where ean.sequencial_produto = pn.sequencial_produto\n" \
-    "               and ean.codigo_empresa = e.codigo_empresa\n" \
-    "               and ean.padrao in ('13', '14')\n" \
-    "             limit 1), p.codigo_produto)"
-
 // ---------------------------------------------------------------------------
-// Source 1 of the movements: sales, bonuses, transfers and cancellations,
+// Source 1 of the movements (Oracle): sales, bonuses, transfers and cancellations,
 // one row per invoice item. The dates are compared as dates at midnight: an
 // invoice issued on the final date after midnight lies outside the period.
 
-#define SAIDAS_FROM(codigo_empresa) \
+#define ORA_SAIDAS_FROM \
     "  from quarv_nfe.nota_fiscal nf,\n" \
     "       quarv_nfe.item_nota i,\n" \
     "       quarv_mat.nota_saida ns,\n" \
@@ -64,7 +63,7 @@ namespace exportsql {
     "       quarv_fis.empresa e,\n" \
     "       quarv_mat.fornecedor f,\n" \
     "       quarv_ven.parametros pa\n" \
-    " where nf.codigo_empresa = " codigo_empresa "\n" \
+    " where nf.codigo_empresa = :codigo_empresa\n" \
     "   and nf.data_emissao between cast(:data_inicial as date) and cast(:data_final as date)\n" \
     "   and nf.situacao in ('A', 'C')\n" \
     "   and i.id_nota_fiscal = nf.id_nota_fiscal\n" \
@@ -82,11 +81,11 @@ namespace exportsql {
     "   and pa.codigo_empresa = e.codigo_empresa"
 
 // ---------------------------------------------------------------------------
-// Source 2 of the movements: customer returns, reached from the incoming note
+// Source 2 of the movements (Oracle): customer returns, reached from the incoming note
 // through its return reports to the order of the sale being returned. A note
 // may have several reports, so its rows are grouped (see below).
 
-#define DEVOLUCOES_FROM(codigo_empresa) \
+#define ORA_DEVOLUCOES_FROM \
     "  from quarv_nfe.nota_fiscal nf,\n" \
     "       quarv_nfe.item_nota i,\n" \
     "       quarv_mat.nota_entrada ne,\n" \
@@ -100,7 +99,7 @@ namespace exportsql {
     "       quarv_fis.empresa e,\n" \
     "       quarv_mat.fornecedor f,\n" \
     "       quarv_ven.parametros pa\n" \
-    " where nf.codigo_empresa = " codigo_empresa "\n" \
+    " where nf.codigo_empresa = :codigo_empresa\n" \
     "   and nf.data_emissao between cast(:data_inicial as date) and cast(:data_final as date)\n" \
     "   and nf.situacao = 'A'\n" \
     "   and i.id_nota_fiscal = nf.id_nota_fiscal\n" \
@@ -143,7 +142,7 @@ namespace exportsql {
     "       substr(r.codigo_representante || '-' || r.razao_social, 1, 60) representante,\n" \
     "       null campo_livre1,\n" \
     "       null campo_iivre2\n" \
-    SAIDAS_FROM(ORA_CODIGO_EMPRESA) "\n" \
+    ORA_SAIDAS_FROM "\n" \
     "union all\n" \
     "select 'V' tipo_registro,\n" \
     "       quarv.so_numero(e.cgc) cnpj_empresa,\n" \
@@ -166,66 +165,15 @@ namespace exportsql {
     "       max(substr(r.codigo_representante || '-' || r.razao_social, 1, 60)) representante,\n" \
     "       null campo_livre1,\n" \
     "       null campo_iivre2\n" \
-    DEVOLUCOES_FROM(ORA_CODIGO_EMPRESA) "\n" \
-    " group by e.cgc, f.cgc, p.codigo_produto, pn.sequencial_produto,\n" \
-    "          i.quantidade, i.total_item, i.cfop,\n" \
-    "          nf.numero_documento, nf.data_emissao, nf.cep_dest,\n" \
-    "          c.tipo_pessoa, c.cgc, c.razao_social, e.codigo_empresa"
-
-#define PG_VENDAS_LINHAS \
-    "select 'V' tipo_registro,\n" \
-    "       quarv.so_numero(e.cgc) cnpj_empresa,\n" \
-    "       quarv.so_numero(f.cgc) cnpj_fornecedor,\n" \
-    "       " PG_CODIGO_BARRAS " numero_cod_barras,\n" \
-    "       null numero_lote,\n" \
-    "       null validade_lote,\n" \
-    "       i.quantidade * 1000 quantidade_vendida,\n" \
-    "       trunc(i.total_item, 2) * 100 valor_total_item,\n" \
-    "       'BRL' moeda,\n" \
-    "       nf.numero_documento numero_documento,\n" \
-    "       to_char(pe.data_faturamento, 'YYYYMMDD') data_faturamento,\n" \
-    "       case when nf.situacao = 'C' then 'C' when cp.operacao = 'O' then 'T' else cp.operacao end tipo_transacao,\n" \
-    "       trunc(i.cfop) cfop,\n" \
-    "       case when c.tipo_pessoa = 'F' then 1 else 2 end identificado_pdv,\n" \
-    "       quarv.so_numero(c.cgc) cnpj_cliente,\n" \
-    "       c.razao_social razao_social,\n" \
-    "       nf.cep_dest cep_dest,\n" \
-    "       null classificacao_pdv,\n" \
-    "       substr(concat(quarv.ora_to_char(r.codigo_representante), '-', r.razao_social), 1, 60) representante,\n" \
-    "       null campo_livre1,\n" \
-    "       null campo_iivre2\n" \
-    SAIDAS_FROM(PG_CODIGO_EMPRESA) "\n" \
-    "union all\n" \
-    "select 'V' tipo_registro,\n" \
-    "       quarv.so_numero(e.cgc) cnpj_empresa,\n" \
-    "       quarv.so_numero(f.cgc) cnpj_fornecedor,\n" \
-    "       " PG_CODIGO_BARRAS " numero_cod_barras,\n" \
-    "       null numero_lote,\n" \
-    "       null validade_lote,\n" \
-    "       i.quantidade * 1000 quantidade_vendida,\n" \
-    "       trunc(i.total_item, 2) * 100 valor_total_item,\n" \
-    "       'BRL' moeda,\n" \
-    "       nf.numero_documento numero_documento,\n" \
-    "       to_char(nf.data_emissao, 'YYYYMMDD') data_faturamento,\n" \
-    "       'DV' tipo_transacao,\n" \
-    "       trunc(i.cfop) cfop,\n" \
-    "       case when c.tipo_pessoa = 'F' then 1 else 2 end identificado_pdv,\n" \
-    "       quarv.so_numero(c.cgc) cnpj_cliente,\n" \
-    "       c.razao_social razao_social,\n" \
-    "       nf.cep_dest cep_dest,\n" \
-    "       null classificacao_pdv,\n" \
-    "       max(substr(concat(quarv.ora_to_char(r.codigo_representante), '-', r.razao_social), 1, 60) collate \"C\") representante,\n" \
-    "       null campo_livre1,\n" \
-    "       null campo_iivre2\n" \
-    DEVOLUCOES_FROM(PG_CODIGO_EMPRESA) "\n" \
+    ORA_DEVOLUCOES_FROM "\n" \
     " group by e.cgc, f.cgc, p.codigo_produto, pn.sequencial_produto,\n" \
     "          i.quantidade, i.total_item, i.cfop,\n" \
     "          nf.numero_documento, nf.data_emissao, nf.cep_dest,\n" \
     "          c.tipo_pessoa, c.cgc, c.razao_social, e.codigo_empresa"
 
 // ---------------------------------------------------------------------------
-// The customer columns of both sources for the points of sale: names and
-// contact already cut to 60 characters, address and contact not yet cleaned.
+// Oracle: the customer columns of both sources for the points of sale: names
+// and contact already cut to 60 characters, address and contact not yet cleaned.
 
 #define ORA_CLIENTES_COLUNAS \
     "select quarv.so_numero(c.cgc) cnpj_cliente,\n" \
@@ -241,19 +189,189 @@ namespace exportsql {
     "       r.codigo_representante codigo_representante,\n" \
     "       r.razao_social nome_representante\n"
 
-#define PG_CLIENTES_COLUNAS \
-    "select quarv.so_numero(c.cgc) cnpj_cliente,\n" \
-    "       substr(c.razao_social, 1, 60) razao_social,\n" \
-    "       substr(c.nome_fantazia, 1, 60) nome_fantasia,\n" \
-    "       c.uf estado,\n" \
-    "       c.cidade cidade,\n" \
-    "       c.bairro bairro,\n" \
-    "       concat(c.endereco, ' ', c.numero) endereco,\n" \
-    "       to_char(c.data_cadastro, 'YYYYMMDD') data_cadastro,\n" \
-    "       quarv.so_numero(nf.cep_dest) cep,\n" \
-    "       substr(c.contato, 1, 60) contato,\n" \
-    "       r.codigo_representante codigo_representante,\n" \
-    "       r.razao_social nome_representante\n"
+// ---------------------------------------------------------------------------
+// PostgreSQL: the pieces the twins of the product register, the stock, the
+// sales, the points of sale and the summary are built from.
+
+// Bar code rule, once per product: of the product's codes of standard 13 or
+// 14 for the company, the least (the rule asks for no order, so any code may
+// come first; the least keeps two runs alike). nullif: an empty code is a
+// null in Oracle, which NVL passes over. Joined left by sequencial_produto.
+#define PG_CODIGOS_BARRAS \
+    "(select ean.sequencial_produto, min(nullif(ean.codigo_ean, '')) codigo_ean\n" \
+    "                       from quarv_ven.produto_ean ean\n" \
+    "                      where ean.codigo_empresa = cast(:codigo_empresa as numeric)\n" \
+    "                        and ean.padrao in ('13', '14')\n" \
+    "                      group by ean.sequencial_produto)"
+
+// The company's listed products (active or not) with their bar codes.
+#define PG_PRODUTOS \
+    "(select p.codigo_produto,\n" \
+    "               p.codigo_material,\n" \
+    "               pn.sequencial_produto,\n" \
+    "               coalesce(ean.codigo_ean, p.codigo_produto) numero_cod_barras\n" \
+    "          from quarv_ven.produto_neogrid pn\n" \
+    "          join quarv_ven.produto p on p.sequencial_produto = pn.sequencial_produto\n" \
+    "          left join " PG_CODIGOS_BARRAS " ean\n" \
+    "                 on ean.sequencial_produto = pn.sequencial_produto\n" \
+    "         where pn.codigo_empresa = cast(:codigo_empresa as numeric))"
+
+// The company with its supplier and its parameters, which the stock, sales,
+// points of sale and summary all require: one row, with the digits of both
+// registry numbers computed once.
+#define PG_EMPRESA \
+    "(select quarv.so_numero(e.cgc) cnpj_empresa,\n" \
+    "               quarv.so_numero(f.cgc) cnpj_fornecedor,\n" \
+    "               pa.almoxarifado_padrao\n" \
+    "          from quarv_fis.empresa e,\n" \
+    "               quarv_mat.fornecedor f,\n" \
+    "               quarv_ven.parametros pa\n" \
+    "         where e.codigo_empresa = cast(:codigo_empresa as numeric)\n" \
+    "           and f.codigo_fornecedor = e.integracao_neogrid_fornec\n" \
+    "           and pa.codigo_empresa = e.codigo_empresa\n" \
+    "        offset 0)"
+
+// Each representative's "code-name" text, computed once per representative.
+#define PG_REPRESENTANTES \
+    "(select r.codigo_representante,\n" \
+    "                       concat(quarv.ora_to_char(r.codigo_representante), '-', r.razao_social) representante\n" \
+    "                  from quarv_fin.representante r\n" \
+    "                offset 0)"
+
+// Source 1 of the movements per invoice: the sales, bonuses, transfers and
+// cancellations of the company in the period (dates compared at midnight).
+// The items of the listed products are joined to it.
+#define PG_SAIDAS_NOTAS_FROM \
+    "          from quarv_nfe.nota_fiscal nf,\n" \
+    "               quarv_mat.nota_saida ns,\n" \
+    "               quarv_fin.cliente c,\n" \
+    "               quarv_ven.categoria_pedido cp,\n" \
+    "               quarv_ven.pedido pe,\n" \
+    "               " PG_REPRESENTANTES " r\n" \
+    "         where nf.codigo_empresa = cast(:codigo_empresa as numeric)\n" \
+    "           and nf.data_emissao between cast(:data_inicial as date) and cast(:data_final as date)\n" \
+    "           and nf.situacao in ('A', 'C')\n" \
+    "           and ns.id_nota_fiscal = nf.id_nota_fiscal\n" \
+    "           and c.codigo_cliente = ns.codigo_cliente\n" \
+    "           and cp.sequencial_categoria_pedido = ns.sequencial_categoria_pedido\n" \
+    "           and cp.operacao in ('V', 'B', 'O')\n" \
+    "           and pe.sequencial_pedido = ns.sequencial_pedido\n" \
+    "           and r.codigo_representante = pe.codigo_representante"
+
+// Source 2 per invoice and return report: the customer returns of the company
+// in the period, reached through each report to the order being returned.
+#define PG_DEVOLUCOES_NOTAS_FROM \
+    "          from quarv_nfe.nota_fiscal nf,\n" \
+    "               quarv_mat.nota_entrada ne,\n" \
+    "               quarv_mat.categoria_nota_entrada ce,\n" \
+    "               quarv_fin.cliente c,\n" \
+    "               quarv_ven.boletim_ocorrencia_dev bo,\n" \
+    "               quarv_ven.pedido pe,\n" \
+    "               " PG_REPRESENTANTES " r\n" \
+    "         where nf.codigo_empresa = cast(:codigo_empresa as numeric)\n" \
+    "           and nf.data_emissao between cast(:data_inicial as date) and cast(:data_final as date)\n" \
+    "           and nf.situacao = 'A'\n" \
+    "           and ne.id_nota_fiscal = nf.id_nota_fiscal\n" \
+    "           and c.codigo_cliente = ne.codigo_cliente\n" \
+    "           and ce.sequencial_categoria_entrada = ne.sequencial_categoria_entrada\n" \
+    "           and bo.sequencial_nota_entrada = ne.sequencial_nota_entrada\n" \
+    "           and pe.sequencial_pedido = bo.sequencial_pedido\n" \
+    "           and r.codigo_representante = pe.codigo_representante"
+
+// An invoice of either source counts for the points of sale when one of its
+// items is of a listed product.
+#define PG_ITEM_LISTADO \
+    "exists (select 1\n" \
+    "                                         from quarv_nfe.item_nota i,\n" \
+    "                                              quarv_ven.produto p,\n" \
+    "                                              quarv_ven.produto_neogrid pn\n" \
+    "                                        where i.id_nota_fiscal = nf.id_nota_fiscal\n" \
+    "                                          and p.codigo_produto = i.codigo_produto\n" \
+    "                                          and pn.sequencial_produto = p.sequencial_produto\n" \
+    "                                          and pn.codigo_empresa = nf.codigo_empresa)"
+
+// The sales movement rows of both sources, unordered. Source 1: the values of
+// an invoice are computed once per invoice, then joined to its items. The
+// returns are grouped by the values Oracle's twin groups by (the company's
+// and the supplier's registry numbers are the same on every row).
+#define PG_VENDAS_LINHAS \
+    "select 'V' tipo_registro,\n" \
+    "       k.cnpj_empresa,\n" \
+    "       k.cnpj_fornecedor,\n" \
+    "       p.numero_cod_barras,\n" \
+    "       null numero_lote,\n" \
+    "       null validade_lote,\n" \
+    "       i.quantidade * 1000 quantidade_vendida,\n" \
+    "       trunc(i.total_item, 2) * 100 valor_total_item,\n" \
+    "       'BRL' moeda,\n" \
+    "       n.numero_documento,\n" \
+    "       n.data_faturamento,\n" \
+    "       n.tipo_transacao,\n" \
+    "       trunc(i.cfop) cfop,\n" \
+    "       n.identificado_pdv,\n" \
+    "       n.cnpj_cliente,\n" \
+    "       n.razao_social,\n" \
+    "       n.cep_dest,\n" \
+    "       null classificacao_pdv,\n" \
+    "       n.representante,\n" \
+    "       null campo_livre1,\n" \
+    "       null campo_iivre2\n" \
+    "  from (select nf.id_nota_fiscal,\n" \
+    "               nf.numero_documento,\n" \
+    "               to_char(pe.data_faturamento, 'YYYYMMDD') data_faturamento,\n" \
+    "               case when nf.situacao = 'C' then 'C' when cp.operacao = 'O' then 'T' else cp.operacao end tipo_transacao,\n" \
+    "               case when c.tipo_pessoa = 'F' then 1 else 2 end identificado_pdv,\n" \
+    "               quarv.so_numero(c.cgc) cnpj_cliente,\n" \
+    "               c.razao_social,\n" \
+    "               nf.cep_dest,\n" \
+    "               substr(r.representante, 1, 60) representante\n" \
+    PG_SAIDAS_NOTAS_FROM "\n" \
+    "        offset 0) n,\n" \
+    "       quarv_nfe.item_nota i,\n" \
+    "       " PG_PRODUTOS " p,\n" \
+    "       " PG_EMPRESA " k\n" \
+    " where i.id_nota_fiscal = n.id_nota_fiscal\n" \
+    "   and p.codigo_produto = i.codigo_produto\n" \
+    "union all\n" \
+    "select 'V' tipo_registro,\n" \
+    "       k.cnpj_empresa,\n" \
+    "       k.cnpj_fornecedor,\n" \
+    "       p.numero_cod_barras,\n" \
+    "       null numero_lote,\n" \
+    "       null validade_lote,\n" \
+    "       i.quantidade * 1000 quantidade_vendida,\n" \
+    "       trunc(i.total_item, 2) * 100 valor_total_item,\n" \
+    "       'BRL' moeda,\n" \
+    "       d.numero_documento,\n" \
+    "       to_char(d.data_emissao, 'YYYYMMDD') data_faturamento,\n" \
+    "       'DV' tipo_transacao,\n" \
+    "       trunc(i.cfop) cfop,\n" \
+    "       case when d.tipo_pessoa = 'F' then 1 else 2 end identificado_pdv,\n" \
+    "       quarv.so_numero(d.cgc) cnpj_cliente,\n" \
+    "       d.razao_social,\n" \
+    "       d.cep_dest,\n" \
+    "       null classificacao_pdv,\n" \
+    "       max(substr(d.representante, 1, 60) collate \"C\") representante,\n" \
+    "       null campo_livre1,\n" \
+    "       null campo_iivre2\n" \
+    "  from (select nf.id_nota_fiscal,\n" \
+    "               nf.numero_documento,\n" \
+    "               nf.data_emissao,\n" \
+    "               nf.cep_dest,\n" \
+    "               c.tipo_pessoa,\n" \
+    "               c.cgc,\n" \
+    "               c.razao_social,\n" \
+    "               r.representante\n" \
+    PG_DEVOLUCOES_NOTAS_FROM ") d,\n" \
+    "       quarv_nfe.item_nota i,\n" \
+    "       " PG_PRODUTOS " p,\n" \
+    "       " PG_EMPRESA " k\n" \
+    " where i.id_nota_fiscal = d.id_nota_fiscal\n" \
+    "   and p.codigo_produto = i.codigo_produto\n" \
+    " group by k.cnpj_empresa, k.cnpj_fornecedor, p.codigo_produto, p.sequencial_produto, p.numero_cod_barras,\n" \
+    "          i.quantidade, i.total_item, i.cfop,\n" \
+    "          d.numero_documento, d.data_emissao, d.cep_dest,\n" \
+    "          d.tipo_pessoa, d.cgc, d.razao_social"
 
 // ---------------------------------------------------------------------------
 
@@ -380,13 +498,15 @@ const db::Statement Q_Produto = {
     "       null codigo_subfamilia,\n"
     "       null descricao_subfamilia,\n"
     "       'E' tipo_codigo_barras,\n"
-    "       " PG_CODIGO_BARRAS " numero_cod_barras,\n"
+    "       coalesce(ean.codigo_ean, p.codigo_produto) numero_cod_barras,\n"
     "       u.descricao tipo_unidade_venda,\n"
     "       'UN' unidade_produto,\n"
     "       1 * 1000 volume_embalagem,\n"
     "       case when pn.integracao_ativa = 1 then 'A' else 'I' end status_produto,\n"
     "       to_char(m.data_alteracao, 'YYYYMMDD') data_cadastro\n"
-    "  from quarv_ven.produto_neogrid pn,\n"
+    "  from quarv_ven.produto_neogrid pn\n"
+    "       left join " PG_CODIGOS_BARRAS " ean\n"
+    "              on ean.sequencial_produto = pn.sequencial_produto,\n"
     "       quarv_fis.empresa e,\n"
     "       quarv_mat.fornecedor f,\n"
     "       quarv_ven.produto p,\n"
@@ -430,7 +550,9 @@ const db::Statement Q_CDS = {
 
 // The stock at the end of the day before the period, in the company's default
 // warehouse; a negative stock counts as none. CASE rather than GREATEST keeps
-// a null a null on both servers (PostgreSQL's GREATEST skips nulls).
+// a null a null on both servers (PostgreSQL's GREATEST skips nulls). On
+// PostgreSQL, OFFSET 0 keeps the stock a column of x: merged into the outer
+// query, the function would be called once for each mention in the CASE.
 const db::Statement Q_PosicaoEstoque = {
     "select 'V' tipo_registro,\n"
     "       x.cnpj_empresa,\n"
@@ -469,21 +591,14 @@ const db::Statement Q_PosicaoEstoque = {
     "       'H' tipo_estoque,\n"
     "       to_char(cast(:data_inicial as date), 'YYYYMMDD') data_estoque\n"
     "  from (select p.codigo_produto,\n"
-    "               quarv.so_numero(e.cgc) cnpj_empresa,\n"
-    "               quarv.so_numero(f.cgc) cnpj_fornecedor,\n"
-    "               " PG_CODIGO_BARRAS " numero_cod_barras,\n"
-    "               quarv_mat.estoque_atual_almoxarifado(p.codigo_material, pa.almoxarifado_padrao,\n"
+    "               k.cnpj_empresa,\n"
+    "               k.cnpj_fornecedor,\n"
+    "               p.numero_cod_barras,\n"
+    "               quarv_mat.estoque_atual_almoxarifado(p.codigo_material, k.almoxarifado_padrao,\n"
     "                                                    cast(cast(:data_inicial as date) - 1 as timestamp)) estoque\n"
-    "          from quarv_ven.produto_neogrid pn,\n"
-    "               quarv_ven.produto p,\n"
-    "               quarv_fis.empresa e,\n"
-    "               quarv_mat.fornecedor f,\n"
-    "               quarv_ven.parametros pa\n"
-    "         where pn.codigo_empresa = cast(:codigo_empresa as numeric)\n"
-    "           and p.sequencial_produto = pn.sequencial_produto\n"
-    "           and e.codigo_empresa = pn.codigo_empresa\n"
-    "           and f.codigo_fornecedor = e.integracao_neogrid_fornec\n"
-    "           and pa.codigo_empresa = e.codigo_empresa) x\n"
+    "          from " PG_PRODUTOS " p,\n"
+    "               " PG_EMPRESA " k\n"
+    "        offset 0) x\n"
     " order by x.codigo_produto",
 };
 
@@ -500,6 +615,12 @@ const db::Statement Q_Vendas = {
 // One line per customer and distinct set of its written values; the address
 // and the contact are grouped before they are cleaned, and the representative
 // is the greatest of the group's "code-name" texts.
+//
+// On PostgreSQL the movements are first reduced to one row per customer and
+// destination postal code (an invoice counts when one of its items is of a
+// listed product), whose values are then computed and grouped as Oracle's
+// twin groups them. The grouping starts with the sort keys, so that one sort
+// serves both; the name is compared by code point (COLLATE "C") in both.
 const db::Statement Q_Clientes = {
     "select 'V' tipo_registro,\n"
     "       x.cnpj_cliente,\n"
@@ -519,10 +640,10 @@ const db::Statement Q_Clientes = {
     "       trim(replace(replace(replace(replace(x.contato, ';', ''), ':', ''), chr(10), ''), chr(13), '')) contato,\n"
     "       'A' status\n"
     "  from (" ORA_CLIENTES_COLUNAS
-    SAIDAS_FROM(ORA_CODIGO_EMPRESA) "\n"
+    ORA_SAIDAS_FROM "\n"
     "        union all\n"
     ORA_CLIENTES_COLUNAS
-    DEVOLUCOES_FROM(ORA_CODIGO_EMPRESA) ") x\n"
+    ORA_DEVOLUCOES_FROM ") x\n"
     " group by x.cnpj_cliente, x.razao_social, x.nome_fantasia, x.estado, x.cidade, x.bairro,\n"
     "          x.endereco, x.data_cadastro, x.cep, x.contato\n"
     " order by x.razao_social, x.cnpj_cliente, x.cep",
@@ -539,19 +660,37 @@ const db::Statement Q_Clientes = {
     "       replace(replace(x.endereco, ';', ''), ':', '') endereco,\n"
     "       null grupo_rede,\n"
     "       null classificacao_cliente,\n"
-    "       substr(max(concat(quarv.ora_to_char(x.codigo_representante), '-', x.nome_representante) collate \"C\"), 1, 60) nome_representante,\n"
+    "       substr(max(x.representante), 1, 60) nome_representante,\n"
     "       x.data_cadastro,\n"
     "       x.cep,\n"
     "       trim(replace(replace(replace(replace(x.contato, ';', ''), ':', ''), chr(10), ''), chr(13), '')) contato,\n"
     "       'A' status\n"
-    "  from (" PG_CLIENTES_COLUNAS
-    SAIDAS_FROM(PG_CODIGO_EMPRESA) "\n"
-    "        union all\n"
-    PG_CLIENTES_COLUNAS
-    DEVOLUCOES_FROM(PG_CODIGO_EMPRESA) ") x\n"
-    " group by x.cnpj_cliente, x.razao_social, x.nome_fantasia, x.estado, x.cidade, x.bairro,\n"
-    "          x.endereco, x.data_cadastro, x.cep, x.contato\n"
-    " order by x.razao_social collate \"C\", x.cnpj_cliente, x.cep",
+    "  from (select quarv.so_numero(c.cgc) cnpj_cliente,\n"
+    "               substr(c.razao_social, 1, 60) collate \"C\" razao_social,\n"
+    "               substr(c.nome_fantazia, 1, 60) nome_fantasia,\n"
+    "               c.uf estado,\n"
+    "               c.cidade cidade,\n"
+    "               c.bairro bairro,\n"
+    "               concat(c.endereco, ' ', c.numero) endereco,\n"
+    "               to_char(c.data_cadastro, 'YYYYMMDD') data_cadastro,\n"
+    "               quarv.so_numero(m.cep_dest) cep,\n"
+    "               substr(c.contato, 1, 60) contato,\n"
+    "               m.representante\n"
+    "          from (select u.codigo_cliente, u.cep_dest, max(u.representante collate \"C\") representante\n"
+    "                  from (select ns.codigo_cliente, nf.cep_dest, r.representante\n"
+    PG_SAIDAS_NOTAS_FROM "\n"
+    "                           and " PG_ITEM_LISTADO "\n"
+    "                        union all\n"
+    "                        select ne.codigo_cliente, nf.cep_dest, r.representante\n"
+    PG_DEVOLUCOES_NOTAS_FROM "\n"
+    "                           and " PG_ITEM_LISTADO ") u\n"
+    "                 group by u.codigo_cliente, u.cep_dest) m,\n"
+    "               quarv_fin.cliente c,\n"
+    "               " PG_EMPRESA " k\n"
+    "         where c.codigo_cliente = m.codigo_cliente) x\n"
+    " group by x.razao_social, x.cnpj_cliente, x.cep, x.nome_fantasia, x.estado, x.cidade, x.bairro,\n"
+    "          x.endereco, x.data_cadastro, x.contato\n"
+    " order by x.razao_social, x.cnpj_cliente, x.cep",
 };
 
 // The title row first, then the sales movement rows summed per transaction

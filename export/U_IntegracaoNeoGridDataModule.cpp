@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <stdexcept>
@@ -58,28 +60,89 @@ private:
     db::Query *m_query;
 };
 
+// The recipient reads a line as its values between ";" and a file as its
+// lines between CR LF, so a value holding either character would shift every
+// field after it or split its line: they are removed from every value (as
+// the ERP does for the address and the contact). Cleans linha from `inicio`,
+// where the value begins, in place; true when a character was removed.
+bool removerSeparadores(QString &linha, qsizetype inicio)
+{
+    QChar *dados = linha.data();
+    const qsizetype fim = linha.size();
+    const auto separador = [](QChar c) {
+        return c == QLatin1Char(';') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    };
+    qsizetype i = inicio;
+    while (i < fim && !separador(dados[i]))
+        ++i;
+    if (i == fim)
+        return false;
+    qsizetype destino = i;
+    for (++i; i < fim; ++i)
+        if (!separador(dados[i]))
+            dados[destino++] = dados[i];
+    linha.truncate(destino);
+    return true;
+}
+
+// A company's folder as text that is equal for two companies when the run
+// writes both companies' files into one folder: absolute, with "." and ".."
+// resolved and no separator at the end (an empty folder is the current one).
+// Compared without regard to case where file names ignore it (Windows);
+// two names of one folder through a link are told apart by the check's
+// second look, at the folders themselves.
+QString pastaComparavel(const QString &caminho)
+{
+    const QString texto = caminho.isEmpty() ? QStringLiteral(".") : QDir::fromNativeSeparators(caminho);
+    return QDir::cleanPath(QDir(texto).absolutePath());
+}
+
+bool mesmaPasta(const QString &a, const QString &b)
+{
+    // File names ignore case on Windows, the system whose separator is "\\".
+    const Qt::CaseSensitivity caixa =
+        QDir::separator() == QLatin1Char('\\') ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (a.compare(b, caixa) == 0)
+        return true;
+    const QString canonicaA = QFileInfo(a).canonicalFilePath();
+    return !canonicaA.isEmpty() && canonicaA == QFileInfo(b).canonicalFilePath();
+}
+
 } // namespace
 
 // The lines of one file. They go straight to a temporary file beside the final
 // one, which takes the final name only when the whole file is written: a
 // failure leaves neither a partial file nor a damaged earlier one, and no file
 // is held in memory.
+//
+// A final name that is a symbolic link is refused: QSaveFile follows the link
+// and would put the file in place of the link's target, so anyone who may
+// write to a shared export folder could have a run replace any file the
+// exporting account may write. The name is looked at without following it,
+// before the temporary file is made and again after (a link made in between).
 class TF_IntegracaoNeoGridDataModule::TLinhas
 {
 public:
     explicit TLinhas(const QString &caminho_completo) : m_arquivo(caminho_completo)
     {
+        m_tempo.start();
+        recusarLink(caminho_completo);
         if (!m_arquivo.open(QIODevice::WriteOnly))
             throw ErroArquivo(QStringLiteral("Não foi possível criar o arquivo %1: %2")
                                   .arg(QDir::toNativeSeparators(caminho_completo), m_arquivo.errorString()));
+        recusarLink(caminho_completo);
         escrever(QByteArrayLiteral("\xEF\xBB\xBF"));
     }
 
-    void Add(const QString &linha)
+    // One line; the CR LF that ends it is added here.
+    void Add(QString &linha)
     {
+        linha += QLatin1String("\r\n");
         escrever(linha.toUtf8());
-        escrever(QByteArrayLiteral("\r\n"));
     }
+
+    // A value of the file had a separator or a line break removed.
+    void valorAlterado() { ++m_valoresAlterados; }
 
     // Puts the file in place under its final name, replacing an earlier one.
     void SaveToFile()
@@ -93,15 +156,36 @@ public:
 
     QString fileName() const { return m_arquivo.fileName(); }
 
+    // The figures of the run report, once the file is in place.
+    ArquivoGerado figuras(qint64 linhasDetalhe) const
+    {
+        return ArquivoGerado{fileName(), linhasDetalhe, m_bytes, double(m_tempo.nsecsElapsed()) / 1e9,
+                             m_valoresAlterados};
+    }
+
 private:
     void escrever(const QByteArray &bytes)
     {
         if (m_arquivo.write(bytes) != bytes.size())
             throw ErroArquivo(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                                   .arg(QDir::toNativeSeparators(m_arquivo.fileName()), m_arquivo.errorString()));
+        m_bytes += bytes.size();
+    }
+
+    void recusarLink(const QString &caminho_completo)
+    {
+        if (!QFileInfo(caminho_completo).isSymLink())
+            return;
+        m_arquivo.cancelWriting();
+        throw ErroArquivo(QStringLiteral("O arquivo %1 é um link simbólico; a exportação não grava através de "
+                                         "links. Remova o link da pasta.")
+                              .arg(QDir::toNativeSeparators(caminho_completo)));
     }
 
     QSaveFile m_arquivo; // discards the temporary file unless committed
+    QElapsedTimer m_tempo;
+    qint64 m_bytes = 0;
+    qint64 m_valoresAlterados = 0;
 };
 
 TF_IntegracaoNeoGridDataModule::TF_IntegracaoNeoGridDataModule(QObject *owner) : QObject(owner)
@@ -154,6 +238,7 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
     Q_EmpresaSelecionada->setParam(QStringLiteral("codigo_empresa"), codigo_empresa, db::ParamType::Float);
     Q_EmpresaSelecionada->setParam(QStringLiteral("data_final"), data_final, db::ParamType::Date);
     Q_EmpresaSelecionada->open();
+    carregar_pastas(data_final);
 
     while (!Q_EmpresaSelecionada->eof()) {
         const auto coluna = [this](const char *nome) {
@@ -162,9 +247,10 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
         const double empresa = Q_EmpresaSelecionada->fieldByName(QStringLiteral("codigo_empresa")).asFloat();
         const QString caminho = coluna("integracao_neogrid_caminho");
 
-        m_resultados.append(ResultadoEmpresa{int(empresa), QString(), QStringList()});
+        m_resultados.append(ResultadoEmpresa{int(empresa), QString(), QStringList(), {}});
         QString mensagem;
         try {
+            conferir_pasta(empresa, caminho, coluna("nome_arquivo_produtos"));
             gerar_arquivo_produtos(empresa, caminho, coluna("nome_arquivo_produtos"));
             gerar_arquivo_cds(empresa, caminho, coluna("nome_arquivo_cds"));
             gerar_arquivo_estoque(empresa, caminho, coluna("nome_arquivo_estoque"), data_inicial, data_final);
@@ -197,14 +283,47 @@ QString TF_IntegracaoNeoGridDataModule::arquivo(double codigo_empresa, const QSt
     return completo + nome_arquivo;
 }
 
-void TF_IntegracaoNeoGridDataModule::gravar(TLinhas &linhas)
+void TF_IntegracaoNeoGridDataModule::gravar(TLinhas &linhas, qint64 linhasDetalhe)
 {
     linhas.SaveToFile();
     m_resultados.last().arquivos.append(linhas.fileName());
+    m_resultados.last().gerados.append(linhas.figuras(linhasDetalhe));
 }
 
-void TF_IntegracaoNeoGridDataModule::ler(db::Query *query, TLinhas &linhas, const QVariant &codigo_empresa,
-                                         const QDate &data_inicial, const QDate &data_final)
+void TF_IntegracaoNeoGridDataModule::carregar_pastas(const QDate &data_final)
+{
+    // The company selection of a run of every company.
+    db::Query todas(Global_Library->DBXConnection);
+    todas.setSql(exportsql::Q_EmpresaSelecionada);
+    todas.setParam(QStringLiteral("codigo_empresa"), 0, db::ParamType::Float);
+    todas.setParam(QStringLiteral("data_final"), data_final, db::ParamType::Date);
+    todas.open();
+    m_pastas.clear();
+    for (; !todas.eof(); todas.next())
+        m_pastas.append(PastaEmpresa{todas.fieldByName(QStringLiteral("codigo_empresa")).asFloat(),
+                                     pastaComparavel(todas.fieldByName(QStringLiteral("integracao_neogrid_caminho")).asString()),
+                                     todas.fieldByName(QStringLiteral("nome_arquivo_produtos")).asString().left(2)});
+}
+
+void TF_IntegracaoNeoGridDataModule::conferir_pasta(double codigo_empresa, const QString &caminho,
+                                                    const QString &nome_arquivo) const
+{
+    const QString pasta = pastaComparavel(caminho);
+    const QString prefixo = nome_arquivo.left(2);
+    for (const PastaEmpresa &outra : m_pastas) {
+        if (outra.codigo_empresa == codigo_empresa || outra.prefixo != prefixo || !mesmaPasta(pasta, outra.pasta))
+            continue;
+        throw ErroArquivo(QStringLiteral("As empresas %1 e %2 gravam na mesma pasta (%3) arquivos de mesmo nome "
+                                         "(%4_ACC_...): os de uma substituiriam os da outra. Configure uma pasta "
+                                         "para cada empresa.")
+                              .arg(qlonglong(codigo_empresa))
+                              .arg(qlonglong(outra.codigo_empresa))
+                              .arg(QDir::toNativeSeparators(pasta), prefixo));
+    }
+}
+
+qint64 TF_IntegracaoNeoGridDataModule::ler(db::Query *query, TLinhas &linhas, const QVariant &codigo_empresa,
+                                           const QDate &data_inicial, const QDate &data_final)
 {
     Fechar fechar(query);
     query->close();
@@ -215,23 +334,27 @@ void TF_IntegracaoNeoGridDataModule::ler(db::Query *query, TLinhas &linhas, cons
     if (data_final.isValid())
         query->setParam(QStringLiteral("data_final"), data_final, db::ParamType::Date);
     query->open();
-    adicionar_linhas(query, linhas);
+    return adicionar_linhas(query, linhas);
 }
 
-void TF_IntegracaoNeoGridDataModule::adicionar_linhas(db::Query *query, TLinhas &linhas)
+qint64 TF_IntegracaoNeoGridDataModule::adicionar_linhas(db::Query *query, TLinhas &linhas)
 {
-    const int campos = query->fieldCount();
-    QString linha;
-    while (!query->eof()) {
-        linha.clear();
-        for (int i = 0; i < campos; ++i) {
+    qint64 quantas = 0;
+    QString linha; // one buffer for every line
+    query->readTextToEnd([&](const QStringList &valores) {
+        linha.resize(0);
+        for (qsizetype i = 0; i < valores.size(); ++i) {
             if (i > 0)
                 linha += QLatin1Char(';');
-            linha += query->field(i).asString();
+            const qsizetype inicio = linha.size();
+            linha += valores.at(i);
+            if (removerSeparadores(linha, inicio))
+                linhas.valorAlterado();
         }
         linhas.Add(linha);
-        query->next();
-    }
+        ++quantas;
+    });
+    return quantas;
 }
 
 void TF_IntegracaoNeoGridDataModule::gerar_arquivo_produtos(double codigo_empresa, const QString &caminho,
@@ -239,9 +362,9 @@ void TF_IntegracaoNeoGridDataModule::gerar_arquivo_produtos(double codigo_empres
 {
     TLinhas linhas(arquivo(codigo_empresa, caminho, nome_arquivo));
     ler(Q_Cabecalho, linhas, codigo_empresa);
-    ler(Q_Produto, linhas, codigo_empresa);
+    const qint64 detalhes = ler(Q_Produto, linhas, codigo_empresa);
     ler(Q_Fim, linhas);
-    gravar(linhas);
+    gravar(linhas, detalhes);
 }
 
 void TF_IntegracaoNeoGridDataModule::gerar_arquivo_cds(double codigo_empresa, const QString &caminho,
@@ -249,9 +372,9 @@ void TF_IntegracaoNeoGridDataModule::gerar_arquivo_cds(double codigo_empresa, co
 {
     TLinhas linhas(arquivo(codigo_empresa, caminho, nome_arquivo));
     ler(Q_Cabecalho, linhas, codigo_empresa);
-    ler(Q_CDS, linhas, codigo_empresa);
+    const qint64 detalhes = ler(Q_CDS, linhas, codigo_empresa);
     ler(Q_Fim, linhas);
-    gravar(linhas);
+    gravar(linhas, detalhes);
 }
 
 void TF_IntegracaoNeoGridDataModule::gerar_arquivo_estoque(double codigo_empresa, const QString &caminho,
@@ -261,9 +384,9 @@ void TF_IntegracaoNeoGridDataModule::gerar_arquivo_estoque(double codigo_empresa
     TLinhas linhas(arquivo(codigo_empresa, caminho, nome_arquivo));
     ler(Q_CabecalhoMovimento, linhas, codigo_empresa, data_inicial, data_final);
     // The stock is the one before the period starts: no final date.
-    ler(Q_PosicaoEstoque, linhas, codigo_empresa, data_inicial);
+    const qint64 detalhes = ler(Q_PosicaoEstoque, linhas, codigo_empresa, data_inicial);
     ler(Q_Fim, linhas);
-    gravar(linhas);
+    gravar(linhas, detalhes);
 }
 
 void TF_IntegracaoNeoGridDataModule::gerar_arquivo_vendas(double codigo_empresa, const QString &caminho,
@@ -272,9 +395,9 @@ void TF_IntegracaoNeoGridDataModule::gerar_arquivo_vendas(double codigo_empresa,
 {
     TLinhas linhas(arquivo(codigo_empresa, caminho, nome_arquivo));
     ler(Q_CabecalhoMovimento, linhas, codigo_empresa, data_inicial, data_final);
-    ler(Q_Vendas, linhas, codigo_empresa, data_inicial, data_final);
+    const qint64 detalhes = ler(Q_Vendas, linhas, codigo_empresa, data_inicial, data_final);
     ler(Q_Fim, linhas);
-    gravar(linhas);
+    gravar(linhas, detalhes);
 }
 
 void TF_IntegracaoNeoGridDataModule::gerar_arquivo_clientes(double codigo_empresa, const QString &caminho,
@@ -283,9 +406,9 @@ void TF_IntegracaoNeoGridDataModule::gerar_arquivo_clientes(double codigo_empres
 {
     TLinhas linhas(arquivo(codigo_empresa, caminho, nome_arquivo));
     ler(Q_Cabecalho, linhas, codigo_empresa);
-    ler(Q_Clientes, linhas, codigo_empresa, data_inicial, data_final);
+    const qint64 detalhes = ler(Q_Clientes, linhas, codigo_empresa, data_inicial, data_final);
     ler(Q_Fim, linhas);
-    gravar(linhas);
+    gravar(linhas, detalhes);
 }
 
 void TF_IntegracaoNeoGridDataModule::gerar_arquivo_vendas_resumo(double codigo_empresa, const QString &caminho,
@@ -293,8 +416,9 @@ void TF_IntegracaoNeoGridDataModule::gerar_arquivo_vendas_resumo(double codigo_e
                                                                  const QDate &data_inicial, const QDate &data_final)
 {
     TLinhas linhas(arquivo(codigo_empresa, caminho, nome_arquivo));
-    ler(Q_ResumoVendas, linhas, codigo_empresa, data_inicial, data_final);
-    gravar(linhas);
+    // The title is the query's first row, not a detail line.
+    const qint64 linhasResumo = ler(Q_ResumoVendas, linhas, codigo_empresa, data_inicial, data_final);
+    gravar(linhas, qMax<qint64>(0, linhasResumo - 1));
 }
 
 // A history row that cannot be written does not stop the run, but it is not

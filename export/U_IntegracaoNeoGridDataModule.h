@@ -60,22 +60,40 @@ private:
     void gerar_arquivo_vendas_resumo(double codigo_empresa, const QString &caminho, const QString &nome_arquivo,
                                      const QDate &data_inicial, const QDate &data_final);
 
-    // One line per row, from the current row to the end; fields joined by ";".
-    void adicionar_linhas(db::Query *query, TLinhas &linhas);
+    // One line per row, from the current row to the end; fields joined by
+    // ";", each value without ";", CR and LF. Returns the number of lines.
+    qint64 adicionar_linhas(db::Query *query, TLinhas &linhas);
 
     void Q_historicoAfterInsert(db::Query &DataSet);
     void Q_historicoAfterPost(db::Query &DataSet);
 
     // Opens a query with its parameters and appends its rows to the file.
-    // Only the parameters given are bound (Q_Fim takes none).
-    void ler(db::Query *query, TLinhas &linhas, const QVariant &codigo_empresa = QVariant(),
-             const QDate &data_inicial = QDate(), const QDate &data_final = QDate());
+    // Only the parameters given are bound (Q_Fim takes none). Returns the
+    // number of lines appended.
+    qint64 ler(db::Query *query, TLinhas &linhas, const QVariant &codigo_empresa = QVariant(),
+               const QDate &data_inicial = QDate(), const QDate &data_final = QDate());
     // Full path of a writer's file, reported to the progress callback.
     QString arquivo(double codigo_empresa, const QString &caminho, const QString &nome_arquivo);
-    // Puts the complete file in place and lists it in the company's outcome.
-    void gravar(TLinhas &linhas);
+    // Puts the complete file in place and lists it in the company's outcome
+    // with its figures (linhasDetalhe: the lines of its detail query).
+    void gravar(TLinhas &linhas, qint64 linhasDetalhe);
+
+    // Every company with a product list, with the folder its files go to and
+    // the two characters its file names begin with.
+    struct PastaEmpresa
+    {
+        double codigo_empresa;
+        QString pasta;   // as pastaComparavel() gives it
+        QString prefixo; // e.g. "12" for the companies 12 and 120 to 129
+    };
+    void carregar_pastas(const QDate &data_final);
+    // Refuses, before anything is written, a company whose folder is also
+    // the folder of another company whose file names begin alike: each run
+    // of one would replace the other's files.
+    void conferir_pasta(double codigo_empresa, const QString &caminho, const QString &nome_arquivo) const;
     void gravar_historico(double codigo_empresa, const QString &caminho, const QDate &data_inicial,
                           const QDate &data_final, bool Automatico, const QString &mensagem);
 
     QList<ResultadoEmpresa> m_resultados; // the run under way
+    QList<PastaEmpresa> m_pastas;         // read at the start of the run
 };

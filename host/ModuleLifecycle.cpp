@@ -1,13 +1,11 @@
 #include "ModuleLifecycle.h"
 
 #include "ConsoleEntry.h"
-#include "SettingsText.h"
+#include "ModuleCore.h"
 
 #include "data/U_Global_Library.h"
 #include "forms/ModuleSearchDialogs.h"
 #include "widgets/KeyDispatch.h"
-#include "db/Connection.h"
-#include "db/FormatSettings.h"
 
 #include <QApplication>
 
@@ -17,8 +15,6 @@ namespace {
 
 // The module's own application object, when the host process had none.
 QApplication *g_ownApplication = nullptr;
-
-QObject *applicationObject() { return QCoreApplication::instance(); }
 
 void ensureApplication()
 {
@@ -40,16 +36,13 @@ void ensureApplication()
 void load()
 {
     ensureApplication();
-    db::FormatSettings::current() = db::FormatSettings::fromSystemLocale();
-    if (!Global_Library) {
-        Global_Library = new TGlobal_Library(applicationObject());
-        // The search dialogs bind their statements to the library's
-        // connection while they are created. A host that runs Qt without
-        // widgets gets no windows from the module.
-        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-            CreateModuleSearchDialogs();
-    }
-    db::FormatSettings::current().shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    const bool first = !Global_Library;
+    core::load();
+    // The search dialogs bind their statements to the library's connection
+    // while they are created. A host that runs Qt without widgets gets no
+    // windows from the module.
+    if (first && qobject_cast<QApplication *>(QCoreApplication::instance()))
+        CreateModuleSearchDialogs();
 }
 
 void ensureLoaded()
@@ -61,9 +54,7 @@ void ensureLoaded()
 void libExit()
 {
     ReleaseModuleSearchDialogs();
-    TGlobal_Library *lib = Global_Library;
-    Global_Library = nullptr;
-    delete lib;
+    core::release();
 }
 
 void unload()
@@ -79,17 +70,7 @@ void dbSync(const QString &settingsText)
 {
     ensureApplication();
     ensureLoaded();
-    const SettingsText settings = SettingsText::parse(settingsText);
-    db::Connection *c = Global_Library->DBXConnection;
-    c->setDatabase(settings.value(QStringLiteral("SERVER NAME")));
-    c->setUserName(settings.value(QStringLiteral("USER NAME")));
-    c->setPassword(settings.value(QStringLiteral("PASSWORD")));
-    const QString company = settings.value(QStringLiteral("DEFAULT COMPANY"));
-    if (company.isEmpty())
-        c->removeParam(QStringLiteral("DEFAULT COMPANY"));
-    else
-        c->setParam(QStringLiteral("DEFAULT COMPANY"), company);
-    c->open();
+    core::connect(settingsText);
 }
 
 void setEmpresa(double codigoEmpresa)

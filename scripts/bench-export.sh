@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
-# How the export compares with a plain dump of the same data: builds what it
-# needs, starts a private PostgreSQL cluster, fills company 1 of a fresh test
-# ERP at the scale asked (testerp/gen-scale.sql), then times gerar_arquivos
-# (through neogrid-export, with the summary) against psql dumping the same six
-# statements with \copy, and prints both wall times, peak memories and their
-# ratios, with the time per file. Stops the cluster again. A measurement, not
-# a test: it fails only when a side fails.
+# How the export compares with independent dumps of the same data: builds what
+# it needs, starts a private PostgreSQL cluster, fills company 1 of a fresh
+# test ERP at the scale asked (testerp/gen-scale.sql), then times
+# gerar_arquivos (through neogrid-export, with the summary) against
+#  - scripts/bench-dump.sql: the same six files, byte for byte, dumped by psql
+#    from SQL written by hand from the file layouts (the yardstick: it shares
+#    no statement with the export; its files are checked equal to the
+#    export's), and
+#  - psql dumping the export's own six statements with \copy (isolates the
+#    client's cost),
+# and prints the wall times, peak memories and ratios, with the time per
+# file. Stops the cluster again. A measurement, not a test: it fails only
+# when a side fails or the yardstick's files differ from the export's.
 #
 #   bash scripts/bench-export.sh [ITEMS [CUSTOMERS [PRODUCTS]]]   (default 100000 20000 5000)
 #
 # Environment: NEOGRID_BUILD_DIR (default build); BENCH_ROUNDS (default 3:
 # the figures are the medians, beside the fastest round); BENCH_KEEP=1 keeps
-# the generated files in the work folder it names. PGOPTIONS reaches both
-# sides' sessions, e.g. PGOPTIONS='-c jit=off': at the default scale
-# PostgreSQL's JIT compiles the sales statement, which takes both sides alike
-# more than a second.
+# the generated files in the work folder it names. PGOPTIONS reaches every
+# side's session.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,7 +49,7 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
-mkdir "$work/export" "$work/copy"
+mkdir "$work/export" "$work/copy" "$work/dump"
 
 bash testerp/pgcluster.sh start "$envfile"
 set -a; . "$envfile"; set +a
@@ -63,4 +67,4 @@ echo
 export NEOGRID_DB_DRIVER=postgresql NEOGRID_ROLE_PASSWORD QT_QPA_PLATFORM=offscreen
 
 "$build/bench-export" --settings "$work/settings" --neogrid-export "$build/neogrid-export" --database quarv \
-  --copy-dir "$work/copy" --company 1 --from 2024-03-01 --to 2024-03-31 --rounds "$rounds"
+  --copy-dir "$work/copy" --dump-script scripts/bench-dump.sql --dump-dir "$work/dump" --company 1 --from 2024-03-01 --to 2024-03-31 --rounds "$rounds"

@@ -3,10 +3,10 @@
 // unattended command and folder texts the file system refuses. Each is
 // handled as the module's rules say or refused with a clear message; none
 // crashes, none leaves a half-written file.
+#include "support/ExportFixture.h"
 #include "support/FaultSupport.h"
 #include "support/TestDb.h"
 
-#include "data/HostProgram.h"
 #include "data/U_Global_Library.h"
 #include "db/DbError.h"
 #include "db/FormatSettings.h"
@@ -19,7 +19,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -87,8 +86,8 @@ private:
     void *m_lib = nullptr;
 };
 
-const QDate Inicio(2024, 1, 1);
-const QDate Fim(2024, 1, 31);
+const QDate Inicio = ExportFixture::inicio();
+const QDate Fim = ExportFixture::fim();
 
 } // namespace
 
@@ -97,15 +96,14 @@ class TestBadInput : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDb> m_db;
-    std::unique_ptr<QTemporaryDir> m_pastas;
+    std::unique_ptr<ExportFixture> m_fixture;
     QString m_pasta5;
     QString m_pasta123;
 
     int sessoesDoModulo()
     {
-        return m_db->value(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' "
-                                          "AND usename = 'neogrid'").arg(m_db->name())).toInt();
+        return db().value(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' "
+                                          "AND usename = 'neogrid'").arg(db().name())).toInt();
     }
 
     static QVariant valorDaSessao(const QString &sql)
@@ -116,19 +114,13 @@ private:
         return q.field(0).value();
     }
 
-    void definirPasta(int empresa, const QString &pasta)
-    {
-        QSqlQuery q(m_db->admin());
-        q.prepare(QStringLiteral("UPDATE quarv_fis.empresa SET integracao_neogrid_caminho = ? WHERE codigo_empresa = ?"));
-        q.addBindValue(pasta);
-        q.addBindValue(empresa);
-        QVERIFY(q.exec());
-    }
+    TestDb &db() const { return m_fixture->db(); }
+    void definirPasta(int empresa, const QString &pasta) const { m_fixture->definirPasta(empresa, pasta); }
 
     // "company|message" of every history row, in the order written.
     QStringList historico()
     {
-        QSqlQuery q(m_db->admin());
+        QSqlQuery q(db().admin());
         q.exec(QStringLiteral("SELECT codigo_empresa, coalesce(mensagem_integracao, '') "
                               "FROM quarv_ven.historico_neogrid ORDER BY id_historico_neogrid"));
         QStringList rows;
@@ -140,32 +132,21 @@ private:
 private slots:
     void initTestCase()
     {
-        m_db = std::make_unique<TestDb>(QStringLiteral("badinput"));
-        m_db->execFile(QStringLiteral(NEOGRID_SOURCE_DIR "/tests/fixtures/export_fixture.sql"));
-        m_pastas = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_pastas->isValid());
-        m_pasta5 = m_pastas->filePath(QStringLiteral("cinco"));
-        m_pasta123 = m_pastas->filePath(QStringLiteral("cento-e-vinte-e-tres"));
-        setHostProgramFolderOverride(m_pastas->filePath(QStringLiteral("host")));
+        m_fixture = std::make_unique<ExportFixture>(QStringLiteral("badinput"));
+        m_pasta5 = m_fixture->pasta(5);
+        m_pasta123 = m_fixture->pasta(123);
     }
 
     void cleanupTestCase()
     {
         module::libExit();
-        m_db.reset();
-        m_pastas.reset();
-        setHostProgramFolderOverride(QString());
+        m_fixture.reset();
     }
 
     void init()
     {
-        QVERIFY(QDir(m_pasta5).removeRecursively());
-        QVERIFY(QDir(m_pasta123).removeRecursively());
-        QVERIFY(QDir().mkpath(m_pasta5));
-        QVERIFY(QDir().mkpath(m_pasta123));
-        definirPasta(5, m_pasta5);
-        definirPasta(123, m_pasta123);
-        m_db->exec(QStringLiteral("DELETE FROM quarv_ven.historico_neogrid"));
+        QVERIFY(m_fixture->recriarPastas());
+        db().exec(QStringLiteral("DELETE FROM quarv_ven.historico_neogrid"));
     }
 
     // Settings texts handed to DBSyncXE of the loaded library, as bytes the
@@ -179,7 +160,7 @@ private slots:
         QTest::addColumn<bool>("conecta");
         QTest::addColumn<QString>("motivo"); // part of the error, when there is one to expect
 
-        const QByteArray servidor = "SERVER NAME=" + m_db->serverName().toLocal8Bit();
+        const QByteArray servidor = "SERVER NAME=" + db().serverName().toLocal8Bit();
         const QByteArray usuario = "USER NAME=" + TestDb::envValue(QStringLiteral("NEOGRID_PG_USER")).toLocal8Bit();
         const QByteArray senha = "PASSWORD=" + TestDb::envValue(QStringLiteral("NEOGRID_PG_PASSWORD")).toLocal8Bit();
         const QByteArray valido = servidor + "\r\n" + usuario + "\r\n" + senha + "\r\n";
@@ -233,7 +214,7 @@ private slots:
         }
 
         // Still usable: a good text connects.
-        const QByteArray bom = m_db->settingsText().toLocal8Bit();
+        const QByteArray bom = db().settingsText().toLocal8Bit();
         modulo.DBSyncXE(nullptr, nullptr, bom.constData());
         QVERIFY2(QByteArray(modulo.NeoGridLastError()).isEmpty(), modulo.NeoGridLastError());
         QTRY_COMPARE(sessoesDoModulo(), 1);
@@ -267,7 +248,7 @@ private slots:
         QFETCH(double, empresa);
         module::load();
         db::FormatSettings::current().decimalSeparator = QLatin1Char('.');
-        module::dbSync(m_db->settingsText(valor));
+        module::dbSync(db().settingsText(valor));
         QCOMPARE(valorDaSessao(QStringLiteral("select quarv.pkg_quarv_get_empresa()")).toDouble(), empresa);
         QTRY_COMPARE(sessoesDoModulo(), 1);
     }
@@ -293,7 +274,7 @@ private slots:
         QFETCH(QDate, inicio);
         QFETCH(QDate, fim);
         module::load();
-        module::dbSync(m_db->settingsText());
+        module::dbSync(db().settingsText());
         const QStringList pastas{m_pasta5, m_pasta123};
         const QStringList prefixos{QStringLiteral("05"), QStringLiteral("12")};
 
@@ -356,7 +337,7 @@ private slots:
     {
         QFETCH(QString, pasta);
         QFETCH(QString, motivo);
-        const QString base = m_pastas->filePath(QStringLiteral("recusadas"));
+        const QString base = m_fixture->caminho(QStringLiteral("recusadas"));
         QVERIFY(QDir(base).removeRecursively());
         QVERIFY(QDir().mkpath(base));
         QFile comum(base + QStringLiteral("/arquivo-comum"));
@@ -366,7 +347,7 @@ private slots:
         const auto antes = faults::folderContents(base);
         definirPasta(5, base + pasta);
         module::load();
-        module::dbSync(m_db->settingsText());
+        module::dbSync(db().settingsText());
 
         TF_IntegracaoNeoGridDataModule dm;
         const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, true, true);
@@ -420,7 +401,7 @@ private slots:
         QFETCH(QStringList, argumentos);
         QFETCH(QString, motivo);
         QProcess p;
-        p.start(QStringLiteral(NEOGRID_BINARY_DIR "/neogrid-export"), argumentos);
+        p.start(ExportFixture::comando(), argumentos);
         QVERIFY(p.waitForFinished(60000));
         const QByteArray err = p.readAllStandardError();
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);

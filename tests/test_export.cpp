@@ -3,35 +3,28 @@
 // (company 5 active with every edge case, company 123 inactive, company 7
 // without products; period January 2024), and the run's outcome: history rows,
 // the final message (composed here, shown by the screen), failures, folders.
+#include "support/ExportFixture.h"
 #include "support/ScriptedDialogs.h"
-#include "support/TestDb.h"
 
-#include "data/HostProgram.h"
-#include "db/FormatSettings.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
-const QDate Inicio(2024, 1, 1);
-const QDate Fim(2024, 1, 31);
+const QDate Inicio = ExportFixture::inicio();
+const QDate Fim = ExportFixture::fim();
 const QString TituloErro = QStringLiteral("Erro na geração dos Arquivos NeoGrid/Virivovo!");
 const QString Sucesso = QStringLiteral("Arquivos gerados com suceso!");
-
-const QStringList Tipos = {QStringLiteral("CADPROD"), QStringLiteral("CADSITE"), QStringLiteral("POSESTQ"),
-                           QStringLiteral("SELLOUT"), QStringLiteral("PDVS"), QStringLiteral("SELLOUTALL")};
-
-QString nomeArquivo(const QString &prefixo, const QString &tipo)
-{
-    return QStringLiteral("%1_ACC_%2_20240131.txt").arg(prefixo, tipo);
-}
+const QStringList Tipos = ExportFixture::tipos();
+const auto nomeArquivo = &ExportFixture::nomeArquivo;
+const auto esperado = &ExportFixture::esperado;
 
 QByteArray lerArquivo(const QString &caminho)
 {
@@ -39,11 +32,6 @@ QByteArray lerArquivo(const QString &caminho)
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray("<missing: ") + caminho.toUtf8() + '>';
     return f.readAll();
-}
-
-QString esperado(const QString &nome)
-{
-    return QStringLiteral(NEOGRID_SOURCE_DIR "/tests/expected/export/") + nome;
 }
 
 // Whole-file comparison that names the first differing line when it fails.
@@ -99,19 +87,15 @@ class TestExport : public QObject
 
 private:
     // One fresh database with the fixture and a connected module per test.
-    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<ExportFixture> m_fixture;
     std::unique_ptr<ModuleSession> m_sessao;
-    std::unique_ptr<QTemporaryDir> m_pastas;
     std::unique_ptr<ScriptedDialogs> m_dialogos;
     MensagemFinal m_final; // what the last attended run tells the user
     QString m_pasta5;
     QString m_pasta123;
 
-    void definirPasta(int empresa, const QString &pasta)
-    {
-        m_db->exec(QStringLiteral("UPDATE quarv_fis.empresa SET integracao_neogrid_caminho = '%1' "
-                                  "WHERE codigo_empresa = %2").arg(pasta).arg(empresa));
-    }
+    TestDb &db() const { return m_fixture->db(); }
+    void definirPasta(int empresa, const QString &pasta) const { m_fixture->definirPasta(empresa, pasta); }
 
     // The run itself shows no box (the scripted dialogs fail the test on
     // one); an attended run's message is what its screen will show.
@@ -131,7 +115,7 @@ private:
     // The history rows as "company|automatico|folder|message" in the order written.
     QStringList historico()
     {
-        QSqlQuery q(m_db->admin());
+        QSqlQuery q(db().admin());
         q.exec(QStringLiteral("SELECT codigo_empresa, automatico, coalesce(caminho_arquivos, '<null>'), "
                               "coalesce(mensagem_integracao, '<null>'), data_inicial, data_final "
                               "FROM quarv_ven.historico_neogrid ORDER BY id_historico_neogrid"));
@@ -151,7 +135,7 @@ private:
     // with a server error, while every other company gets its real stock.
     void estoqueFalhaNaEmpresa5()
     {
-        m_db->exec(QStringLiteral(
+        db().exec(QStringLiteral(
             "CREATE OR REPLACE FUNCTION quarv_mat.estoque_atual_almoxarifado(material numeric, "
             "almoxarifado numeric, data timestamp) RETURNS numeric LANGUAGE plpgsql STABLE AS $$ "
             "BEGIN IF almoxarifado = 1 THEN RAISE EXCEPTION 'estoque do almoxarifado % indisponível', "
@@ -164,22 +148,14 @@ private:
 private slots:
     void init()
     {
-        m_db = std::make_unique<TestDb>(QStringLiteral("export"));
-        m_db->execFile(QStringLiteral(NEOGRID_SOURCE_DIR "/tests/fixtures/export_fixture.sql"));
-        m_pastas = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_pastas->isValid());
-        m_pasta5 = m_pastas->filePath(QStringLiteral("cinco"));
-        m_pasta123 = m_pastas->filePath(QStringLiteral("cento-e-vinte-e-tres"));
-        QVERIFY(QDir().mkpath(m_pasta5));
-        QVERIFY(QDir().mkpath(m_pasta123));
-        definirPasta(5, m_pasta5);
+        m_fixture = std::make_unique<ExportFixture>(QStringLiteral("export"));
+        m_pasta5 = m_fixture->pasta(5);
+        m_pasta123 = m_fixture->pasta(123);
         definirPasta(123, m_pasta123 + QLatin1Char('/'));
-        definirPasta(7, m_pastas->path());
-        setHostProgramFolderOverride(m_pastas->filePath(QStringLiteral("host")));
+        definirPasta(7, m_fixture->raiz());
 
-        m_sessao = std::make_unique<ModuleSession>(*m_db);
-        // The expected files are written with a decimal comma on the workstation.
-        db::FormatSettings::current().decimalSeparator = QLatin1Char(',');
+        m_sessao = std::make_unique<ModuleSession>(db());
+        ExportFixture::usarVirgulaDecimal();
         m_dialogos = std::make_unique<ScriptedDialogs>();
         m_final = MensagemFinal();
     }
@@ -188,9 +164,7 @@ private slots:
     {
         m_dialogos.reset();
         m_sessao.reset();
-        m_db.reset();
-        m_pastas.reset();
-        setHostProgramFolderOverride(QString());
+        m_fixture.reset();
     }
 
     // Each company alone: six files byte for byte, one history row, the
@@ -250,7 +224,7 @@ private slots:
             COMPARE_FILE(QDir(m_pasta123).filePath(nomeArquivo(QStringLiteral("12"), tipo)),
                          nomeArquivo(QStringLiteral("12"), tipo));
         }
-        QCOMPARE(arquivosEm(m_pastas->path()), QStringList()); // company 7
+        QCOMPARE(arquivosEm(m_fixture->raiz()), QStringList()); // company 7
         QCOMPARE(historico(), (QStringList{QStringLiteral("5|0|%1|<null>").arg(m_pasta5),
                                            QStringLiteral("123|0|%1/|<null>").arg(m_pasta123)}));
         QVERIFY(m_dialogos->boxes.isEmpty());
@@ -266,7 +240,7 @@ private slots:
         gerar(0);
         const QByteArray estoqueAnterior =
             lerArquivo(QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("POSESTQ"))));
-        const QString pastaNova = m_pastas->filePath(QStringLiteral("cinco-nova"));
+        const QString pastaNova = m_fixture->caminho(QStringLiteral("cinco-nova"));
         QVERIFY(QDir().mkpath(pastaNova));
         estoqueFalhaNaEmpresa5();
         m_dialogos->clear();
@@ -349,7 +323,7 @@ private slots:
     void listaDeProdutosVazia()
     {
         QCOMPARE(gerar(7), QStringList());
-        QCOMPARE(arquivosEm(m_pastas->path()), QStringList());
+        QCOMPARE(arquivosEm(m_fixture->raiz()), QStringList());
         QCOMPARE(historico(), QStringList());
         QVERIFY(m_dialogos->boxes.isEmpty());
         QCOMPARE(m_final.texto, Sucesso);
@@ -377,7 +351,7 @@ private slots:
     // layer's message, naming the file, and the next company is done.
     void pastaInexistente()
     {
-        const QString ausente = m_pastas->filePath(QStringLiteral("nao-existe"));
+        const QString ausente = m_fixture->caminho(QStringLiteral("nao-existe"));
         definirPasta(5, ausente);
         gerar(0);
         QVERIFY(!QFileInfo::exists(ausente));
@@ -407,19 +381,236 @@ private slots:
     // as they are, and the failure in the day's notification log.
     void historicoNaoGravado()
     {
-        m_db->exec(QStringLiteral("REVOKE INSERT ON quarv_ven.historico_neogrid FROM quarv_user"));
+        db().exec(QStringLiteral("REVOKE INSERT ON quarv_ven.historico_neogrid FROM quarv_user"));
         gerar(5);
         QCOMPARE(arquivosEm(m_pasta5), nomes(QStringLiteral("05"), Tipos));
         QCOMPARE(historico(), QStringList());
         QVERIFY(m_dialogos->boxes.isEmpty());
         QCOMPARE(m_final.texto, Sucesso);
 
-        const QString pastaLog = m_pastas->filePath(QStringLiteral("host/LogPDV"));
+        const QString pastaLog = m_fixture->caminho(QStringLiteral("host/LogPDV"));
         const QStringList logs = QDir(pastaLog).entryList(QDir::Files);
         QCOMPARE(logs.size(), 1);
         const QString log = QString::fromLocal8Bit(lerArquivo(QDir(pastaLog).filePath(logs.first())));
         QVERIFY2(log.contains(QStringLiteral(" - Histórico NeoGrid/Virivovo da empresa 5 não gravado: ")),
                  qPrintable(log));
+    }
+
+    // Values holding ";", CR or LF: a customer's name (customer 503, on two
+    // lines of the points of sale and four of the sales), a product's
+    // description (VIR003, in both companies' product files) and company 5's
+    // cgc (in its header lines). The writer removes the characters, so every
+    // line keeps its layout's fields and no line is split; they sit where
+    // removing them gives the fixture's own values, so the files are the
+    // expected ones byte for byte. Each file counts the values it changed;
+    // customer 501's name holds a ";" in the fixture itself.
+    void separadoresNosValores_data()
+    {
+        QTest::addColumn<QString>("separador"); // as SQL; empty: the fixture as it is
+        QTest::newRow("clean fixture") << QString();
+        QTest::newRow(";") << QStringLiteral("';'");
+        QTest::newRow("CR") << QStringLiteral("chr(13)");
+        QTest::newRow("LF") << QStringLiteral("chr(10)");
+        QTest::newRow("CR LF") << QStringLiteral("chr(13) || chr(10)");
+    }
+    void separadoresNosValores()
+    {
+        QFETCH(QString, separador);
+        const bool sujo = !separador.isEmpty();
+        if (sujo) {
+            db().exec(QStringLiteral("UPDATE quarv_fin.cliente SET razao_social = 'ATACADO' || %1 || ' TRÊS IRMÃOS' "
+                                     "WHERE codigo_cliente = 503").arg(separador));
+            db().exec(QStringLiteral("UPDATE quarv_ven.produto SET descricao = 'ROSQUINHA DE' || %1 || ' COCO 300G' "
+                                     "WHERE sequencial_produto = 103").arg(separador));
+            db().exec(QStringLiteral("UPDATE quarv_fis.empresa SET cgc = '11.222.333' || %1 || '/0001-44' "
+                                     "WHERE codigo_empresa = 5").arg(separador));
+        }
+
+        TF_IntegracaoNeoGridDataModule dm;
+        const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, true, true);
+
+        // Fields of each line kind (its first character) per file type; the
+        // summary's lines have three fields each.
+        const QMap<QString, QMap<QChar, int>> campos = {
+            {QStringLiteral("CADPROD"), {{u'H', 3}, {u'V', 18}, {u'E', 1}}},
+            {QStringLiteral("CADSITE"), {{u'H', 3}, {u'V', 8}, {u'E', 1}}},
+            {QStringLiteral("POSESTQ"), {{u'H', 4}, {u'V', 9}, {u'E', 1}}},
+            {QStringLiteral("SELLOUT"), {{u'H', 4}, {u'V', 21}, {u'E', 1}}},
+            {QStringLiteral("PDVS"), {{u'H', 3}, {u'V', 17}, {u'E', 1}}},
+        };
+        // Values changed per file: company 5, then 123.
+        const QList<int> alterados5 = sujo ? QList<int>{2, 1, 1, 8, 4, 0} : QList<int>{0, 0, 0, 3, 1, 0};
+        const QList<int> alterados123 = sujo ? QList<int>{1, 0, 0, 1, 1, 0} : QList<int>{0, 0, 0, 1, 1, 0};
+
+        QCOMPARE(resultados.size(), 2);
+        for (const ResultadoEmpresa &r : resultados) {
+            QVERIFY2(r.mensagem.isEmpty(), qPrintable(r.mensagem));
+            const QString prefixo = r.codigo_empresa == 5 ? QStringLiteral("05") : QStringLiteral("12");
+            const QList<int> &alterados = r.codigo_empresa == 5 ? alterados5 : alterados123;
+            QCOMPARE(r.gerados.size(), Tipos.size());
+            for (int i = 0; i < Tipos.size(); ++i) {
+                const ArquivoGerado &a = r.gerados.at(i);
+                const QString nome = nomeArquivo(prefixo, Tipos.at(i));
+                QCOMPARE(QFileInfo(a.caminho).fileName(), nome);
+                QVERIFY2(a.valoresAlterados == alterados.at(i),
+                         qPrintable(QStringLiteral("%1: %2 values changed, %3 expected")
+                                        .arg(nome).arg(a.valoresAlterados).arg(alterados.at(i))));
+
+                const QByteArray bytes = lerArquivo(a.caminho);
+                // CR and LF only as the line ends, as many lines as expected.
+                QCOMPARE(bytes.count('\r'), bytes.count("\r\n"));
+                QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+                QCOMPARE(bytes.count("\r\n"), lerArquivo(esperado(nome)).count("\r\n"));
+                const QStringList linhas = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+                for (const QString &linha : linhas.mid(0, linhas.size() - 1)) {
+                    const int quantos = Tipos.at(i) == QLatin1String("SELLOUTALL")
+                        ? 3
+                        : campos.value(Tipos.at(i)).value(linha.isEmpty() ? QChar() : linha.at(0), -1);
+                    QVERIFY2(linha.count(QLatin1Char(';')) == quantos - 1,
+                             qPrintable(QStringLiteral("%1: %2 fields expected: %3").arg(nome).arg(quantos).arg(linha)));
+                }
+                if (sujo)
+                    COMPARE_FILE(a.caminho, nome);
+            }
+        }
+    }
+
+    // A final name that is a symbolic link, to a file outside the folder or
+    // to none: company 5 stops at that file with a message naming the link,
+    // which stays as it was, its target untouched (or not created); company
+    // 5's first file is written, company 123 is done in full, and company
+    // 5's history row holds the error.
+    void linkSimbolico_data()
+    {
+        QTest::addColumn<bool>("alvoExiste");
+        QTest::newRow("link to a file outside the folder") << true;
+        QTest::newRow("link to a missing file") << false;
+    }
+    void linkSimbolico()
+    {
+        QFETCH(bool, alvoExiste);
+        const QString alvo = m_fixture->caminho(QStringLiteral("fora-da-pasta.txt"));
+        const QByteArray conteudo("conteúdo que a exportação não pode tocar\r\n");
+        if (alvoExiste) {
+            QFile f(alvo);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(conteudo);
+        }
+        const QString link = QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADSITE")));
+        QVERIFY(QFile::link(alvo, link));
+
+        TF_IntegracaoNeoGridDataModule dm;
+        const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, true, true);
+
+        QCOMPARE(resultados.size(), 2);
+        const QString mensagem = resultados.at(0).mensagem;
+        QVERIFY2(mensagem.startsWith(QStringLiteral("Erro: ")) && mensagem.contains(link), qPrintable(mensagem));
+        QCOMPARE(resultados.at(0).arquivos,
+                 QStringList{QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD")))});
+        QCOMPARE(QFileInfo(link).symLinkTarget(), alvo);
+        if (alvoExiste)
+            QCOMPARE(lerArquivo(alvo), conteudo);
+        else
+            QVERIFY(!QFileInfo::exists(alvo));
+        // No temporary file beside the link.
+        QCOMPARE(arquivosEm(m_pasta5), nomes(QStringLiteral("05"), {QStringLiteral("CADPROD"), QStringLiteral("CADSITE")}));
+        COMPARE_FILE(QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD"))),
+                     nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD")));
+
+        QCOMPARE(resultados.at(1).mensagem, QString());
+        for (const QString &tipo : Tipos)
+            COMPARE_FILE(QDir(m_pasta123).filePath(nomeArquivo(QStringLiteral("12"), tipo)),
+                         nomeArquivo(QStringLiteral("12"), tipo));
+        QCOMPARE(historico(), (QStringList{QStringLiteral("5|1|%1|").arg(m_pasta5) + mensagem,
+                                           QStringLiteral("123|1|%1/|<null>").arg(m_pasta123)}));
+    }
+
+    // Another company whose file names begin like company 123's ("12"),
+    // writing into 123's folder however that folder is written, would have
+    // each run replace the other's files: both are refused before anything
+    // is written, each message names both companies, and both history rows
+    // hold it. Names that begin otherwise, or a folder of its own, are fine.
+    void duasEmpresasMesmosNomes_data()
+    {
+        QTest::addColumn<int>("empresa");
+        QTest::addColumn<QString>("pasta"); // "<123>": company 123's folder
+        QTest::addColumn<bool>("recusada");
+        QTest::newRow("120 in 123's folder") << 120 << QStringLiteral("<123>") << true;
+        QTest::newRow("12 in 123's folder, written otherwise")
+            << 12 << QStringLiteral("<123>/../cento-e-vinte-e-tres/.") << true;
+        QTest::newRow("129 through a link to 123's folder") << 129 << QStringLiteral("link-para-123") << true;
+        QTest::newRow("130 in 123's folder: names begin with 13") << 130 << QStringLiteral("<123>") << false;
+        QTest::newRow("120 in a folder of its own") << 120 << QStringLiteral("cento-e-vinte") << false;
+    }
+    void duasEmpresasMesmosNomes()
+    {
+        QFETCH(int, empresa);
+        QFETCH(QString, pasta);
+        QFETCH(bool, recusada);
+        if (pasta == QLatin1String("link-para-123"))
+            QVERIFY(QFile::link(m_pasta123, m_fixture->caminho(pasta)));
+        if (pasta == QLatin1String("cento-e-vinte"))
+            QVERIFY(QDir().mkpath(m_fixture->caminho(pasta)));
+        pasta = pasta.startsWith(QLatin1String("<123>")) ? pasta.replace(QStringLiteral("<123>"), m_pasta123)
+                                                         : m_fixture->caminho(pasta);
+        db().exec(QStringLiteral(
+            "INSERT INTO quarv_fis.empresa (codigo_empresa, cgc, razao_social, nome_fantasia, uf, cidade, bairro, "
+            "cep, utiliza_integracao_neogrid, integracao_neogrid_caminho, integracao_neogrid_fornec) VALUES "
+            "(%1, '12.120.120/0001-20', 'FILIAL %1', 'FILIAL %1', 'MG', 'UBERLÂNDIA', 'CENTRO', '38400-000', "
+            "1, NULL, 900)").arg(empresa));
+        db().exec(QStringLiteral("INSERT INTO quarv_ven.parametros (codigo_empresa, almoxarifado_padrao) "
+                                 "VALUES (%1, 2)").arg(empresa));
+        db().exec(QStringLiteral("INSERT INTO quarv_ven.produto_neogrid (id_produto_neogrid, codigo_empresa, "
+                                 "sequencial_produto, integracao_ativa) VALUES (%1, %2, 103, 1)")
+                      .arg(9100 + empresa).arg(empresa));
+        definirPasta(empresa, pasta);
+
+        TF_IntegracaoNeoGridDataModule dm;
+        const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, true, true);
+
+        QCOMPARE(resultados.size(), 3);
+        QMap<int, ResultadoEmpresa> porEmpresa;
+        for (const ResultadoEmpresa &r : resultados)
+            porEmpresa.insert(r.codigo_empresa, r);
+        // In code order.
+        QList<int> codigos{5, empresa, 123};
+        std::sort(codigos.begin(), codigos.end());
+        QCOMPARE(porEmpresa.keys(), codigos);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(resultados.at(i).codigo_empresa, codigos.at(i));
+        QCOMPARE(porEmpresa.value(5).mensagem, QString());
+        QCOMPARE(porEmpresa.value(5).arquivos.size(), Tipos.size());
+
+        QMap<int, QString> esperadoNoHistorico{{5, QStringLiteral("<null>")}};
+        if (recusada) {
+            for (const auto &[esta, outra] : {std::pair{empresa, 123}, std::pair{123, empresa}}) {
+                const QString mensagem = porEmpresa.value(esta).mensagem;
+                QVERIFY2(mensagem.startsWith(QStringLiteral("Erro: As empresas %1 e %2 ").arg(esta).arg(outra)),
+                         qPrintable(mensagem));
+                QVERIFY2(mensagem.contains(QStringLiteral("(12_ACC_...)")), qPrintable(mensagem));
+                QCOMPARE(porEmpresa.value(esta).arquivos, QStringList());
+                esperadoNoHistorico.insert(esta, mensagem);
+            }
+            QCOMPARE(arquivosEm(m_pasta123), QStringList());
+        } else {
+            for (const int esta : {empresa, 123}) {
+                QVERIFY2(porEmpresa.value(esta).mensagem.isEmpty(), qPrintable(porEmpresa.value(esta).mensagem));
+                QCOMPARE(porEmpresa.value(esta).arquivos.size(), Tipos.size());
+                esperadoNoHistorico.insert(esta, QStringLiteral("<null>"));
+            }
+            for (const QString &tipo : Tipos)
+                COMPARE_FILE(QDir(m_pasta123).filePath(nomeArquivo(QStringLiteral("12"), tipo)),
+                             nomeArquivo(QStringLiteral("12"), tipo));
+        }
+        // One row per company, in the run's order, with its outcome.
+        const QStringList linhas = historico();
+        QCOMPARE(linhas.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const int codigo = resultados.at(i).codigo_empresa;
+            QVERIFY2(linhas.at(i).startsWith(QStringLiteral("%1|1|").arg(codigo))
+                         && linhas.at(i).endsWith(QLatin1Char('|') + esperadoNoHistorico.value(codigo)),
+                     qPrintable(linhas.at(i)));
+        }
     }
 };
 

@@ -3,13 +3,12 @@
 // points the test support at it before anything reads the cluster settings;
 // the cluster is stopped at the end, also when a test fails or the program
 // dies.
+#include "support/ExportFixture.h"
 #include "support/FaultSupport.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDb.h"
 
-#include "data/HostProgram.h"
 #include "db/DbError.h"
-#include "db/FormatSettings.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "host/ModuleLifecycle.h"
 
@@ -133,8 +132,8 @@ private:
     pid_t m_watchdog = -1;
 };
 
-const QDate Inicio(2024, 1, 1);
-const QDate Fim(2024, 1, 31);
+const QDate Inicio = ExportFixture::inicio();
+const QDate Fim = ExportFixture::fim();
 
 } // namespace
 
@@ -143,12 +142,10 @@ class TestFaultServerDown : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDb> m_db;
-    std::unique_ptr<QTemporaryDir> m_pastas;
+    std::unique_ptr<ExportFixture> m_fixture;
     std::unique_ptr<ScriptedDialogs> m_dialogos;
     QString m_pasta5;
     QString m_pasta123;
-    QString m_host;
 
     static QString data() { return TestDb::envValue(QStringLiteral("NEOGRID_PG_DATA")); }
     static QString serverLog()
@@ -171,7 +168,7 @@ private:
 
     QStringList historico()
     {
-        QSqlQuery q(m_db->admin());
+        QSqlQuery q(m_fixture->db().admin());
         q.exec(QStringLiteral("SELECT codigo_empresa, coalesce(mensagem_integracao, '') "
                               "FROM quarv_ven.historico_neogrid ORDER BY id_historico_neogrid"));
         QStringList rows;
@@ -189,21 +186,11 @@ private:
 private slots:
     void initTestCase()
     {
-        m_db = std::make_unique<TestDb>(QStringLiteral("down"));
-        m_db->execFile(QStringLiteral(NEOGRID_SOURCE_DIR "/tests/fixtures/export_fixture.sql"));
-        m_pastas = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_pastas->isValid());
-        m_pasta5 = m_pastas->filePath(QStringLiteral("cinco"));
-        m_pasta123 = m_pastas->filePath(QStringLiteral("cento-e-vinte-e-tres"));
-        m_host = m_pastas->filePath(QStringLiteral("host"));
-        QVERIFY(QDir().mkpath(m_pasta5));
-        QVERIFY(QDir().mkpath(m_pasta123));
-        for (const auto &[empresa, pasta] : {std::pair{5, m_pasta5}, std::pair{123, m_pasta123}})
-            m_db->exec(QStringLiteral("UPDATE quarv_fis.empresa SET integracao_neogrid_caminho = '%1' "
-                                      "WHERE codigo_empresa = %2").arg(pasta).arg(empresa));
-        setHostProgramFolderOverride(m_host);
+        m_fixture = std::make_unique<ExportFixture>(QStringLiteral("down"));
+        m_pasta5 = m_fixture->pasta(5);
+        m_pasta123 = m_fixture->pasta(123);
         module::load();
-        db::FormatSettings::current().decimalSeparator = QLatin1Char(',');
+        ExportFixture::usarVirgulaDecimal();
         m_dialogos = std::make_unique<ScriptedDialogs>();
     }
 
@@ -216,9 +203,7 @@ private slots:
         }
         module::libExit();
         m_dialogos.reset();
-        m_db.reset();
-        m_pastas.reset();
-        setHostProgramFolderOverride(QString());
+        m_fixture.reset();
     }
 
     // A complete run, the server stopped at once (as by a crash or a
@@ -228,7 +213,7 @@ private slots:
     // server is back the next DBSyncXE connects and the run is whole again.
     void servidorParadoAntesDaExecucao()
     {
-        module::dbSync(m_db->settingsText());
+        module::dbSync(m_fixture->db().settingsText());
         QCOMPARE(gerar().size(), 2);
         const auto antes5 = faults::folderContents(m_pasta5);
         const auto antes123 = faults::folderContents(m_pasta123);
@@ -237,7 +222,7 @@ private slots:
         QCOMPARE(historico(), (QStringList{QStringLiteral("5|"), QStringLiteral("123|")}));
         // The test cluster does not wait for the disk: make the rows durable
         // before the immediate stop.
-        m_db->exec(QStringLiteral("CHECKPOINT"));
+        m_fixture->db().exec(QStringLiteral("CHECKPOINT"));
 
         QString saida;
         QVERIFY2(pgCtl({QStringLiteral("-D"), data(), QStringLiteral("-m"), QStringLiteral("immediate"),
@@ -266,7 +251,7 @@ private slots:
 
         // The host tries to connect again while the server is down.
         try {
-            module::dbSync(m_db->settingsText());
+            module::dbSync(m_fixture->db().settingsText());
             QFAIL("connected to a stopped server");
         } catch (const db::DbError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("No such file or directory")), qPrintable(e.message()));
@@ -278,7 +263,7 @@ private slots:
                  qPrintable(saida));
         reabrirConexoesDeTeste();
 
-        module::dbSync(m_db->settingsText());
+        module::dbSync(m_fixture->db().settingsText());
         const auto r = gerar();
         QCOMPARE(r.size(), 2);
         for (const auto &empresa : r) {

@@ -4,12 +4,11 @@
 // connections refused. Each case checks what the user is told, what is on
 // disk (no partial file, earlier good files untouched) and what the database
 // holds. The server stopped before a run is in test_fault_server_down.
+#include "support/ExportFixture.h"
 #include "support/FaultSupport.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDb.h"
 
-#include "data/HostProgram.h"
-#include "db/FormatSettings.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "host/ModuleLifecycle.h"
 
@@ -17,7 +16,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
@@ -28,29 +26,23 @@ using faults::readFile;
 
 namespace {
 
-const QDate Inicio(2024, 1, 1);
-const QDate Fim(2024, 1, 31);
+const QDate Inicio = ExportFixture::inicio();
+const QDate Fim = ExportFixture::fim();
 const QString TituloErro = QStringLiteral("Erro na geração dos Arquivos NeoGrid/Virivovo!");
 const QString Sucesso = QStringLiteral("Arquivos gerados com suceso!");
-const QStringList Tipos = {QStringLiteral("CADPROD"), QStringLiteral("CADSITE"), QStringLiteral("POSESTQ"),
-                           QStringLiteral("SELLOUT"), QStringLiteral("PDVS"), QStringLiteral("SELLOUTALL")};
-
-QString nomeArquivo(const QString &prefixo, const QString &tipo)
-{
-    return QStringLiteral("%1_ACC_%2_20240131.txt").arg(prefixo, tipo);
-}
+const QStringList Tipos = ExportFixture::tipos();
+const auto nomeArquivo = &ExportFixture::nomeArquivo;
 
 // The six files of a complete run of the fixture, as the expected files hold them.
 QMap<QString, QByteArray> arquivosEsperados(const QString &prefixo)
 {
     QMap<QString, QByteArray> out;
     for (const QString &tipo : Tipos)
-        out.insert(nomeArquivo(prefixo, tipo),
-                   readFile(QStringLiteral(NEOGRID_SOURCE_DIR "/tests/expected/export/") + nomeArquivo(prefixo, tipo)));
+        out.insert(nomeArquivo(prefixo, tipo), readFile(ExportFixture::esperado(nomeArquivo(prefixo, tipo))));
     return out;
 }
 
-QString exportCommand() { return QStringLiteral(NEOGRID_BINARY_DIR "/neogrid-export"); }
+QString exportCommand() { return ExportFixture::comando(); }
 
 } // namespace
 
@@ -59,8 +51,7 @@ class TestFaults : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDb> m_db;
-    std::unique_ptr<QTemporaryDir> m_pastas;
+    std::unique_ptr<ExportFixture> m_fixture;
     std::unique_ptr<ModuleSession> m_sessao;
     std::unique_ptr<ScriptedDialogs> m_dialogos;
     MensagemFinal m_final; // what the last run tells the user
@@ -68,11 +59,7 @@ private:
     QString m_pasta123;
     QString m_host;
 
-    void definirPasta(int empresa, const QString &pasta)
-    {
-        m_db->exec(QStringLiteral("UPDATE quarv_fis.empresa SET integracao_neogrid_caminho = '%1' "
-                                  "WHERE codigo_empresa = %2").arg(pasta).arg(empresa));
-    }
+    TestDb &db() const { return m_fixture->db(); }
 
     // An attended run of every company. It shows no box itself (the
     // scripted dialogs fail the test on one); its message is what the screen
@@ -90,7 +77,7 @@ private:
     // "company|message" of every history row, in the order written.
     QStringList historico()
     {
-        QSqlQuery q(m_db->admin());
+        QSqlQuery q(db().admin());
         q.exec(QStringLiteral("SELECT codigo_empresa, coalesce(mensagem_integracao, '') "
                               "FROM quarv_ven.historico_neogrid ORDER BY id_historico_neogrid"));
         QStringList rows;
@@ -101,8 +88,8 @@ private:
 
     int sessoesDoModulo()
     {
-        return m_db->value(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' "
-                                          "AND usename = 'neogrid'").arg(m_db->name())).toInt();
+        return db().value(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' "
+                                          "AND usename = 'neogrid'").arg(db().name())).toInt();
     }
 
     // A first complete run, so that the later faulty one has good files to spoil.
@@ -119,21 +106,12 @@ private:
 private slots:
     void init()
     {
-        m_db = std::make_unique<TestDb>(QStringLiteral("faults"));
-        m_db->execFile(QStringLiteral(NEOGRID_SOURCE_DIR "/tests/fixtures/export_fixture.sql"));
-        m_pastas = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_pastas->isValid());
-        m_pasta5 = m_pastas->filePath(QStringLiteral("cinco"));
-        m_pasta123 = m_pastas->filePath(QStringLiteral("cento-e-vinte-e-tres"));
-        m_host = m_pastas->filePath(QStringLiteral("host"));
-        QVERIFY(QDir().mkpath(m_pasta5));
-        QVERIFY(QDir().mkpath(m_pasta123));
-        definirPasta(5, m_pasta5);
-        definirPasta(123, m_pasta123);
-        setHostProgramFolderOverride(m_host);
-        m_sessao = std::make_unique<ModuleSession>(*m_db);
-        // The expected files are written with a decimal comma on the workstation.
-        db::FormatSettings::current().decimalSeparator = QLatin1Char(',');
+        m_fixture = std::make_unique<ExportFixture>(QStringLiteral("faults"));
+        m_pasta5 = m_fixture->pasta(5);
+        m_pasta123 = m_fixture->pasta(123);
+        m_host = m_fixture->host();
+        m_sessao = std::make_unique<ModuleSession>(db());
+        ExportFixture::usarVirgulaDecimal();
         m_dialogos = std::make_unique<ScriptedDialogs>();
         m_final = MensagemFinal();
     }
@@ -142,9 +120,7 @@ private slots:
     {
         m_dialogos.reset();
         m_sessao.reset();
-        m_db.reset();
-        m_pastas.reset();
-        setHostProgramFolderOverride(QString());
+        m_fixture.reset();
     }
 
     // The server ends the module's session while company 5's third file is
@@ -172,13 +148,13 @@ private slots:
 
         int arquivos = 0;
         std::function<void(int, const QString &)> progresso;
-        const QString funcaoEstoque = m_db->value(QStringLiteral(
+        const QString funcaoEstoque = db().value(QStringLiteral(
             "SELECT pg_get_functiondef('quarv_mat.estoque_atual_almoxarifado(numeric, numeric, timestamp)'"
             "::regprocedure)")).toString();
         if (dentroDaConsulta) {
             // The session's own backend is told to end by the function the
             // stock position calls for every product.
-            m_db->exec(QStringLiteral(
+            db().exec(QStringLiteral(
                 "CREATE OR REPLACE FUNCTION quarv_mat.estoque_atual_almoxarifado(material numeric, "
                 "almoxarifado numeric, data timestamp) RETURNS numeric LANGUAGE plpgsql VOLATILE "
                 "SECURITY DEFINER AS $$ BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); "
@@ -186,8 +162,8 @@ private slots:
         } else {
             progresso = [&](int, const QString &) {
                 if (++arquivos == 3)
-                    m_db->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                              "WHERE datname = '%1' AND usename = 'neogrid'").arg(m_db->name()));
+                    db().exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                              "WHERE datname = '%1' AND usename = 'neogrid'").arg(db().name()));
             };
         }
         const auto r = gerar(progresso);
@@ -228,8 +204,8 @@ private slots:
 
         // The host's next DBSyncXE connects again; the next run is whole.
         if (dentroDaConsulta)
-            m_db->exec(funcaoEstoque);
-        module::dbSync(m_db->settingsText());
+            db().exec(funcaoEstoque);
+        module::dbSync(db().settingsText());
         QTRY_COMPARE(sessoesDoModulo(), 1);
         execucaoCompleta();
         QCOMPARE(historico().mid(2), (QStringList{QStringLiteral("5|"), QStringLiteral("123|")}));
@@ -312,7 +288,7 @@ private slots:
     {
         QFETCH(QString, sql);
         QFETCH(QString, motivo);
-        m_db->exec(sql);
+        db().exec(sql);
 
         const auto r = gerar();
 
@@ -325,7 +301,7 @@ private slots:
         COMPARE_FOLDER(folderContents(m_pasta123), arquivosEsperados(QStringLiteral("12")));
         QVERIFY(m_dialogos->boxes.isEmpty());
         QCOMPARE(m_final.texto, Sucesso);
-        QCOMPARE(m_db->value(QStringLiteral("SELECT count(*) FROM quarv_ven.historico_neogrid")).toInt(), 0);
+        QCOMPARE(db().value(QStringLiteral("SELECT count(*) FROM quarv_ven.historico_neogrid")).toInt(), 0);
 
         const QStringList log = faults::notificationLog(m_host);
         QCOMPARE(log.size(), 2);
@@ -367,14 +343,10 @@ private slots:
         TestDb::registerSecret(senha);
         TestDb::registerSecret(senhaDoPapel);
 
-        QString texto = m_db->settingsText(QStringLiteral("1"), usuario, senha);
+        QString texto = db().settingsText(QStringLiteral("1"), usuario, senha);
         if (!servidor.isEmpty())
-            texto.replace(m_db->serverName(), servidor);
-        const QString configuracao = m_pastas->filePath(QStringLiteral("settings.txt"));
-        QFile f(configuracao);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(texto.toLocal8Bit());
-        f.close();
+            texto.replace(db().serverName(), servidor);
+        const QString configuracao = m_fixture->gravarConfiguracao(texto);
 
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

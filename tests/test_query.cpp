@@ -316,6 +316,56 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(db::DbError, q.first());
     }
 
+    // Reading to the end as text gives each value as its field writes it,
+    // numbers in every form the server sends, with either decimal separator,
+    // and leaves the query at its end.
+    void textToEndAsTheFieldsWriteIt_data()
+    {
+        QTest::addColumn<QString>("separator");
+        QTest::newRow("point") << ".";
+        QTest::newRow("comma") << ",";
+    }
+    void textToEndAsTheFieldsWriteIt()
+    {
+        QFETCH(QString, separator);
+        db::FormatSettings::current().decimalSeparator = separator.at(0);
+        const QStringList sql{
+            "select n, n * 1000 milhar, cast(n as numeric(30,2)) dois, cast(n / 1e7 as numeric(18,4)) quatro,",
+            "       cast(n as float8) f, t, i, d",
+            "  from (values (12000.0000, 'a;b', 1, timestamp '2024-01-31 10:20:30'),",
+            "               (2000.5000, '', 2, null), (0.5, null, null, timestamp '2024-02-29 00:00:00'),",
+            "               (-0.5, 'ç', -3, null), (-12.250, 'x', 0, null), (0, 'y', 4, null),",
+            "               (0.000, 'z', 5, null), (-0.000, 'w', 6, null), (100, 'v', 7, null),",
+            "               (1e20, 'u', 8, null), (123456789012345678.10, 't', 9, null),",
+            "               (null, 's', 10, null)) v(n, t, i, d)"};
+        QStringList byFields;
+        {
+            Query q(conn());
+            q.setSql(sql);
+            q.open();
+            for (; !q.eof(); q.next()) {
+                QStringList row;
+                for (int i = 0; i < q.fieldCount(); ++i)
+                    row << q.field(i).asString();
+                byFields << row.join('|');
+            }
+        }
+        QCOMPARE(byFields.size(), 12);
+        QVERIFY2(byFields.contains(QString("2000.5|2000500|2000.5|0.0002|2000.5||2|").replace('.', separator)),
+                 qPrintable(byFields.join('\n')));
+
+        for (const bool unidirectional : {true, false}) {
+            Query q(conn());
+            q.setUnidirectional(unidirectional);
+            q.setSql(sql);
+            q.open();
+            QStringList byText;
+            q.readTextToEnd([&](const QStringList &values) { byText << values.join('|'); });
+            QCOMPARE(byText, byFields);
+            QVERIFY(q.eof());
+        }
+    }
+
     void editingNeedsEditState()
     {
         Query q(conn());

@@ -54,6 +54,8 @@ private slots:
         QCOMPARE(sessionValue("select current_setting('quarv.nls_numeric_characters', true)").toString(),
                  QString(",."));
         QCOMPARE(sessionCompany(), 12.0);
+        // The export's statements are not compiled by PostgreSQL's JIT.
+        QCOMPARE(sessionValue("select current_setting('jit')").toString(), QString("off"));
     }
 
     void defaultCompany_data()

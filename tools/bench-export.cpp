@@ -1,17 +1,25 @@
-// Times the export against a plain dump of the same data, on a running test
-// ERP (scripts/bench-export.sh sets one up and calls this):
+// Times the export against independent dumps of the same data, on a running
+// test ERP (scripts/bench-export.sh sets one up and calls this):
 //
 //   bench-export --settings FILE --neogrid-export PATH --database DB --copy-dir DIR
+//                --dump-script SQL --dump-dir DIR
 //                --company N --from YYYY-MM-DD --to YYYY-MM-DD [--rounds N] [--print-copy-script]
 //
-// Each round runs, as child processes, neogrid-export for the company with
-// the summary (gerar_arquivos: the six files with headers and end lines) and
-// psql dumping the six detail statements of the export, in their PostgreSQL
-// text, with \copy. psql connects through the PG* environment variables.
-// Printed: each side's wall time (the median over the rounds and the fastest
-// round), peak resident memory and CPU time of the client process, their
-// ratios, and the time per file, read from the moment each side announces its
-// next file on standard error.
+// Each round runs, as child processes:
+// - neogrid-export for the company with the summary (gerar_arquivos: the six
+//   files with headers and end lines);
+// - psql running the dump script (scripts/bench-dump.sql): the same six files,
+//   byte for byte, from SQL written by hand from the file layouts, sharing no
+//   statement with the export. This is the yardstick: how fast the lines can
+//   be had at all;
+// - psql dumping the export's own six detail statements, in their PostgreSQL
+//   text, with \copy. Against the export this isolates the client's cost.
+// psql connects through the PG* environment variables. The dump script's
+// files are compared with the export's after the rounds: a difference stops
+// the benchmark. Printed: each side's wall time (the median over the rounds
+// and the fastest round), peak resident memory and CPU time of the client
+// process, the ratios, and the time per file, read from the moment each side
+// announces its next file on standard error.
 #include "export/ExportStatements.h"
 
 #include <QCommandLineParser>
@@ -19,6 +27,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -287,9 +296,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption ate(QStringLiteral("to"), QStringLiteral("Data final."), QStringLiteral("YYYY-MM-DD"));
     const QCommandLineOption rodadas(QStringLiteral("rounds"), QStringLiteral("Rodadas (mediana); padrão 3."),
                                      QStringLiteral("N"), QStringLiteral("3"));
+    const QCommandLineOption scriptDump(QStringLiteral("dump-script"),
+                                        QStringLiteral("Script do dump independente (scripts/bench-dump.sql)."),
+                                        QStringLiteral("SQL"));
+    const QCommandLineOption pastaDump(QStringLiteral("dump-dir"), QStringLiteral("Pasta dos arquivos do dump independente."),
+                                       QStringLiteral("DIR"));
     const QCommandLineOption soScript(QStringLiteral("print-copy-script"),
                                       QStringLiteral("Só mostra o script do psql e sai."));
-    parser.addOptions({configuracao, programa, banco, pastaCopy, empresa, de, ate, rodadas, soScript});
+    parser.addOptions({configuracao, programa, banco, pastaCopy, scriptDump, pastaDump, empresa, de, ate, rodadas, soScript});
     parser.process(app);
 
     bool ok = false;
@@ -308,15 +322,17 @@ int main(int argc, char *argv[])
         out() << script;
         return 0;
     }
-    for (const QCommandLineOption *o : {&configuracao, &programa, &banco})
+    for (const QCommandLineOption *o : {&configuracao, &programa, &banco, &scriptDump, &pastaDump})
         if (!parser.isSet(*o))
             falhar(QStringLiteral("falta --%1").arg(o->names().first()));
     const int quantidadeRodadas = parser.value(rodadas).toInt(&ok);
     if (!ok || quantidadeRodadas < 1)
         falhar(QStringLiteral("--rounds: um número positivo"));
 
-    if (!QDir().mkpath(pasta))
-        falhar(QStringLiteral("não foi possível criar %1").arg(pasta));
+    const QString pastaIndependente = QDir(parser.value(pastaDump)).absolutePath();
+    for (const QString &p : {pasta, pastaIndependente})
+        if (!QDir().mkpath(p))
+            falhar(QStringLiteral("não foi possível criar %1").arg(p));
     const QString arquivoScript = QDir(pasta).filePath(QStringLiteral("copy.sql"));
     {
         QFile f(arquivoScript);
@@ -332,8 +348,21 @@ int main(int argc, char *argv[])
                                   QStringLiteral("--summary")};
     const QStringList dump = {QStringLiteral("psql"), QStringLiteral("-X"), QStringLiteral("-q"),
                               QStringLiteral("-d"), parser.value(banco), QStringLiteral("-f"), arquivoScript};
-    // The export announces "empresa N: NN_ACC_KIND_..."; the dump "arquivo KIND".
-    const QRegularExpression anuncioExport(QStringLiteral("^empresa \\d+: \\d+_ACC_[A-Z]+_"));
+    // The export writes its numbers with the workstation's decimal
+    // separator; the dump script is told the same one.
+    const QString decimal = QLocale::system().decimalPoint();
+    const QStringList independente = {QStringLiteral("psql"), QStringLiteral("-X"), QStringLiteral("-q"),
+                                      QStringLiteral("-d"), parser.value(banco),
+                                      QStringLiteral("-v"), QStringLiteral("empresa=%1").arg(codigoEmpresa),
+                                      QStringLiteral("-v"), QStringLiteral("inicio=") + dataInicial->toString(Qt::ISODate),
+                                      QStringLiteral("-v"), QStringLiteral("fim=") + dataFinal->toString(Qt::ISODate),
+                                      QStringLiteral("-v"), QStringLiteral("decimal=") + decimal,
+                                      QStringLiteral("-v"), QStringLiteral("pasta=") + pastaIndependente,
+                                      QStringLiteral("-f"), QDir(parser.value(scriptDump)).absolutePath()};
+    // The export announces "empresa N: NN_ACC_KIND_DATE.txt" (its report at
+    // the end names the files again, with figures after the name); the
+    // dumps announce "arquivo KIND".
+    const QRegularExpression anuncioExport(QStringLiteral("^empresa \\d+: \\d+_ACC_[A-Z]+_\\d+\\.txt$"));
     const QRegularExpression anuncioDump(QStringLiteral("^arquivo [A-Z]+$"));
 
     {
@@ -342,25 +371,34 @@ int main(int argc, char *argv[])
             out() << "load average before: " << QString::fromLatin1(carga.readAll()).section(QLatin1Char(' '), 0, 2)
                   << "  (" << sysconf(_SC_NPROCESSORS_ONLN) << " processors)\n";
     }
-    // One untimed dump first, so that neither side pays for a cold cache.
+    // One untimed run of each dump first, so that no side pays for a cold cache.
     exigirSucesso(executar(dump), QStringLiteral("psql (aquecimento)"));
+    exigirSucesso(executar(independente), QStringLiteral("psql, dump independente (aquecimento)"));
 
     std::vector<double> paredeExport, paredeDump, picoExport, picoDump, cpuExport, cpuDump;
-    std::vector<std::vector<double>> porArquivoExport(quantidadeArquivos + 1), porArquivoDump(quantidadeArquivos + 1);
+    std::vector<double> paredeIndependente, picoIndependente, cpuIndependente;
+    std::vector<std::vector<double>> porArquivoExport(quantidadeArquivos + 1), porArquivoDump(quantidadeArquivos + 1),
+        porArquivoIndependente(quantidadeArquivos + 1);
     QStringList arquivosExport;
     for (int r = 0; r < quantidadeRodadas; ++r) {
         // Alternating the order spreads whatever the other processes of the
         // machine do over both sides.
-        Execucao ex, du;
+        Execucao ex, du, in;
         if (r % 2 == 0) {
             ex = executar(exportar);
+            in = executar(independente);
             du = executar(dump);
         } else {
             du = executar(dump);
+            in = executar(independente);
             ex = executar(exportar);
         }
         exigirSucesso(ex, QStringLiteral("neogrid-export"));
         exigirSucesso(du, QStringLiteral("psql"));
+        exigirSucesso(in, QStringLiteral("psql, dump independente"));
+        paredeIndependente.push_back(in.segundos);
+        picoIndependente.push_back(double(in.picoKb));
+        cpuIndependente.push_back(in.cpu);
         paredeExport.push_back(ex.segundos);
         paredeDump.push_back(du.segundos);
         picoExport.push_back(double(ex.picoKb));
@@ -369,23 +407,36 @@ int main(int argc, char *argv[])
         picoDump.push_back(double(du.picoKb));
         const std::vector<double> te = tempos(ex, anuncioExport);
         const std::vector<double> td = tempos(du, anuncioDump);
+        const std::vector<double> ti = tempos(in, anuncioDump);
         for (int i = 0; i <= quantidadeArquivos; ++i) {
             porArquivoExport[size_t(i)].push_back(te[size_t(i)]);
             porArquivoDump[size_t(i)].push_back(td[size_t(i)]);
+            porArquivoIndependente[size_t(i)].push_back(ti[size_t(i)]);
         }
         arquivosExport.clear();
         for (const Linha &l : ex.saida)
             arquivosExport << l.texto;
         out() << "round " << r + 1 << ": export " << segundos(ex.segundos) << " s, " << megabytes(ex.picoKb)
-              << " MB; psql " << segundos(du.segundos) << " s, " << megabytes(du.picoKb) << " MB\n";
+              << " MB; independent dump " << segundos(in.segundos) << " s, " << megabytes(in.picoKb)
+              << " MB; psql \\copy " << segundos(du.segundos) << " s, " << megabytes(du.picoKb) << " MB\n";
         out().flush();
     }
     if (arquivosExport.size() != quantidadeArquivos)
         falhar(QStringLiteral("o neogrid-export listou %1 arquivos").arg(arquivosExport.size()));
+    // The yardstick only counts if it writes the same bytes.
+    for (int i = 0; i < quantidadeArquivos; ++i) {
+        const QString deles = QDir(pastaIndependente).filePath(QLatin1String(arquivos[i].tipo) + QLatin1String(".txt"));
+        QFile a(arquivosExport[i]), b(deles);
+        if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
+            falhar(QStringLiteral("não foi possível ler %1 ou %2").arg(arquivosExport[i], deles));
+        if (a.readAll() != b.readAll())
+            falhar(QStringLiteral("o dump independente difere do export: %1 e %2").arg(arquivosExport[i], deles));
+    }
 
     const double we = mediana(paredeExport), wd = mediana(paredeDump);
     const double me = mediana(picoExport), md = mediana(picoDump);
     const double ce = mediana(cpuExport), cd = mediana(cpuDump);
+    const double wi = mediana(paredeIndependente), mi = mediana(picoIndependente), ci = mediana(cpuIndependente);
     out() << "\ncompany " << codigoEmpresa << ", " << dataInicial->toString(Qt::ISODate) << " to "
           << dataFinal->toString(Qt::ISODate) << ", " << quantidadeRodadas
           << " round(s): medians, and the fastest round (best)\n\n";
@@ -394,6 +445,7 @@ int main(int argc, char *argv[])
     // whatever else the machine runs.
     const double be = *std::min_element(paredeExport.begin(), paredeExport.end());
     const double bd = *std::min_element(paredeDump.begin(), paredeDump.end());
+    const double bi = *std::min_element(paredeIndependente.begin(), paredeIndependente.end());
     const auto linha = [](const QString &a, const QString &b, const QString &c, const QString &d, const QString &e) {
         QString texto = QStringLiteral("%1 %2 %3 %4 %5").arg(a, -34).arg(b, 9).arg(c, 9).arg(d, 12).arg(e, 13);
         while (texto.endsWith(QLatin1Char(' ')))
@@ -403,23 +455,29 @@ int main(int argc, char *argv[])
     linha(QString(), QStringLiteral("wall s"), QStringLiteral("best s"), QStringLiteral("peak RSS MB"),
           QStringLiteral("client CPU s"));
     linha(QStringLiteral("gerar_arquivos (neogrid-export)"), segundos(we), segundos(be), megabytes(me), segundos(ce));
-    linha(QStringLiteral("six queries, psql \\copy"), segundos(wd), segundos(bd), megabytes(md), segundos(cd));
-    linha(QStringLiteral("ratio export / psql"), QString::number(we / wd, 'f', 2), QString::number(be / bd, 'f', 2),
-          QString::number(me / md, 'f', 2), QString());
+    linha(QStringLiteral("independent dump (psql, by hand)"), segundos(wi), segundos(bi), megabytes(mi), segundos(ci));
+    linha(QStringLiteral("ratio export / independent"), QString::number(we / wi, 'f', 2),
+          QString::number(be / bi, 'f', 2), QString::number(me / mi, 'f', 2), QString());
+    linha(QStringLiteral("export's queries, psql \\copy"), segundos(wd), segundos(bd), megabytes(md), segundos(cd));
+    linha(QStringLiteral("ratio export / its queries"), QString::number(we / wd, 'f', 2),
+          QString::number(be / bd, 'f', 2), QString::number(me / md, 'f', 2), QString());
     out() << "\n";
 
     // Export files hold a BOM, a header and an end line and end each line
     // with CR LF (a bare LF may sit inside a name); the dump has one LF per row.
-    out() << QStringLiteral("%1 %2 %3 %4 %5\n").arg(QStringLiteral("per file"), -34)
-                 .arg(QStringLiteral("export s"), 9).arg(QStringLiteral("psql s"), 9)
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6\n").arg(QStringLiteral("per file (medians)"), -34)
+                 .arg(QStringLiteral("export s"), 9).arg(QStringLiteral("indep. s"), 9).arg(QStringLiteral("copy s"), 9)
                  .arg(QStringLiteral("lines"), 9).arg(QStringLiteral("rows"), 9);
-    out() << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("  start, connect"), -34)
-                 .arg(segundos(mediana(porArquivoExport[0])), 9).arg(segundos(mediana(porArquivoDump[0])), 9);
+    out() << QStringLiteral("%1 %2 %3 %4\n").arg(QStringLiteral("  start, connect"), -34)
+                 .arg(segundos(mediana(porArquivoExport[0])), 9)
+                 .arg(segundos(mediana(porArquivoIndependente[0])), 9)
+                 .arg(segundos(mediana(porArquivoDump[0])), 9);
     for (int i = 0; i < quantidadeArquivos; ++i) {
         const Arquivo &a = arquivos[i];
         const QString nome = QStringLiteral("  %1 (%2)").arg(QLatin1String(a.tipo), QLatin1String(a.consulta));
-        out() << QStringLiteral("%1 %2 %3 %4 %5\n").arg(nome, -34)
+        out() << QStringLiteral("%1 %2 %3 %4 %5 %6\n").arg(nome, -34)
                      .arg(segundos(mediana(porArquivoExport[size_t(i + 1)])), 9)
+                     .arg(segundos(mediana(porArquivoIndependente[size_t(i + 1)])), 9)
                      .arg(segundos(mediana(porArquivoDump[size_t(i + 1)])), 9)
                      .arg(contar(arquivosExport[i], QByteArrayLiteral("\r\n")), 9)
                      .arg(contar(QDir(pasta).filePath(QLatin1String(a.consulta) + QLatin1String(".txt")), "\n"), 9);

@@ -73,6 +73,12 @@ public:
     void last();
     void moveTo(int recNo); // 0-based
     bool eof() const { return m_eof; }
+
+    // For a query that only feeds a file: hands `row` the values of every row
+    // from the current one to the end, as Field::asString writes them, and
+    // leaves the query at its end. A unidirectional query keeps no row, no
+    // old values and sends no signal per row on the way (QueryText.cpp).
+    void readTextToEnd(const std::function<void(const QStringList &values)> &row);
     bool bof() const { return m_bof; }
     bool isEmpty() const { return m_rows.empty(); }
     int recordCount() const { return m_rows.count(); } // rows held (streaming: rows read so far)
