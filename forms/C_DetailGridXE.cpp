@@ -386,22 +386,32 @@ void TCF_DetailGridXE::FormClose(QObject *, TCloseAction &Action)
 {
     if (MainTable == nullptr || NO_Update)
         return;
-    if (MainTable->isEditing())
-        TCF_DetailGridXE::ExecutaOnExit();
+    // Only the user's answer keeps the form open. The focused edit's exit
+    // check belongs to saving: run on the way out, a refusing check (or a
+    // lost session) would leave no way out at all.
+    auto *typing = dynamic_cast<TDataEditLink *>(ActiveControl());
+    const bool typed = typing != nullptr && typing->Modified();
     if (!MainTable->cachedUpdates())
         return;
-    if (!MainTable->updatesPending() && !RegistroAlterado(MainTable))
+    if (!typed && !MainTable->updatesPending() && !RegistroAlterado(MainTable))
         return;
-    switch (ui::MessageDlg(QStringLiteral("Dados alterados. Deseja gravar o registro?"),
-                           ui::MsgType::Confirmation, ui::Buttons::YesNoCancel)) {
-    case ui::mrYes:
-        TCF_DetailGridXE::Grava();
-        break;
-    case ui::mrNo:
-        TCF_DetailGridXE::Cancela();
-        break;
-    default:
-        Action = caNone;
-        break;
+    for (;;) {
+        switch (ui::MessageDlg(QStringLiteral("Dados alterados. Deseja gravar o registro?"),
+                               ui::MsgType::Confirmation, ui::Buttons::YesNoCancel)) {
+        case ui::mrYes:
+            // A save that is refused has been reported: the user chooses again.
+            if (ui::guarded([this] {
+                    TCF_DetailGridXE::ExecutaOnExit();
+                    TCF_DetailGridXE::Grava();
+                }))
+                return;
+            break;
+        case ui::mrNo:
+            TCF_DetailGridXE::Cancela();
+            return;
+        default:
+            Action = caNone;
+            return;
+        }
     }
 }

@@ -55,6 +55,7 @@ TSpeedButton *TCF_Global_FormXE::newSpeedButton(const QString &name, const QStri
 
 void TCF_Global_FormXE::addRightOfToolBar(QWidget *control)
 {
+    TToolBar::takeNoFocus(control);
     m_toolRow->addWidget(control, 0, Qt::AlignVCenter);
 }
 

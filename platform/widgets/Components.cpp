@@ -173,14 +173,24 @@ TToolBar::TToolBar(QWidget *parent, const QString &name)
 
 void TToolBar::addControl(QWidget *w)
 {
+    takeNoFocus(w);
     auto *row = static_cast<QHBoxLayout *>(layout());
     row->insertWidget(row->count() - 1, w, 0, Qt::AlignVCenter);
 }
 
 void TToolBar::insertControl(int index, QWidget *w)
 {
+    takeNoFocus(w);
     auto *row = static_cast<QHBoxLayout *>(layout());
     row->insertWidget(qBound(0, index, row->count() - 1), w, 0, Qt::AlignVCenter);
+}
+
+void TToolBar::takeNoFocus(QWidget *w)
+{
+    // A button of a tool bar never takes the focus, whatever its kind: a
+    // click leaves the focused edit where it is, and runs no exit check.
+    if (qobject_cast<QAbstractButton *>(w) != nullptr)
+        w->setFocusPolicy(Qt::NoFocus);
 }
 
 int TToolBar::indexOfControl(QWidget *w) const

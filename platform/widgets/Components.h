@@ -168,7 +168,8 @@ private:
     Style m_style;
 };
 
-// A row of tool bar items, left to right in the order they were added.
+// A row of tool bar items, left to right in the order they were added. A
+// button put on a tool bar never takes the focus (takeNoFocus).
 class TToolBar : public QWidget, public TComponent
 {
     Q_OBJECT
@@ -179,6 +180,7 @@ public:
     void addControl(QWidget *w);
     void insertControl(int index, QWidget *w);
     int indexOfControl(QWidget *w) const;
+    static void takeNoFocus(QWidget *w);
 };
 
 class TTabSheet : public QWidget, public TComponent
