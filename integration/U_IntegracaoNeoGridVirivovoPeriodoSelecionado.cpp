@@ -1,5 +1,6 @@
 #include "U_IntegracaoNeoGridVirivovoPeriodoSelecionado.h"
 
+#include "db/FormatSettings.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "widgets/Cursor.h"
 #include "widgets/Dialogs.h"
@@ -89,6 +90,9 @@ TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::TF_IntegracaoNeoGridVirivovoPeri
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(4, 1);
 
+    Label1->setBuddy(cxDateEditInicial);
+    Label2->setBuddy(cxDateEditFinal);
+
     setDefinedActiveControl(cxDateEditInicial);
     setTabOrder(cxDateEditInicial, cxDateEditFinal);
     setTabOrder(cxDateEditFinal, ChckBxResumoVendas);
@@ -114,13 +118,14 @@ void TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::b_cancelarClick(QObject *)
 void TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::B_SairClick(QObject *)
 {
     v_confirmar = true;
-    // Moving the focus takes a date still being typed.
-    if (cxDateEditInicial->isAncestorOf(QApplication::focusWidget())) {
-        cxDateEditFinal->editor()->setFocus();
+    // A date still being typed is taken now; one that cannot be read is
+    // refused, with the focus left in its edit, and nothing runs.
+    try {
         cxDateEditInicial->PostEditValue();
-    } else if (cxDateEditFinal->isAncestorOf(QApplication::focusWidget())) {
-        cxDateEditInicial->editor()->setFocus();
         cxDateEditFinal->PostEditValue();
+    } catch (...) {
+        v_confirmar = false;
+        throw;
     }
 
     if (!cxDateEditInicial->Date().isValid() || !cxDateEditFinal->Date().isValid()) {
@@ -135,7 +140,10 @@ void TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::B_SairClick(QObject *)
         v_confirmar = false;
         return;
     }
-    if (ui::MessageDlg(QStringLiteral("Confirma a Geração dos Arquivos NeoGrid/Virivovo ?"),
+    // The question names the period that will run.
+    const db::FormatSettings &fs = db::FormatSettings::current();
+    if (ui::MessageDlg(QStringLiteral("Confirma a Geração dos Arquivos NeoGrid/Virivovo ?\rPeríodo: %1 a %2")
+                           .arg(fs.formatDate(cxDateEditInicial->Date()), fs.formatDate(cxDateEditFinal->Date())),
                        ui::MsgType::Confirmation, ui::Buttons::YesNo)
         != ui::mrYes)
         return;

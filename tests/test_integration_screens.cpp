@@ -815,7 +815,7 @@ private slots:
             edit->editor()->setFocus();
             edit->editor()->selectAll();
             QTest::keyClicks(edit->editor(), typed);
-            p->B_Sair->Click();
+            QTest::mouseClick(p->B_Sair, Qt::LeftButton);
             QVERIFY(p->isVisible());
             QVERIFY(!p->v_confirmar);
             QTRY_COMPARE(QApplication::focusWidget(), edit->editor());

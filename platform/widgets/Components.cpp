@@ -37,9 +37,30 @@ void TBevel::paintEvent(QPaintEvent *)
 }
 
 TLabel::TLabel(QWidget *parent, const QString &name, const QString &caption)
-    : QLabel(caption, parent)
+    : QLabel(parent)
 {
     setObjectName(name);
+    setTextFormat(Qt::PlainText);
+    setText(caption);
+}
+
+QString ui::labelOf(const QWidget *control)
+{
+    if (control == nullptr)
+        return QString();
+    for (const QLabel *label : control->window()->findChildren<QLabel *>()) {
+        if (label->buddy() != control)
+            continue;
+        QString caption;
+        const QString text = label->text();
+        for (int i = 0; i < text.size(); ++i) {
+            if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+                ++i; // "&x" is x with an accelerator, "&&" an ampersand
+            caption += text.at(i);
+        }
+        return caption.trimmed();
+    }
+    return QString();
 }
 
 TEdit::TEdit(QWidget *parent, const QString &name)

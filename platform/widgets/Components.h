@@ -55,6 +55,8 @@ protected:
     void paintEvent(QPaintEvent *) override;
 };
 
+// A caption, shown as the text it is (never as markup). A label whose
+// buddy is a control names that control in the module's messages.
 class TLabel : public QLabel, public TComponent
 {
     Q_OBJECT
@@ -63,6 +65,12 @@ public:
                     const QString &caption = QString());
     QString className() const override { return QStringLiteral("TLabel"); }
 };
+
+namespace ui {
+// How the screen names a control: the caption of the label whose buddy it
+// is, without the accelerator's "&"; empty when no label names it.
+QString labelOf(const QWidget *control);
+} // namespace ui
 
 class TEdit : public QLineEdit, public TComponent
 {

@@ -127,6 +127,29 @@ namespace {
 bool refocusing = false;
 } // namespace
 
+namespace ui {
+
+void keepFocusIn(QWidget *control)
+{
+    QPointer<QWidget> target = control;
+    QTimer::singleShot(0, control, [target] {
+        if (!target || !ui::canFocus(target))
+            return;
+        refocusing = true;
+        target->setFocus(Qt::OtherFocusReason);
+        refocusing = false;
+        if (auto *line = qobject_cast<QLineEdit *>(target->focusProxy() ? target->focusProxy() : target.data()))
+            line->selectAll();
+    });
+}
+
+bool keepingFocus()
+{
+    return refocusing;
+}
+
+} // namespace ui
+
 void TDataEditLink::bind(TDataSource *source, const QString &fieldName)
 {
     if (source != m_source) {
@@ -211,20 +234,8 @@ void TDataEditLink::exitStep(QFocusEvent *event)
         if (OnExit)
             OnExit(m_control);
     });
-    if (passed)
-        return;
-    // Refused: the focus goes back to the control once the focus change
-    // that is under way has finished.
-    QPointer<QWidget> control = m_control;
-    QTimer::singleShot(0, m_control, [control] {
-        if (!control || !ui::canFocus(control))
-            return;
-        refocusing = true;
-        control->setFocus(Qt::OtherFocusReason);
-        refocusing = false;
-        if (auto *line = qobject_cast<QLineEdit *>(control.data()))
-            line->selectAll();
-    });
+    if (!passed)
+        ui::keepFocusIn(m_control);
 }
 
 // ---------------------------------------------------------------------------

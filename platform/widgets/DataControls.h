@@ -52,6 +52,12 @@ db::Conversion typedValue(const db::Field &field, const QString &text);
 // the value and the field, then db::Abort.
 [[noreturn]] void refuseTypedValue(const db::Field &field, const QString &text, const QString &error);
 
+// A control whose exit step refused what was typed: the focus goes back to
+// it once the focus change under way has finished, and the control that had
+// received the focus runs no exit step meanwhile (keepingFocus()).
+void keepFocusIn(QWidget *control);
+bool keepingFocus();
+
 } // namespace ui
 
 // One control's link to one field of a data source.

@@ -1,6 +1,11 @@
 #include "widgets/DateEdit.h"
 
+#include "db/DbError.h"
 #include "db/FormatSettings.h"
+#include "db/ValueText.h"
+#include "widgets/DataControls.h"
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorReport.h"
 
 #include <QCalendarWidget>
 #include <QFocusEvent>
@@ -94,10 +99,23 @@ void TcxDateEdit::PostEditValue()
         return;
     }
     const std::optional<QDate> d = db::FormatSettings::current().parseDate(text);
-    if (d && d->isValid())
-        setDate(*d);
-    else
-        display(m_date);
+    if (!d || !d->isValid())
+        refuse(m_edit->text());
+    setDate(*d);
+}
+
+void TcxDateEdit::refuse(const QString &text)
+{
+    const db::FormatSettings &fs = db::FormatSettings::current();
+    QString pattern = fs.shortDateFormat.toLower();
+    pattern.replace(QLatin1Char('y'), QLatin1Char('a'));
+    pattern.replace(QLatin1Char('/'), fs.dateSeparator);
+    const QString label = ui::labelOf(this);
+    ui::keepFocusIn(this);
+    ui::MessageDlg(db::invalidValueMessage(text, label.isEmpty() ? QStringLiteral("Data") : label,
+                                           QStringLiteral("informe uma data válida (%1).").arg(pattern)),
+                   ui::MsgType::Warning, ui::Buttons::Ok);
+    throw db::Abort();
 }
 
 void TcxDateEdit::DropDown()
@@ -120,8 +138,14 @@ bool TcxDateEdit::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_edit) {
         if (event->type() == QEvent::FocusOut) {
-            if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
-                PostEditValue();
+            switch (static_cast<QFocusEvent *>(event)->reason()) {
+            case Qt::PopupFocusReason:        // the calendar dropped down
+            case Qt::ActiveWindowFocusReason: // another window, a message box
+                break;
+            default:
+                if (!ui::keepingFocus())
+                    ui::guarded([this] { PostEditValue(); });
+            }
         } else if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
             if ((key->modifiers() & Qt::AltModifier) && key->key() == Qt::Key_Down) {
@@ -129,7 +153,7 @@ bool TcxDateEdit::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-                PostEditValue();
+                ui::guarded([this] { PostEditValue(); });
         }
     }
     return QWidget::eventFilter(watched, event);
