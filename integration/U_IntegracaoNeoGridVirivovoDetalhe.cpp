@@ -208,9 +208,13 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::createHistoryTab()
         {"cxGridDBStatusIntegracao", "Resultado", "STATUS_INTEGRACAO", 63, ui::ColumnKind::Text},
         {"cxGridDBMensagens", "Mensagens", "MENSAGEM_INTEGRACAO", 128, ui::ColumnKind::Memo},
     };
+    // The date and time of a generation is read whole: its column is as wide
+    // as its text. A cut cell shows its whole text on hover, and the user
+    // may widen any column.
     for (const auto &c : history)
         cxGridDBTableView1->CreateColumn({.name = QString::fromUtf8(c.name), .caption = QString::fromUtf8(c.caption),
-                                          .fieldName = QString::fromUtf8(c.field), .width = c.width, .kind = c.kind});
+                                          .fieldName = QString::fromUtf8(c.field), .width = c.width, .kind = c.kind,
+                                          .fitToContent = c.kind == ui::ColumnKind::DateTime});
 
     Panel1 = new TPanel(TabSheet2, QStringLiteral("Panel1"));
     bAdicionaIntegração = sideButton(Panel1, QStringLiteral("bAdicionaIntegração"), QStringLiteral("Exportar"),

@@ -446,12 +446,8 @@ private slots:
             const QString dateTip = model->data(model->index(0, 0), Qt::ToolTipRole).toString();
             QCOMPARE(shownAsQtShows(dateTip).text, model->data(model->index(0, 0)).toString());
 
-            // The date and time fit their column.
-            const int dateText = view->fontMetrics().horizontalAdvance(model->data(model->index(0, 0)).toString());
-            QVERIFY2(view->columnWidth(0) >= dateText + 6,
-                     qPrintable(QString("%1 < %2").arg(view->columnWidth(0)).arg(dateText + 6)));
-
-            // The user drags the message column wider; it stays so.
+            // The user drags the message column wider; it stays so, and the
+            // date and time still fit theirs.
             QHeaderView *header = view->horizontalHeader();
             QCOMPARE(header->sectionResizeMode(6), QHeaderView::Interactive);
             const int before = view->columnWidth(6);
@@ -464,13 +460,15 @@ private slots:
             };
             send(QEvent::MouseMove, edge, Qt::NoButton);
             send(QEvent::MouseButtonPress, edge, Qt::LeftButton);
-            send(QEvent::MouseMove, edge + 150, Qt::LeftButton);
-            send(QEvent::MouseButtonRelease, edge + 150, Qt::NoButton);
-            QVERIFY2(view->columnWidth(6) >= before + 140, qPrintable(QString::number(view->columnWidth(6))));
-            d->resize(d->width(), d->height()); // laid out again
-            view->resize(view->width() - 1, view->height());
+            send(QEvent::MouseMove, edge + 250, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, edge + 250, Qt::NoButton);
+            QVERIFY2(view->columnWidth(6) >= before + 240, qPrintable(QString::number(view->columnWidth(6))));
+            view->resize(view->width() - 1, view->height()); // laid out again
             QCoreApplication::processEvents();
-            QVERIFY2(view->columnWidth(6) >= before + 140, qPrintable(QString::number(view->columnWidth(6))));
+            QVERIFY2(view->columnWidth(6) >= before + 240, qPrintable(QString::number(view->columnWidth(6))));
+            const int dateText = view->fontMetrics().horizontalAdvance(model->data(model->index(0, 0)).toString());
+            QVERIFY2(view->columnWidth(0) >= dateText + 6,
+                     qPrintable(QString("%1 < %2").arg(view->columnWidth(0)).arg(dateText + 6)));
         });
     }
 

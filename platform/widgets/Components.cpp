@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTextDocument>
 
 TPanel::TPanel(QWidget *parent, const QString &name)
     : QFrame(parent)
@@ -42,6 +43,16 @@ TLabel::TLabel(QWidget *parent, const QString &name, const QString &caption)
     setObjectName(name);
     setTextFormat(Qt::PlainText);
     setText(caption);
+}
+
+QString ui::plainToolTip(const QString &text)
+{
+    if (text.isEmpty())
+        return QString();
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return Qt::convertFromPlainText(lines, Qt::WhiteSpaceNormal);
 }
 
 QString ui::labelOf(const QWidget *control)
@@ -132,6 +143,12 @@ TSpeedButton::TSpeedButton(QWidget *parent, const QString &name)
     });
 }
 
+void TSpeedButton::setHint(const QString &hint)
+{
+    m_hint = hint;
+    setToolTip(ui::plainToolTip(hint));
+}
+
 void TSpeedButton::setGlyph(const QIcon &glyph)
 {
     setIcon(glyph);
@@ -154,6 +171,11 @@ TcxButton::TcxButton(QWidget *parent, const QString &name)
         if (OnClick)
             ui::guarded([this] { OnClick(this); });
     });
+}
+
+void TcxButton::setHint(const QString &hint)
+{
+    setToolTip(ui::plainToolTip(hint));
 }
 
 void TcxButton::Click()

@@ -67,6 +67,10 @@ public:
 };
 
 namespace ui {
+// A text as a tool tip shows it: as the text it is, never as markup (Qt
+// renders a tool tip that looks like HTML as rich text, and would load the
+// images an <img> names). Line breaks are kept; empty text gives none.
+QString plainToolTip(const QString &text);
 // How the screen names a control: the caption of the label whose buddy it
 // is, without the accelerator's "&"; empty when no label names it.
 QString labelOf(const QWidget *control);
@@ -136,14 +140,18 @@ public:
 
     void setCaption(const QString &caption) { setText(caption); }
     QString Caption() const { return text(); }
-    void setHint(const QString &hint) { setToolTip(hint); }
-    QString Hint() const { return toolTip(); }
+    // The hint is shown as the text it is (ui::plainToolTip).
+    void setHint(const QString &hint);
+    QString Hint() const { return m_hint; }
     void setGlyph(const QIcon &glyph);
 
     TNotifyEvent OnClick;
     // Runs the click handler as the ERP's Click does: also on a disabled
     // button, and an error reaches the caller.
     void Click();
+
+private:
+    QString m_hint;
 };
 
 // The glyph button (a push button that may show only an image).
@@ -154,7 +162,7 @@ public:
     explicit TcxButton(QWidget *parent = nullptr, const QString &name = QString());
     QString className() const override { return QStringLiteral("TcxButton"); }
 
-    void setHint(const QString &hint) { setToolTip(hint); }
+    void setHint(const QString &hint);
     TNotifyEvent OnClick;
     void Click();
 };
