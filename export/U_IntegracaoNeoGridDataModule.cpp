@@ -226,7 +226,7 @@ TF_IntegracaoNeoGridDataModule::~TF_IntegracaoNeoGridDataModule() = default;
 
 QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codigo_empresa, const QDate &data_inicial,
                                                                        const QDate &data_final, bool Automatico,
-                                                                       bool GerarResumo)
+                                                                       bool GerarResumo, Empresas empresas)
 {
     m_resultados.clear();
     // A missing date would reach the server as null: headers and file names
@@ -236,6 +236,8 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
     Fechar fecharEmpresas(Q_EmpresaSelecionada);
     Q_EmpresaSelecionada->close();
     Q_EmpresaSelecionada->setParam(QStringLiteral("codigo_empresa"), codigo_empresa, db::ParamType::Float);
+    Q_EmpresaSelecionada->setParam(QStringLiteral("todas_empresas"), empresas == Empresas::ZeroSaoTodas ? 1 : 0,
+                                   db::ParamType::Integer);
     Q_EmpresaSelecionada->setParam(QStringLiteral("data_final"), data_final, db::ParamType::Date);
     Q_EmpresaSelecionada->open();
     carregar_pastas(data_final);

@@ -157,8 +157,11 @@ void TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::B_SairClick(QObject *)
         ui::HourglassCursor hourglass;
         ProgressWindow progress(this);
         dataModule->progresso = [&progress](int company, const QString &file) { progress.step(company, file); };
+        // This company only, also when its code is 0 (which the run would
+        // otherwise read as every company).
         resultados = dataModule->gerar_arquivos(vCodigoEmpresa, cxDateEditInicial->Date(), cxDateEditFinal->Date(),
-                                                false, ChckBxResumoVendas->isChecked());
+                                                false, ChckBxResumoVendas->isChecked(),
+                                                TF_IntegracaoNeoGridDataModule::Empresas::SoAInformada);
     }
     // An attended run: its outcome is told here.
     const MensagemFinal mensagem = mensagem_final(resultados);
