@@ -120,6 +120,9 @@ QWidget *TF_IntegracaoNeoGridVirivovoDetalhe::createCompanyPanel(TDataSource *co
     DBCheckBox1->ValueChecked = QStringLiteral("1");
     DBCheckBox1->ValueUnchecked = QStringLiteral("0");
     bound(DBCheckBox1, QStringLiteral("UTILIZA_INTEGRACAO_NEOGRID"));
+    // A refused entry names the field as these labels do.
+    Label2->setBuddy(DBEditCaminhoArquivo);
+    Label3->setBuddy(DBEditFornecedor);
 
     auto *grid = new QGridLayout(pnltopo);
     grid->setContentsMargins(10, 8, 10, 8);

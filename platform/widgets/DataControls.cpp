@@ -54,9 +54,10 @@ db::Conversion typedValue(const db::Field &field, const QString &text)
     return db::parseValue(text, field.dataType());
 }
 
-void refuseTypedValue(const db::Field &field, const QString &text, const QString &error)
+void refuseTypedValue(const db::Field &field, const QString &text, const QString &error, const QString &label)
 {
-    MessageDlg(db::invalidValueMessage(text, field.fieldName(), error), MsgType::Warning, Buttons::Ok);
+    MessageDlg(db::invalidValueMessage(text, label.isEmpty() ? field.fieldName() : label, error), MsgType::Warning,
+               Buttons::Ok);
     throw db::Abort();
 }
 
@@ -212,7 +213,7 @@ void TDataEditLink::UpdateRecord()
     const QString text = controlText();
     const db::Conversion typed = ui::typedValue(*f, text);
     if (!typed.ok())
-        ui::refuseTypedValue(*f, text, typed.error);
+        ui::refuseTypedValue(*f, text, typed.error, ui::labelOf(m_control));
     f->setValue(typed.value);
     m_modified = false;
 }

@@ -398,10 +398,11 @@ bool QueryTableModel::setData(const QModelIndex &index, const QVariant &value, i
         // The commit of an edited cell: a text the field refuses is
         // reported here and nothing is written.
         const QString text = value.toString();
-        return writeCell(index, [text](const db::Field &f) {
+        const QString caption = c.caption;
+        return writeCell(index, [text, caption](const db::Field &f) {
             const db::Conversion typed = typedValue(f, text);
             if (!typed.ok())
-                refuseTypedValue(f, text, typed.error);
+                refuseTypedValue(f, text, typed.error, caption);
             return typed.value;
         });
     }
