@@ -11,6 +11,7 @@
 #include "widgets/DateEdit.h"
 #include "widgets/Dialogs.h"
 #include "widgets/Form.h"
+#include "widgets/Language.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -151,7 +152,7 @@ private slots:
 
         QCOMPARE(chooserButton, QString("Es&colher"));
         QCOMPARE(lookIn, QString("Procurar em:"));
-        QVERIFY2(question.contains(QDir::toNativeSeparators(wanted)) && question.contains("criar", Qt::CaseInsensitive),
+        QVERIFY2(question.contains(QDir::toNativeSeparators(wanted)) && question.contains("Deseja criá-la?"),
                  qPrintable(question));
         answers.sort();
         QCOMPARE(answers, (QStringList{"&Não", "&Sim"}));
@@ -211,6 +212,24 @@ private slots:
         QCOMPARE(edit->editor()->text(), QString("31-12-2024"));
         QCOMPARE(db::FormatSettings::fromSystemLocale().decimalSeparator, QLocale::system().decimalPoint().at(0));
         fs = kept;
+    }
+
+    // Qt's translations are looked for beside the module's file first, then
+    // in Qt's own translations folder.
+    void translationsBesideTheModuleFirst()
+    {
+        QTemporaryDir beside;
+        QTemporaryDir empty;
+        const QString qtFolder = ui::qtTranslationsFolder();
+        QVERIFY(QFile::copy(qtFolder + "/qtbase_pt_BR.qm", beside.path() + "/qtbase_pt_BR.qm"));
+        QCOMPARE(ui::installQtTranslations({beside.path(), qtFolder}), beside.path() + "/qtbase_pt_BR.qm");
+        QCOMPARE(ui::installQtTranslations({empty.path(), qtFolder}), qtFolder + "/qtbase_pt_BR.qm");
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QString("Procurar em:"));
+        QCOMPARE(ui::installQtTranslations({empty.path()}), QString());
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QString("Look in:"));
+        module::libExit();
+        module::load(); // as the module found them
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QString("Procurar em:"));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "widgets/DataControls.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorReport.h"
+#include "widgets/Language.h"
 
 #include <QCalendarWidget>
 #include <QFocusEvent>
@@ -37,11 +38,15 @@ TcxDateEdit::TcxDateEdit(QWidget *parent, const QString &name)
     setFocusPolicy(Qt::StrongFocus);
     m_button->setFixedWidth(18);
 
+    // A pop-up is a window of its own: it takes the module's language here,
+    // and the week starts on Sunday, as Brazilian calendars print it.
     m_popup = new QFrame(this, Qt::Popup);
+    m_popup->setLocale(ui::moduleLocale());
     m_popup->setFrameShape(QFrame::StyledPanel);
     auto *box = new QVBoxLayout(m_popup);
     box->setContentsMargins(4, 4, 4, 4);
     m_calendar = new QCalendarWidget(m_popup);
+    m_calendar->setFirstDayOfWeek(Qt::Sunday);
     m_calendar->setGridVisible(true);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     box->addWidget(m_calendar);
