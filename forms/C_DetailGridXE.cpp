@@ -53,11 +53,12 @@ TCF_DetailGridXE::TCF_DetailGridXE(QWidget *owner)
                                        QKeySequence(Qt::CTRL | Qt::Key_Delete));
 
     B_Novo = newSpeedButton(QStringLiteral("B_Novo"), QStringLiteral("&Novo"),
-                            QStringLiteral("Gravar e inserir um registro"));
+                            QStringLiteral("Gravar e inserir um registro"), QStringLiteral("document-new"));
     B_Grava = newSpeedButton(QStringLiteral("B_Grava"), QStringLiteral("&Grava"),
-                             QStringLiteral("Gravar e fechar a tela"));
+                             QStringLiteral("Gravar e fechar a tela"), QStringLiteral("document-save"));
     Template_Separator2 = new TToolButton(ToolBar1, QStringLiteral("Template_Separator2"), 8);
-    B_Sair = newSpeedButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
+    B_Sair = newSpeedButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
+                            QStringLiteral("system-log-out"));
     ToolBar1->addControl(B_Novo);
     ToolBar1->addControl(B_Grava);
     ToolBar1->addControl(Template_Separator2);

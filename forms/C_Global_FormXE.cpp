@@ -45,11 +45,12 @@ TCF_Global_FormXE::TCF_Global_FormXE(QWidget *owner)
 }
 
 TSpeedButton *TCF_Global_FormXE::newSpeedButton(const QString &name, const QString &caption,
-                                                const QString &hint)
+                                                const QString &hint, const QString &glyph)
 {
     auto *b = new TSpeedButton(ToolBar1, name);
     b->setCaption(caption);
     b->setHint(hint);
+    b->setGlyph(glyph);
     return b;
 }
 

@@ -63,8 +63,9 @@ TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::TF_IntegracaoNeoGridVirivovoPeri
     setClientSize(431, 197);
 
     B_Sair->setCaption(QStringLiteral("&Gerar"));
+    B_Sair->setGlyph(QStringLiteral("media-playback-start"));
     b_cancelar = newSpeedButton(QStringLiteral("b_cancelar"), QStringLiteral("&Cancelar"),
-                                QStringLiteral("Fechar a janela"));
+                                QStringLiteral("Fechar a janela"), QStringLiteral("process-stop"));
     ToolBar1->insertControl(ToolBar1->indexOfControl(B_Sair) + 1, b_cancelar);
     ToolButton1 = new TToolButton(ToolBar1, QStringLiteral("ToolButton1"), 8);
     ToolBar1->insertControl(ToolBar1->indexOfControl(b_cancelar) + 1, ToolButton1);

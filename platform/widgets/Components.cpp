@@ -1,6 +1,7 @@
 #include "widgets/Components.h"
 
 #include "widgets/ErrorReport.h"
+#include "widgets/Glyphs.h"
 #include "widgets/Style.h"
 
 #include <QHBoxLayout>
@@ -131,7 +132,8 @@ TSpeedButton::TSpeedButton(QWidget *parent, const QString &name)
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
-    setFixedSize(65, 26);
+    setIconSize(QSize(16, 16));
+    setFixedSize(65, 40);
     setFont(ui::boldFont());
     QPalette p = palette();
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
@@ -141,6 +143,18 @@ TSpeedButton::TSpeedButton(QWidget *parent, const QString &name)
         if (OnClick)
             ui::guarded([this] { OnClick(this); });
     });
+}
+
+void TSpeedButton::setCaption(const QString &caption)
+{
+    setText(caption);
+    fitCaption();
+}
+
+void TSpeedButton::fitCaption()
+{
+    if (!text().isEmpty() && sizeHint().width() > width())
+        setFixedWidth(sizeHint().width());
 }
 
 void TSpeedButton::setHint(const QString &hint)
@@ -153,6 +167,13 @@ void TSpeedButton::setGlyph(const QIcon &glyph)
 {
     setIcon(glyph);
     setToolButtonStyle(glyph.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextUnderIcon);
+    fitCaption();
+}
+
+void TSpeedButton::setGlyph(const QString &name)
+{
+    setGlyph(ui::glyph(name));
+    setProperty("glyph", ui::glyphPath(name));
 }
 
 void TSpeedButton::Click()
@@ -275,8 +296,10 @@ TFilterPanel::TFilterPanel(QWidget *parent, const QString &name)
     row->setContentsMargins(0, 0, 0, 0);
     BtnSearch = new TSpeedButton(this, name + QStringLiteral("_BtnSearch"));
     BtnSearch->setCaption(QStringLiteral("Localizar"));
+    BtnSearch->setGlyph(QStringLiteral("edit-find"));
     BtnClear = new TSpeedButton(this, name + QStringLiteral("_BtnClear"));
     BtnClear->setCaption(QStringLiteral("Limpar"));
+    BtnClear->setGlyph(QStringLiteral("edit-clear"));
     row->addWidget(BtnSearch);
     row->addWidget(BtnClear);
 }

@@ -129,8 +129,9 @@ public:
 };
 
 // The flat speed button of the tool bars: caption with its & accelerator,
-// hint, glyph above the caption. Like the ERP's, it never takes the focus,
-// so clicking it leaves the focused edit where it is.
+// hint, glyph above the caption (40 high, 65 wide or as wide as the caption
+// needs). Like the ERP's, it never takes the focus, so clicking it leaves the
+// focused edit where it is.
 class TSpeedButton : public QToolButton, public TComponent
 {
     Q_OBJECT
@@ -138,12 +139,15 @@ public:
     explicit TSpeedButton(QWidget *parent = nullptr, const QString &name = QString());
     QString className() const override { return QStringLiteral("TSpeedButton"); }
 
-    void setCaption(const QString &caption) { setText(caption); }
+    void setCaption(const QString &caption);
     QString Caption() const { return text(); }
     // The hint is shown as the text it is (ui::plainToolTip).
     void setHint(const QString &hint);
     QString Hint() const { return m_hint; }
     void setGlyph(const QIcon &glyph);
+    // The module's glyph of that name (ui::glyph); its resource path is kept
+    // in the property "glyph".
+    void setGlyph(const QString &name);
 
     TNotifyEvent OnClick;
     // Runs the click handler as the ERP's Click does: also on a disabled
@@ -151,6 +155,9 @@ public:
     void Click();
 
 private:
+    // A caption wider than the button widens it, so that it is never cut.
+    void fitCaption();
+
     QString m_hint;
 };
 
