@@ -233,6 +233,11 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
     // without a date. Refused before anything is read or written.
     if (!data_inicial.isValid() || !data_final.isValid())
         throw db::DbError(QStringLiteral("Período inválido: informe a data inicial e a data final."));
+    // A run may come after hours of idle session: one the server ended is
+    // replaced first. A session lost during the run is not: the companies
+    // left fail, and the next action connects again.
+    Global_Library->CheckSession();
+    const db::Connection::SameSession mesmaSessao(*Global_Library->DBXConnection);
     Fechar fecharEmpresas(Q_EmpresaSelecionada);
     Q_EmpresaSelecionada->close();
     Q_EmpresaSelecionada->setParam(QStringLiteral("codigo_empresa"), codigo_empresa, db::ParamType::Float);
