@@ -203,7 +203,8 @@ bool Connection::serverAnswers()
     // Qt's PostgreSQL driver calls itself closed once libpq found the
     // session gone.
     if (!isOpen() || isBroken()) {
-        m_lossText = serverMessage(sqlDatabase().lastError());
+        const QSqlError error = sqlDatabase().lastError();
+        m_lossText = error.isValid() ? serverMessage(error) : QString();
         return false;
     }
     QSqlQuery q(sqlDatabase());
@@ -250,7 +251,7 @@ bool Connection::restoreSession()
     const QString lossText = m_lossText;
     try {
         open();
-    } catch (const DbError &e) {
+    } catch (...) {
         m_restoring = false;
         m_lost = true;
         m_lossText = lossText;
@@ -258,9 +259,13 @@ bool Connection::restoreSession()
         if (QSqlDatabase::contains(m_connectionName))
             sqlDatabase().close();
         // Why the session went, then why no new one came.
-        if (lossText.isEmpty())
+        try {
             throw;
-        throw DbError(QStringLiteral("%1\rNão foi possível conectar de novo: %2").arg(lossText, e.message()));
+        } catch (const DbError &e) {
+            if (lossText.isEmpty())
+                throw;
+            throw DbError(QStringLiteral("%1\rNão foi possível conectar de novo: %2").arg(lossText, e.message()));
+        }
     }
     m_restoring = false;
     if (afterReconnect)
