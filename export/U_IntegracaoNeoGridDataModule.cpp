@@ -303,6 +303,7 @@ void TF_IntegracaoNeoGridDataModule::carregar_pastas(const QDate &data_final)
     db::Query todas(Global_Library->DBXConnection);
     todas.setSql(exportsql::Q_EmpresaSelecionada);
     todas.setParam(QStringLiteral("codigo_empresa"), 0, db::ParamType::Float);
+    todas.setParam(QStringLiteral("todas_empresas"), 1, db::ParamType::Integer);
     todas.setParam(QStringLiteral("data_final"), data_final, db::ParamType::Date);
     todas.open();
     m_pastas.clear();
