@@ -29,6 +29,7 @@ TGlobal_Library::TGlobal_Library(QObject *owner)
     if (DBXConnection->dialect() == db::Dialect::Oracle)
         DBXConnection->setConnectOptions(DeploymentSettings::ociConnectOptions());
     DBXConnection->afterConnect = [this](db::Connection &c) { DBXConnectionAfterConnect(c); };
+    DBXConnection->afterReconnect = [this](db::Connection &c) { DBXConnectionAfterReconnect(c); };
 }
 
 TGlobal_Library::~TGlobal_Library()
@@ -56,8 +57,14 @@ void TGlobal_Library::DBXConnectionAfterConnect(db::Connection &connection)
     q.setSql(ServerStatements::SetNlsParameters);
     q.execSql();
 
+    // A new session of the same settings goes on with the host's company; a
+    // connect with new settings starts from DEFAULT COMPANY.
+    if (!connection.restoring())
+        m_empresa.reset();
+    const std::optional<double> company = m_empresa
+        ? m_empresa
+        : db::FormatSettings::current().parseFloat(connection.param(QStringLiteral("DEFAULT COMPANY")));
     q.setSql(ServerStatements::SetEmpresa);
-    const auto company = db::FormatSettings::current().parseFloat(connection.param(QStringLiteral("DEFAULT COMPANY")));
     q.setParam(QStringLiteral("empresa"), company.value_or(0.0), db::ParamType::Float);
     q.execSql();
 
@@ -68,8 +75,25 @@ void TGlobal_Library::DBXConnectionAfterConnect(db::Connection &connection)
     }
 }
 
+void TGlobal_Library::DBXConnectionAfterReconnect(db::Connection &)
+{
+    // The log is a note: one that cannot be written does not undo the session.
+    try {
+        SaveLog(QStringLiteral("Conexão com o banco de dados restabelecida: a sessão anterior foi encerrada pelo "
+                               "servidor (tempo ocioso esgotado ou servidor reiniciado)."));
+    } catch (const std::exception &) {
+    }
+}
+
+void TGlobal_Library::CheckSession()
+{
+    if (!DBXConnection->checkSession())
+        DBXConnection->restoreSession();
+}
+
 void TGlobal_Library::SetEmpresa(double codigo_empresa)
 {
+    m_empresa = codigo_empresa;
     db::Query q(DBXConnection);
     q.setSql(ServerStatements::SetEmpresa);
     q.setParam(QStringLiteral("empresa"), codigo_empresa, db::ParamType::Float);

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 // The library object: holds the one session connection of the module and
 // prepares every new server session before anything else runs on it.
 class TGlobal_Library : public QObject
@@ -16,12 +18,24 @@ public:
 
     db::Connection *DBXConnection;
 
-    // Runs after every connect: role, national-language settings, company.
+    // Runs after every connect: role, national-language settings, company
+    // (DEFAULT COMPANY; when a lost session is replaced, the company the
+    // host set last, if it set one).
     void DBXConnectionAfterConnect(db::Connection &connection);
-    // Sets the session's current company.
+    // Runs after a lost session was replaced: notes it in the notification log.
+    void DBXConnectionAfterReconnect(db::Connection &connection);
+    // The session checked where the module starts a piece of work (the
+    // console, a generation): a session the server ended (an idle timeout,
+    // a restart) is replaced before anything runs on it.
+    void CheckSession();
+    // Sets the session's current company, and keeps it for a new session.
     void SetEmpresa(double codigo_empresa);
     // Appends one message to the day's notification log beside the host program.
     void SaveLog(const QString &msg, const QString &Nome = QString());
+
+private:
+    // The host's last SetEmpresa on the present connection settings.
+    std::optional<double> m_empresa;
 };
 
 // The single instance, created at load and released by LibExit.

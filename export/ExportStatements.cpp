@@ -377,7 +377,9 @@ namespace exportsql {
 
 // File names: the company code cut or padded to two characters (LPAD does
 // both), the kind and the final date. Only companies with a product list take
-// part; the integration flag is not consulted here.
+// part; the integration flag is not consulted here. A code of 0 selects every
+// such company when :todas_empresas is 1, and only the company whose code is
+// 0 otherwise (a company's own generation, whatever its code).
 const db::Statement Q_EmpresaSelecionada = {
     "select e.codigo_empresa,\n"
     "       e.integracao_neogrid_caminho,\n"
@@ -388,7 +390,7 @@ const db::Statement Q_EmpresaSelecionada = {
     "       lpad(e.codigo_empresa, 2, '0') || '_ACC_SELLOUTALL_' || to_char(cast(:data_final as date), 'YYYYMMDD') || '.txt' nome_arquivo_vendas_resumo,\n"
     "       lpad(e.codigo_empresa, 2, '0') || '_ACC_PDVS_' || to_char(cast(:data_final as date), 'YYYYMMDD') || '.txt' nome_arquivo_clientes\n"
     "  from quarv_fis.empresa e\n"
-    " where (e.codigo_empresa = :codigo_empresa or :codigo_empresa = 0)\n"
+    " where (e.codigo_empresa = :codigo_empresa or (:codigo_empresa = 0 and :todas_empresas = 1))\n"
     "   and exists (select 1\n"
     "                 from quarv_ven.produto_neogrid pn\n"
     "                where pn.codigo_empresa = e.codigo_empresa)\n"
@@ -403,7 +405,8 @@ const db::Statement Q_EmpresaSelecionada = {
     "       lpad(quarv.ora_to_char(e.codigo_empresa), 2, '0') || '_ACC_SELLOUTALL_' || to_char(cast(:data_final as date), 'YYYYMMDD') || '.txt' nome_arquivo_vendas_resumo,\n"
     "       lpad(quarv.ora_to_char(e.codigo_empresa), 2, '0') || '_ACC_PDVS_' || to_char(cast(:data_final as date), 'YYYYMMDD') || '.txt' nome_arquivo_clientes\n"
     "  from quarv_fis.empresa e\n"
-    " where (e.codigo_empresa = cast(:codigo_empresa as numeric) or cast(:codigo_empresa as numeric) = 0)\n"
+    " where (e.codigo_empresa = cast(:codigo_empresa as numeric)\n"
+    "        or (cast(:codigo_empresa as numeric) = 0 and cast(:todas_empresas as numeric) = 1))\n"
     "   and exists (select 1\n"
     "                 from quarv_ven.produto_neogrid pn\n"
     "                where pn.codigo_empresa = e.codigo_empresa)\n"

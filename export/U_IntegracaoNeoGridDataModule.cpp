@@ -226,16 +226,23 @@ TF_IntegracaoNeoGridDataModule::~TF_IntegracaoNeoGridDataModule() = default;
 
 QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codigo_empresa, const QDate &data_inicial,
                                                                        const QDate &data_final, bool Automatico,
-                                                                       bool GerarResumo)
+                                                                       bool GerarResumo, Empresas empresas)
 {
     m_resultados.clear();
     // A missing date would reach the server as null: headers and file names
     // without a date. Refused before anything is read or written.
     if (!data_inicial.isValid() || !data_final.isValid())
         throw db::DbError(QStringLiteral("Período inválido: informe a data inicial e a data final."));
+    // A run may come after hours of idle session: one the server ended is
+    // replaced first. A session lost during the run is not: the companies
+    // left fail, and the next action connects again.
+    Global_Library->CheckSession();
+    const db::Connection::SameSession mesmaSessao(*Global_Library->DBXConnection);
     Fechar fecharEmpresas(Q_EmpresaSelecionada);
     Q_EmpresaSelecionada->close();
     Q_EmpresaSelecionada->setParam(QStringLiteral("codigo_empresa"), codigo_empresa, db::ParamType::Float);
+    Q_EmpresaSelecionada->setParam(QStringLiteral("todas_empresas"), empresas == Empresas::ZeroSaoTodas ? 1 : 0,
+                                   db::ParamType::Integer);
     Q_EmpresaSelecionada->setParam(QStringLiteral("data_final"), data_final, db::ParamType::Date);
     Q_EmpresaSelecionada->open();
     carregar_pastas(data_final);
@@ -296,6 +303,7 @@ void TF_IntegracaoNeoGridDataModule::carregar_pastas(const QDate &data_final)
     db::Query todas(Global_Library->DBXConnection);
     todas.setSql(exportsql::Q_EmpresaSelecionada);
     todas.setParam(QStringLiteral("codigo_empresa"), 0, db::ParamType::Float);
+    todas.setParam(QStringLiteral("todas_empresas"), 1, db::ParamType::Integer);
     todas.setParam(QStringLiteral("data_final"), data_final, db::ParamType::Date);
     todas.open();
     m_pastas.clear();

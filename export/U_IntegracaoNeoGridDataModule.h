@@ -33,15 +33,21 @@ public:
     db::Query *Q_Fim;
     db::Query *Q_historico;
 
-    // codigo_empresa 0 runs every company with a product list. Returns each
-    // company's outcome, in the order processed, and shows nothing: the
-    // caller tells the user (mensagem_final composes an attended run's
-    // message). Automatico marks the history rows as those of an unattended
-    // run. A failure to read the company selection reaches the caller;
-    // failures of one company are recorded in its history row and the run
-    // goes on.
+    // What a codigo_empresa of 0 asks for: every company with a product list
+    // (the unattended run's choice), or the one company whose code is 0 (a
+    // company's own generation, which never reaches the others).
+    enum class Empresas { ZeroSaoTodas, SoAInformada };
+
+    // codigo_empresa 0 runs every company with a product list, unless
+    // `empresas` asks for that company only. Returns each company's outcome,
+    // in the order processed, and shows nothing: the caller tells the user
+    // (mensagem_final composes an attended run's message). Automatico marks
+    // the history rows as those of an unattended run. A failure to read the
+    // company selection reaches the caller; failures of one company are
+    // recorded in its history row and the run goes on.
     QList<ResultadoEmpresa> gerar_arquivos(int codigo_empresa, const QDate &data_inicial, const QDate &data_final,
-                                           bool Automatico, bool GerarResumo);
+                                           bool Automatico, bool GerarResumo,
+                                           Empresas empresas = Empresas::ZeroSaoTodas);
 
     // Optional: told before each file is written (progress window, command line).
     std::function<void(int codigo_empresa, const QString &nome_arquivo)> progresso;

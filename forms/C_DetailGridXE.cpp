@@ -53,11 +53,12 @@ TCF_DetailGridXE::TCF_DetailGridXE(QWidget *owner)
                                        QKeySequence(Qt::CTRL | Qt::Key_Delete));
 
     B_Novo = newSpeedButton(QStringLiteral("B_Novo"), QStringLiteral("&Novo"),
-                            QStringLiteral("Gravar e inserir um registro"));
+                            QStringLiteral("Gravar e inserir um registro"), QStringLiteral("document-new"));
     B_Grava = newSpeedButton(QStringLiteral("B_Grava"), QStringLiteral("&Grava"),
-                             QStringLiteral("Gravar e fechar a tela"));
+                             QStringLiteral("Gravar e fechar a tela"), QStringLiteral("document-save"));
     Template_Separator2 = new TToolButton(ToolBar1, QStringLiteral("Template_Separator2"), 8);
-    B_Sair = newSpeedButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
+    B_Sair = newSpeedButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
+                            QStringLiteral("system-log-out"));
     ToolBar1->addControl(B_Novo);
     ToolBar1->addControl(B_Grava);
     ToolBar1->addControl(Template_Separator2);
@@ -386,22 +387,32 @@ void TCF_DetailGridXE::FormClose(QObject *, TCloseAction &Action)
 {
     if (MainTable == nullptr || NO_Update)
         return;
-    if (MainTable->isEditing())
-        TCF_DetailGridXE::ExecutaOnExit();
+    // Only the user's answer keeps the form open. The focused edit's exit
+    // check belongs to saving: run on the way out, a refusing check (or a
+    // lost session) would leave no way out at all.
+    auto *typing = dynamic_cast<TDataEditLink *>(ActiveControl());
+    const bool typed = typing != nullptr && typing->Modified();
     if (!MainTable->cachedUpdates())
         return;
-    if (!MainTable->updatesPending() && !RegistroAlterado(MainTable))
+    if (!typed && !MainTable->updatesPending() && !RegistroAlterado(MainTable))
         return;
-    switch (ui::MessageDlg(QStringLiteral("Dados alterados. Deseja gravar o registro?"),
-                           ui::MsgType::Confirmation, ui::Buttons::YesNoCancel)) {
-    case ui::mrYes:
-        TCF_DetailGridXE::Grava();
-        break;
-    case ui::mrNo:
-        TCF_DetailGridXE::Cancela();
-        break;
-    default:
-        Action = caNone;
-        break;
+    for (;;) {
+        switch (ui::MessageDlg(QStringLiteral("Dados alterados. Deseja gravar o registro?"),
+                               ui::MsgType::Confirmation, ui::Buttons::YesNoCancel)) {
+        case ui::mrYes:
+            // A save that is refused has been reported: the user chooses again.
+            if (ui::guarded([this] {
+                    TCF_DetailGridXE::ExecutaOnExit();
+                    TCF_DetailGridXE::Grava();
+                }))
+                return;
+            break;
+        case ui::mrNo:
+            TCF_DetailGridXE::Cancela();
+            return;
+        default:
+            Action = caNone;
+            return;
+        }
     }
 }

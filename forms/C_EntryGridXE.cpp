@@ -36,24 +36,24 @@ TCF_EntryGridXE::TCF_EntryGridXE(QWidget *owner)
     setClientSize(852, 466);
 
     btnAltera = newSpeedButton(QStringLiteral("btnAltera"), QStringLiteral("&Altera"),
-                               QStringLiteral("Altera o registro corrente"));
+                               QStringLiteral("Altera o registro corrente"), QStringLiteral("document-properties"));
     btnExclui = newSpeedButton(QStringLiteral("btnExclui"), QStringLiteral("&Exclui"),
-                               QStringLiteral("Exclui o registro corrente"));
+                               QStringLiteral("Exclui o registro corrente"), QStringLiteral("edit-delete"));
     btnNovo = newSpeedButton(QStringLiteral("btnNovo"), QStringLiteral("&Novo"),
-                             QStringLiteral("Cria um novo registro"));
+                             QStringLiteral("Cria um novo registro"), QStringLiteral("document-new"));
     Template_Separator2 = new TToolButton(ToolBar1, QStringLiteral("Template_Separator2"), 8);
     btnLocaliza = newSpeedButton(QStringLiteral("btnLocaliza"), QStringLiteral("&Localiza"),
-                                 QStringLiteral("Localiza um registro"));
+                                 QStringLiteral("Localiza um registro"), QStringLiteral("edit-find"));
     btnPesquisa = newSpeedButton(QStringLiteral("btnPesquisa"), QStringLiteral("&Pesquisa"),
-                                 QStringLiteral("Localiza um registro"));
+                                 QStringLiteral("Localiza um registro"), QStringLiteral("system-search"));
     btnPesquisa->hide();
     btnFiltro = newSpeedButton(QStringLiteral("btnFiltro"), QStringLiteral("&Filtro"),
-                               QStringLiteral("Filtra os dados"));
+                               QStringLiteral("Filtra os dados"), QStringLiteral("edit-find-replace"));
     btnImprime = newSpeedButton(QStringLiteral("btnImprime"), QStringLiteral("&Imprime"),
-                                QStringLiteral("Imprime relatório de conferência"));
+                                QStringLiteral("Imprime relatório de conferência"), QStringLiteral("document-print"));
     Template_Separator3 = new TToolButton(ToolBar1, QStringLiteral("Template_Separator3"), 8);
     btnSair = newSpeedButton(QStringLiteral("btnSair"), QStringLiteral("&Sair"),
-                             QStringLiteral("Fechar a janela"));
+                             QStringLiteral("Fechar a janela"), QStringLiteral("system-log-out"));
     // Left to right on the tool bar.
     for (QWidget *w : {static_cast<QWidget *>(btnNovo), static_cast<QWidget *>(btnAltera),
                        static_cast<QWidget *>(btnExclui), static_cast<QWidget *>(Template_Separator2),

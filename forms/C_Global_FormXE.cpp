@@ -45,16 +45,18 @@ TCF_Global_FormXE::TCF_Global_FormXE(QWidget *owner)
 }
 
 TSpeedButton *TCF_Global_FormXE::newSpeedButton(const QString &name, const QString &caption,
-                                                const QString &hint)
+                                                const QString &hint, const QString &glyph)
 {
     auto *b = new TSpeedButton(ToolBar1, name);
     b->setCaption(caption);
     b->setHint(hint);
+    b->setGlyph(glyph);
     return b;
 }
 
 void TCF_Global_FormXE::addRightOfToolBar(QWidget *control)
 {
+    TToolBar::takeNoFocus(control);
     m_toolRow->addWidget(control, 0, Qt::AlignVCenter);
 }
 

@@ -42,8 +42,10 @@ public:
     void SetFlagField(db::Query *DataSet, const QStringList &Field, db::ProviderFlags Flags);
 
 protected:
-    // A flat speed button as the framework's tool bars show it.
-    TSpeedButton *newSpeedButton(const QString &name, const QString &caption, const QString &hint);
+    // A flat speed button as the framework's tool bars show it, with the
+    // module's glyph of that name above the caption.
+    TSpeedButton *newSpeedButton(const QString &name, const QString &caption, const QString &hint,
+                                 const QString &glyph);
     // Puts a control at the right end of Panel_ToolBar.
     void addRightOfToolBar(QWidget *control);
     // The plain data grid (of any derived kind) that holds the control.

@@ -95,18 +95,19 @@ QWidget *PesquisaGlobalForm::createToolBar()
     Panel_ToolBar = strip.panel;
     ToolBar1 = strip.toolBar;
 
-    auto button = [this](const QString &name, const QString &caption) {
+    auto button = [this](const QString &name, const QString &caption, const QString &glyph) {
         auto *b = new TSpeedButton(ToolBar1, name);
         b->setCaption(caption);
+        b->setGlyph(glyph);
         return b;
     };
-    B_OK = button(QStringLiteral("B_OK"), QStringLiteral("&OK"));
-    B_Cancela = button(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"));
+    B_OK = button(QStringLiteral("B_OK"), QStringLiteral("&OK"), QStringLiteral("go-jump"));
+    B_Cancela = button(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QStringLiteral("process-stop"));
     ToolButton1 = new TToolButton(ToolBar1, QStringLiteral("ToolButton1"), 8, TToolButton::Divider);
-    B_Localiza = button(QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"));
+    B_Localiza = button(QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"), QStringLiteral("edit-find"));
     B_Localiza->setHint(QStringLiteral("Localiza um registro"));
     B_Localiza->setEnabled(false);
-    B_Tabela = button(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"));
+    B_Tabela = button(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"), QStringLiteral("x-office-spreadsheet"));
     B_Tabela->hide();
     for (QWidget *w : {static_cast<QWidget *>(B_OK), static_cast<QWidget *>(B_Cancela),
                        static_cast<QWidget *>(ToolButton1), static_cast<QWidget *>(B_Localiza),

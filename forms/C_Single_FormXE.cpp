@@ -6,7 +6,8 @@ TCF_Single_FormXE::TCF_Single_FormXE(QWidget *owner)
     setObjectName(QStringLiteral("CF_Single_FormXE"));
     setCaption(QStringLiteral("<coloque um título aqui>"));
 
-    B_Sair = newSpeedButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
+    B_Sair = newSpeedButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
+                            QStringLiteral("system-log-out"));
     ToolBar1->addControl(B_Sair);
 
     Main_PopupMenu = new TPopupMenu(this, QStringLiteral("Main_PopupMenu"));

@@ -1,6 +1,7 @@
 #include "ConsoleEntry.h"
 
 #include "data/DatabaseRoutines.h"
+#include "data/U_Global_Library.h"
 #include "integration/U_IntegracaoNeoGridVirivovo.h"
 #include "widgets/Dialogs.h"
 
@@ -29,6 +30,10 @@ void Ex_F_IntegracaoNeoGridVirivovo_Impl(bool modal)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         throw std::runtime_error("O console precisa de uma aplicação com janelas (QApplication).");
+    // The ERP stays open all day: a session the server ended meanwhile is
+    // replaced before the console reads anything.
+    if (Global_Library)
+        Global_Library->CheckSession();
     auto *console = createForm<TF_IntegracaoNeoGridVirivovo>();
     F_IntegracaoNeoGridVirivovo = console;
     QDateTime server;

@@ -3,9 +3,11 @@
 #include "ConsoleEntry.h"
 #include "ModuleCore.h"
 
+#include "data/DeploymentSettings.h"
 #include "data/U_Global_Library.h"
 #include "forms/ModuleSearchDialogs.h"
 #include "widgets/KeyDispatch.h"
+#include "widgets/Language.h"
 
 #include <QApplication>
 
@@ -36,6 +38,9 @@ void ensureApplication()
 void load()
 {
     ensureApplication();
+    // Qt's own texts in Brazilian Portuguese: shipped beside the module, or
+    // where Qt keeps its translations.
+    ui::installQtTranslations({DeploymentSettings::moduleFolder(), ui::qtTranslationsFolder()});
     const bool first = !Global_Library;
     core::load();
     // The search dialogs bind their statements to the library's connection
@@ -62,6 +67,7 @@ void unload()
     releaseModelessConsoles();
     libExit();
     ui::removeKeyDispatch();
+    ui::removeQtTranslations();
     delete g_ownApplication;
     g_ownApplication = nullptr;
 }

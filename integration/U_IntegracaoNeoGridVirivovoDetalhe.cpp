@@ -13,11 +13,11 @@
 #include "widgets/Dialogs.h"
 #include "widgets/Style.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 QPointer<TF_IntegracaoNeoGridVirivovoDetalhe> F_IntegracaoNeoGridVirivovoDetalhe;
 
@@ -28,14 +28,13 @@ const QString SupplierKey = QStringLiteral("CODIGO_FORNECEDOR");
 const QString ProductSequence = QStringLiteral("quarv_ven.sq_produto_neogrid");
 
 TSpeedButton *sideButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint,
-                         QStyle::StandardPixmap icon)
+                         const QString &glyph)
 {
     auto *b = new TSpeedButton(parent, name);
     b->setCaption(caption);
     b->setHint(hint);
-    b->setGlyph(QApplication::style()->standardIcon(icon));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setFixedSize(72, 44);
+    b->setGlyph(glyph);
+    b->setFixedSize(std::max(72, b->width()), 44);
     return b;
 }
 
@@ -95,9 +94,9 @@ QWidget *TF_IntegracaoNeoGridVirivovoDetalhe::createCompanyPanel(TDataSource *co
         text->setStyleSheet(QStringLiteral("color: navy"));
         return text;
     };
-    auto toolButton = [this](const QString &name, QStyle::StandardPixmap icon, const QString &hint) {
+    auto toolButton = [this](const QString &name, const QString &glyph, const QString &hint) {
         auto *b = new TSpeedButton(pnltopo, name);
-        b->setGlyph(QApplication::style()->standardIcon(icon));
+        b->setGlyph(glyph);
         b->setHint(hint);
         b->setFixedSize(26, 22);
         return b;
@@ -108,18 +107,21 @@ QWidget *TF_IntegracaoNeoGridVirivovoDetalhe::createCompanyPanel(TDataSource *co
     Label2 = new TLabel(pnltopo, QStringLiteral("Label2"), QStringLiteral("Cominho Arquivos"));
     DBEditCaminhoArquivo = bound(new TDBEdit(pnltopo, QStringLiteral("DBEditCaminhoArquivo")),
                                  QStringLiteral("INTEGRACAO_NEOGRID_CAMINHO"));
-    bCaminho = toolButton(QStringLiteral("bCaminho"), QStyle::SP_DirOpenIcon, QStringLiteral("Escolher a pasta"));
+    bCaminho = toolButton(QStringLiteral("bCaminho"), QStringLiteral("folder-open"), QStringLiteral("Escolher a pasta"));
     Label3 = new TLabel(pnltopo, QStringLiteral("Label3"), QStringLiteral("Fornecedor Integração"));
     DBEditFornecedor = bound(new TDBEdit(pnltopo, QStringLiteral("DBEditFornecedor")),
                              QStringLiteral("INTEGRACAO_NEOGRID_FORNEC"));
     DBEditFornecedor->setFixedWidth(90);
-    bFornecedor = toolButton(QStringLiteral("bFornecedor"), QStyle::SP_FileDialogContentsView,
+    bFornecedor = toolButton(QStringLiteral("bFornecedor"), QStringLiteral("system-search"),
                              QStringLiteral("Pesquisa Fornecedor"));
     DBText1 = emphasised(bound(new TDBText(pnltopo, QStringLiteral("DBText1")), QStringLiteral("razao_social_fornecedor")));
     DBCheckBox1 = new TDBCheckBox(pnltopo, QStringLiteral("DBCheckBox1"), QStringLiteral("Integração Ativa"));
     DBCheckBox1->ValueChecked = QStringLiteral("1");
     DBCheckBox1->ValueUnchecked = QStringLiteral("0");
     bound(DBCheckBox1, QStringLiteral("UTILIZA_INTEGRACAO_NEOGRID"));
+    // A refused entry names the field as these labels do.
+    Label2->setBuddy(DBEditCaminhoArquivo);
+    Label3->setBuddy(DBEditFornecedor);
 
     auto *grid = new QGridLayout(pnltopo);
     grid->setContentsMargins(10, 8, 10, 8);
@@ -171,9 +173,9 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::createProductsTab()
 
     pnlBotoesProduto = new TPanel(tbProdutos, QStringLiteral("pnlBotoesProduto"));
     B_Adiciona = sideButton(pnlBotoesProduto, QStringLiteral("B_Adiciona"), QStringLiteral("Adicionar"),
-                            QStringLiteral("Adiciona Produto "), QStyle::SP_FileDialogNewFolder);
+                            QStringLiteral("Adiciona Produto "), QStringLiteral("list-add"));
     B_Exclui = sideButton(pnlBotoesProduto, QStringLiteral("B_Exclui"), QStringLiteral("Excluir"),
-                          QStringLiteral("Exclui o Produto"), QStyle::SP_TrashIcon);
+                          QStringLiteral("Exclui o Produto"), QStringLiteral("list-remove"));
     layOutTab(tbProdutos, cxGrid, pnlBotoesProduto, {B_Adiciona, B_Exclui});
 }
 
@@ -208,13 +210,17 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::createHistoryTab()
         {"cxGridDBStatusIntegracao", "Resultado", "STATUS_INTEGRACAO", 63, ui::ColumnKind::Text},
         {"cxGridDBMensagens", "Mensagens", "MENSAGEM_INTEGRACAO", 128, ui::ColumnKind::Memo},
     };
+    // The date and time of a generation is read whole: its column is as wide
+    // as its text. A cut cell shows its whole text on hover, and the user
+    // may widen any column.
     for (const auto &c : history)
         cxGridDBTableView1->CreateColumn({.name = QString::fromUtf8(c.name), .caption = QString::fromUtf8(c.caption),
-                                          .fieldName = QString::fromUtf8(c.field), .width = c.width, .kind = c.kind});
+                                          .fieldName = QString::fromUtf8(c.field), .width = c.width, .kind = c.kind,
+                                          .fitToContent = c.kind == ui::ColumnKind::DateTime});
 
     Panel1 = new TPanel(TabSheet2, QStringLiteral("Panel1"));
     bAdicionaIntegração = sideButton(Panel1, QStringLiteral("bAdicionaIntegração"), QStringLiteral("Exportar"),
-                                     QStringLiteral("Nova Exportação"), QStyle::SP_DialogSaveButton);
+                                     QStringLiteral("Nova Exportação"), QStringLiteral("document-save-as"));
     layOutTab(TabSheet2, cxGridHistorico, Panel1, {bAdicionaIntegração});
     // Hidden, as the screen is defined; a deployment may show it so that a
     // site can start generations from here.

@@ -1,5 +1,6 @@
 #include "U_IntegracaoNeoGridVirivovoPeriodoSelecionado.h"
 
+#include "db/FormatSettings.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "widgets/Cursor.h"
 #include "widgets/Dialogs.h"
@@ -62,8 +63,9 @@ TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::TF_IntegracaoNeoGridVirivovoPeri
     setClientSize(431, 197);
 
     B_Sair->setCaption(QStringLiteral("&Gerar"));
+    B_Sair->setGlyph(QStringLiteral("media-playback-start"));
     b_cancelar = newSpeedButton(QStringLiteral("b_cancelar"), QStringLiteral("&Cancelar"),
-                                QStringLiteral("Fechar a janela"));
+                                QStringLiteral("Fechar a janela"), QStringLiteral("process-stop"));
     ToolBar1->insertControl(ToolBar1->indexOfControl(B_Sair) + 1, b_cancelar);
     ToolButton1 = new TToolButton(ToolBar1, QStringLiteral("ToolButton1"), 8);
     ToolBar1->insertControl(ToolBar1->indexOfControl(b_cancelar) + 1, ToolButton1);
@@ -88,6 +90,9 @@ TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::TF_IntegracaoNeoGridVirivovoPeri
     grid->addWidget(ChckBxResumoVendas, 3, 0, 1, 3);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(4, 1);
+
+    Label1->setBuddy(cxDateEditInicial);
+    Label2->setBuddy(cxDateEditFinal);
 
     setDefinedActiveControl(cxDateEditInicial);
     setTabOrder(cxDateEditInicial, cxDateEditFinal);
@@ -114,13 +119,14 @@ void TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::b_cancelarClick(QObject *)
 void TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::B_SairClick(QObject *)
 {
     v_confirmar = true;
-    // Moving the focus takes a date still being typed.
-    if (cxDateEditInicial->isAncestorOf(QApplication::focusWidget())) {
-        cxDateEditFinal->editor()->setFocus();
+    // A date still being typed is taken now; one that cannot be read is
+    // refused, with the focus left in its edit, and nothing runs.
+    try {
         cxDateEditInicial->PostEditValue();
-    } else if (cxDateEditFinal->isAncestorOf(QApplication::focusWidget())) {
-        cxDateEditInicial->editor()->setFocus();
         cxDateEditFinal->PostEditValue();
+    } catch (...) {
+        v_confirmar = false;
+        throw;
     }
 
     if (!cxDateEditInicial->Date().isValid() || !cxDateEditFinal->Date().isValid()) {
@@ -135,7 +141,10 @@ void TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::B_SairClick(QObject *)
         v_confirmar = false;
         return;
     }
-    if (ui::MessageDlg(QStringLiteral("Confirma a Geração dos Arquivos NeoGrid/Virivovo ?"),
+    // The question names the period that will run.
+    const db::FormatSettings &fs = db::FormatSettings::current();
+    if (ui::MessageDlg(QStringLiteral("Confirma a Geração dos Arquivos NeoGrid/Virivovo ?\rPeríodo: %1 a %2")
+                           .arg(fs.formatDate(cxDateEditInicial->Date()), fs.formatDate(cxDateEditFinal->Date())),
                        ui::MsgType::Confirmation, ui::Buttons::YesNo)
         != ui::mrYes)
         return;
@@ -149,8 +158,11 @@ void TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::B_SairClick(QObject *)
         ui::HourglassCursor hourglass;
         ProgressWindow progress(this);
         dataModule->progresso = [&progress](int company, const QString &file) { progress.step(company, file); };
+        // This company only, also when its code is 0 (which the run would
+        // otherwise read as every company).
         resultados = dataModule->gerar_arquivos(vCodigoEmpresa, cxDateEditInicial->Date(), cxDateEditFinal->Date(),
-                                                false, ChckBxResumoVendas->isChecked());
+                                                false, ChckBxResumoVendas->isChecked(),
+                                                TF_IntegracaoNeoGridDataModule::Empresas::SoAInformada);
     }
     // An attended run: its outcome is told here.
     const MensagemFinal mensagem = mensagem_final(resultados);

@@ -1,6 +1,7 @@
 #include "Compat.h"
 
 #include <QFileInfo>
+#include <QLibraryInfo>
 
 #ifdef _WIN32
 #include <string>
@@ -61,5 +62,14 @@ QString binaryPathOf(const void *address)
 }
 
 #endif
+
+QString qtTranslationsPath()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#else
+    return QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+#endif
+}
 
 } // namespace compat

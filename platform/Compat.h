@@ -25,6 +25,9 @@ QString executablePath();
 // the module gives the module's own file).
 QString binaryPathOf(const void *address);
 
+// Qt's own translations folder, as Qt was built or configured (qt.conf).
+QString qtTranslationsPath();
+
 // A null value of a type (Qt 5 names types by QVariant::Type).
 inline QVariant nullOf(int typeId)
 {

@@ -15,10 +15,10 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   clang libclang-rt-14-dev lld
-  qt6-base-dev libqt6sql6-psql libgl-dev libpq-dev
+  qt6-base-dev libqt6sql6-psql libgl-dev libpq-dev qt6-translations-l10n
   postgresql-15 postgresql-client-15
   fonts-dejavu-core
-  qtbase5-dev:i386 libqt5sql5-psql:i386 libpq5:i386
+  qtbase5-dev:i386 libqt5sql5-psql:i386 libpq5:i386 qttranslations5-l10n
   g++-i686-linux-gnu g++-mingw-w64-i686
 )
 

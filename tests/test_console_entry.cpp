@@ -2,14 +2,17 @@
 // modal console, consoles shown without waiting, the stand-in host opening
 // the console, and one whole road through the screens from an unconfigured
 // company to generated files and their history row.
+#include "support/FaultSupport.h"
 #include "support/ModalSteps.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDb.h"
 
+#include "data/HostProgram.h"
 #include "data/U_Global_Library.h"
 #include "db/Query.h"
 #include "forms/C_PesquisaGlobalXE.h"
 #include "host/ConsoleEntry.h"
+#include "host/ModuleLifecycle.h"
 #include "integration/U_IntegracaoNeoGridVirivovo.h"
 #include "integration/U_IntegracaoNeoGridVirivovoDetalhe.h"
 #include "integration/U_IntegracaoNeoGridVirivovoPeriodoSelecionado.h"
@@ -122,6 +125,49 @@ private slots:
         QCOMPARE(second->MainTable->recordCount(), 3);
         releaseModelessConsoles();
         QVERIFY(F_IntegracaoNeoGridVirivovo.isNull());
+    }
+
+    // The ERP stays open all day and the server ends the idle session. The
+    // console entry finds the session gone, connects again with the same
+    // settings and the host's last company, notes it in the notification
+    // log, and the console works without restarting the host.
+    void consoleAfterTheServerEndedTheSession()
+    {
+        QTemporaryDir host;
+        setHostProgramFolderOverride(host.path());
+        module::setEmpresa(2);
+        const QString where = QString("datname = '%1' AND usename = '%2'")
+                                  .arg(m_db->name(), TestDb::envValue("NEOGRID_PG_USER"));
+        m_db->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE " + where);
+        QTRY_COMPARE(m_db->value("select count(*) from pg_stat_activity where " + where).toInt(), 0);
+
+        int rows = -1;
+        int company = -1;
+        onModal<Console>([&](Console *c) {
+            rows = c->MainTable->recordCount();
+            db::Query q(Global_Library->DBXConnection);
+            q.setSql(QStringList{"select quarv.pkg_quarv_get_empresa() empresa"});
+            q.open();
+            company = int(q.field(0).asInteger());
+            c->btnSair->Click();
+        });
+        waitForFreshSecond();
+        Ex_F_IntegracaoNeoGridVirivovo_Impl(true);
+        QCOMPARE(rows, 3);
+        QCOMPARE(company, 2);
+        QCOMPARE(m_db->value("select count(*) from pg_stat_activity where " + where).toInt(), 1);
+        const QStringList log = faults::notificationLog(host.path());
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log.first().contains("conexão", Qt::CaseInsensitive), qPrintable(log.first()));
+        QVERIFY(faults::secretsIn(log.join('\n')).isEmpty());
+
+        // A live session is left alone: no second connect, no second line.
+        onModal<Console>([](Console *c) { c->btnSair->Click(); });
+        waitForFreshSecond();
+        Ex_F_IntegracaoNeoGridVirivovo_Impl(true);
+        QCOMPARE(faults::notificationLog(host.path()).size(), 1);
+        setHostProgramFolderOverride(QString());
+        module::setEmpresa(1);
     }
 
     void standInHostOpensTheConsole()

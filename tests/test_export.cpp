@@ -231,6 +231,24 @@ private slots:
         QCOMPARE(m_final.texto, Sucesso);
     }
 
+    // Asked for exactly the company given, code 0 is one company like any
+    // other: none here, so nothing is written, and not every company's files.
+    void soAEmpresaInformada()
+    {
+        TF_IntegracaoNeoGridDataModule dm;
+        const QList<ResultadoEmpresa> resultados =
+            dm.gerar_arquivos(0, Inicio, Fim, false, true, TF_IntegracaoNeoGridDataModule::Empresas::SoAInformada);
+        QCOMPARE(resultados.size(), 0);
+        QCOMPARE(arquivosEm(m_pasta5), QStringList());
+        QCOMPARE(arquivosEm(m_pasta123), QStringList());
+        QCOMPARE(historico(), QStringList());
+
+        const QList<ResultadoEmpresa> cinco =
+            dm.gerar_arquivos(5, Inicio, Fim, false, false, TF_IntegracaoNeoGridDataModule::Empresas::SoAInformada);
+        QCOMPARE(cinco.size(), 1);
+        QCOMPARE(cinco.first().codigo_empresa, 5);
+    }
+
     // The stock position of company 5 fails on the server. Its product and
     // site files are complete, the earlier stock file is left as it was, no
     // partial or temporary file remains, its later files are not written;

@@ -228,6 +228,11 @@ private slots:
     {
         QFETCH(QString, falha);
         QFETCH(QString, motivo);
+        // The reason as the module shows it: Qt's words, in the module's
+        // language (Qt's translations are loaded with the module).
+        motivo = falha == QLatin1String("read-only")
+            ? QCoreApplication::translate("QSaveFile", "Existing file %1 is not writable").section("%1", 1).trimmed()
+            : QCoreApplication::translate("QIODevice", motivo.toUtf8().constData());
 
         std::unique_ptr<faults::TmpfsMount> montagem;
         if (falha == QLatin1String("missing")) {

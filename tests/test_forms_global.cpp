@@ -3,6 +3,7 @@
 // does not fit its field.
 
 #include "support/ScriptedDialogs.h"
+#include "support/ShownText.h"
 #include "support/TestDb.h"
 
 #include "data/U_Global_Library.h"
@@ -429,17 +430,25 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QDate>("date");
-        QTest::newRow("a date") << QStringLiteral("31/12/2024") << QDate(2024, 12, 31);
-        QTest::newRow("cleared") << QString() << QDate();
-        QTest::newRow("no date keeps the last") << QStringLiteral("31/02/2024") << QDate(2024, 3, 1);
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a date") << QStringLiteral("31/12/2024") << QDate(2024, 12, 31) << false;
+        QTest::newRow("cleared") << QString() << QDate() << false;
+        QTest::newRow("31 February") << QStringLiteral("31/02/2024") << QDate(2024, 3, 1) << true;
+        QTest::newRow("no separators") << QStringLiteral("01032024") << QDate(2024, 3, 1) << true;
     }
 
     // A typed date is taken when the edit loses the focus; an empty edit
-    // holds no date; text that is no date gives the last date back.
+    // holds no date; a text that is no date is refused with a warning that
+    // names it, the focus stays in the edit with the text as typed, and the
+    // edit keeps its date.
     void dateEdit()
     {
         QFETCH(QString, typed);
         QFETCH(QDate, date);
+        QFETCH(bool, refused);
+        ScriptedDialogs dialogs;
+        if (refused)
+            dialogs.answer(ui::mrOk);
         std::unique_ptr<TCF_Global_FormXE> form(createForm<TCF_Global_FormXE>());
         auto *box = new QVBoxLayout(form->ClientArea());
         auto *edit = new TcxDateEdit(form->ClientArea(), QStringLiteral("cxDateEdit1"));
@@ -456,9 +465,62 @@ private slots:
         else
             QTest::keyClicks(edit->editor(), typed);
         QTest::keyClick(edit->editor(), Qt::Key_Return); // Enter moves on and takes the date
-        QCOMPARE(QApplication::focusWidget(), next);
         QCOMPARE(edit->Date(), date);
-        QCOMPARE(edit->editor()->text(), date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+        if (refused) {
+            QCOMPARE(dialogs.boxes.size(), 1);
+            QCOMPARE(dialogs.boxes.first().type, ui::MsgType::Warning);
+            QVERIFY2(dialogs.boxes.first().text.contains(QLatin1Char('\'') + typed + QLatin1Char('\'')),
+                     qPrintable(dialogs.boxes.first().text));
+            QTRY_COMPARE(QApplication::focusWidget(), edit->editor());
+            QCOMPARE(edit->editor()->text(), typed);
+            // Taken from code, the refusal reaches the caller.
+            dialogs.answer(ui::mrOk);
+            QVERIFY_THROWS_EXCEPTION(db::Abort, edit->PostEditValue());
+            QCOMPARE(dialogs.boxes.size(), 2);
+        } else {
+            QCOMPARE(dialogs.boxes.size(), 0);
+            QCOMPARE(QApplication::focusWidget(), next);
+            QCOMPARE(edit->editor()->text(), date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+        }
+    }
+
+    // A click on a tool bar button leaves the focus where it is, as the
+    // ERP's speed buttons do: the focused edit runs no exit step.
+    void toolBarButtonsTakeNoFocus()
+    {
+        std::unique_ptr<TCF_Single_FormXE> form(createForm<TCF_Single_FormXE>());
+        auto *edit = new TDBEdit(form->ClientArea(), QStringLiteral("DBEdit1"));
+        (new QVBoxLayout(form->ClientArea()))->addWidget(edit);
+        auto *glyphButton = new TcxButton(form->ToolBar1, QStringLiteral("cxButton1"));
+        form->ToolBar1->addControl(glyphButton);
+        int exits = 0;
+        int clicks = 0;
+        edit->OnExit = [&](QObject *) { ++exits; };
+        form->B_Sair->OnClick = [&](QObject *) { ++clicks; };
+        glyphButton->OnClick = [&](QObject *) { ++clicks; };
+        showActive(form.get());
+        edit->setFocus();
+        QTest::mouseClick(form->B_Sair, Qt::LeftButton);
+        QTest::mouseClick(glyphButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(clicks, 2);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(exits, 0);
+    }
+
+    // Labels and button hints show their text as it is: a text that looks
+    // like HTML is no markup and loads nothing.
+    void labelsAndHintsArePlainText()
+    {
+        const QString text = QStringLiteral("<img src=\"/nao/existe.png\"> <b>negrito</b>");
+        TLabel label(nullptr, QStringLiteral("Label1"), text);
+        QCOMPARE(label.textFormat(), Qt::PlainText);
+        TSpeedButton button(nullptr, QStringLiteral("B_Teste"));
+        button.setHint(text);
+        QCOMPARE(button.Hint(), text);
+        const ShownText shown = shownAsQtShows(button.toolTip());
+        QCOMPARE(shown.loads, 0);
+        QCOMPARE(shown.text, text);
     }
 
     // The calendar's two buttons: today, and no date.

@@ -1,8 +1,10 @@
 // The integration screens on the test ERP: the console's list, the company
 // detail (supplier check, folder chooser, product list written at once, the
 // close prompt, the user's rights) and the period selection.
+#include "support/FaultSupport.h"
 #include "support/ModalSteps.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ShownText.h"
 #include "support/TestDb.h"
 
 #include "data/HostProgram.h"
@@ -16,7 +18,9 @@
 #include "widgets/Style.h"
 
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,6 +54,20 @@ public:
 
 private:
     ScriptedDialogs &m_scripted;
+};
+
+// A modal window that a step left open is closed when the step ends, so
+// that a test of a window that cannot be closed fails instead of hanging.
+struct EndModalRun
+{
+    QDialog *window;
+    ~EndModalRun()
+    {
+        if (window->isVisible()) {
+            qWarning("%s stayed open", qPrintable(window->objectName()));
+            window->QDialog::done(ui::mrCancel);
+        }
+    }
 };
 
 } // namespace
@@ -89,6 +107,7 @@ class TestIntegrationScreens : public QObject
     {
         m_console->MainTable->moveTo(rowOf(company));
         onModal<Detail>([step](Detail *d) {
+            EndModalRun end{d};
             step(d);
             if (d->isVisible())
                 d->B_Sair->Click();
@@ -103,6 +122,25 @@ class TestIntegrationScreens : public QObject
             QTest::keyClicks(s->Word_Search, text);
             QTest::keyClick(s->Word_Search, Qt::Key_Return);
         });
+    }
+
+    // The server ends the module's session, as an idle timeout or a restart
+    // would, from a second connection.
+    void endModuleSession()
+    {
+        const QString where = QString("datname = '%1' AND usename = '%2'")
+                                  .arg(m_db->name(), TestDb::envValue("NEOGRID_PG_USER"));
+        m_db->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE " + where);
+        QTRY_COMPARE(server("select count(*) from pg_stat_activity where " + where).toInt(), 0);
+    }
+
+    // The company set in the module's session.
+    static int sessionCompany()
+    {
+        db::Query q(Global_Library->DBXConnection);
+        q.setSql(QStringList{"select quarv.pkg_quarv_get_empresa() empresa"});
+        q.open();
+        return int(q.field(0).asInteger());
     }
 
     QModelIndex productCell(Detail *d, const QString &code, int column)
@@ -126,12 +164,16 @@ private slots:
     }
     void cleanup()
     {
-        QCOMPARE(m_dialogs->unexpected(), 0);
-        QCOMPARE(m_dialogs->pendingAnswers(), 0);
+        // Everything is released first: a failed check must not leave the
+        // next test a half-closed module.
+        const int unexpected = m_dialogs->unexpected();
+        const int pending = m_dialogs->pendingAnswers();
         delete m_console;
         m_dialogs.reset();
         m_session.reset();
         m_db.reset();
+        QCOMPARE(unexpected, 0);
+        QCOMPARE(pending, 0);
     }
 
     // --- console ---------------------------------------------------------
@@ -242,10 +284,218 @@ private slots:
             QTest::keyClicks(d->DBEditFornecedor, "90a");
             QTest::keyClick(d->DBEditFornecedor, Qt::Key_Tab);
             QTRY_COMPARE(QApplication::focusWidget(), d->DBEditFornecedor);
-            QVERIFY(m_dialogs->boxes.last().text.contains("90a"));
+            const QString text = m_dialogs->boxes.last().text;
+            QVERIFY2(text.contains("90a"), qPrintable(text));
+            // The field as the screen labels it, not the column's name.
+            QVERIFY2(text.contains("Fornecedor Integração"), qPrintable(text));
+            QVERIFY2(!text.contains("integracao_neogrid_fornec", Qt::CaseInsensitive), qPrintable(text));
             QVERIFY(d->MainTable->fieldByName("INTEGRACAO_NEOGRID_FORNEC").isNull());
             d->MainTable->cancel();
         });
+    }
+
+    // Never trapped: an inactive supplier typed and the field not left, then
+    // "&Sair" clicked, Alt+S or the window's close box. The question about
+    // the unsaved changes comes, and "Não" discards and closes; the supplier
+    // check does not run on the way out.
+    void detailAlwaysCloses_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Sair clicked") << "click";
+        QTest::newRow("Alt+S") << "alt+s";
+        QTest::newRow("close box") << "close box";
+    }
+    void detailAlwaysCloses()
+    {
+        QFETCH(QString, how);
+        m_dialogs->answer(ui::mrNo);
+        inDetail(3, [&](Detail *d) {
+            d->DBEditFornecedor->setFocus();
+            QTest::keyClicks(d->DBEditFornecedor, "901");
+            if (how == "click")
+                QTest::mouseClick(d->B_Sair, Qt::LeftButton);
+            else if (how == "alt+s")
+                QTest::keyClick(d->DBEditFornecedor, Qt::Key_S, Qt::AltModifier);
+            else
+                d->close();
+            QTRY_VERIFY(!d->isVisible());
+        });
+        QCOMPARE(m_dialogs->texts(), QStringList{"Dados alterados. Deseja gravar o registro?"});
+        QVERIFY(server("select integracao_neogrid_fornec from quarv_fis.empresa where codigo_empresa = 3").isNull());
+    }
+
+    // "Sim" to the question saves; a save that is refused (the supplier
+    // check, or the server) is reported and the question comes again, so
+    // the user still has the choice; "Não" then closes.
+    void detailSaveRefusedFromTheQuestionAsksAgain_data()
+    {
+        QTest::addColumn<bool>("byServer");
+        QTest::newRow("inactive supplier") << false;
+        QTest::newRow("server refuses the update") << true;
+    }
+    void detailSaveRefusedFromTheQuestionAsksAgain()
+    {
+        QFETCH(bool, byServer);
+        if (byServer)
+            m_db->exec("CREATE FUNCTION quarv_fis.recusa() RETURNS trigger LANGUAGE plpgsql AS "
+                       "$$ BEGIN RAISE EXCEPTION 'gravação recusada pelo servidor'; END $$; "
+                       "CREATE TRIGGER recusa BEFORE UPDATE ON quarv_fis.empresa "
+                       "FOR EACH ROW EXECUTE FUNCTION quarv_fis.recusa()");
+        m_dialogs->answer(ui::mrYes); // save
+        m_dialogs->answer(ui::mrOk);  // the refusal
+        m_dialogs->answer(ui::mrNo);  // asked again: discard
+        inDetail(3, [&](Detail *d) {
+            d->DBEditFornecedor->setFocus();
+            QTest::keyClicks(d->DBEditFornecedor, byServer ? "900" : "901");
+            QTest::mouseClick(d->B_Sair, Qt::LeftButton);
+            QTRY_VERIFY(!d->isVisible());
+        });
+        const QStringList texts = m_dialogs->texts();
+        QCOMPARE(texts.size(), 3);
+        QCOMPARE(texts.at(0), QString("Dados alterados. Deseja gravar o registro?"));
+        QCOMPARE(m_dialogs->boxes.at(1).type, ui::MsgType::Error);
+        QVERIFY2(texts.at(1).contains(byServer ? "gravação recusada pelo servidor" : "inativo"), qPrintable(texts.at(1)));
+        QCOMPARE(texts.at(2), QString("Dados alterados. Deseja gravar o registro?"));
+        QVERIFY(server("select integracao_neogrid_fornec from quarv_fis.empresa where codigo_empresa = 3").isNull());
+    }
+
+    // With the session ended by the server, "&Sair" still closes: the
+    // question, "Não", closed. The list read again afterwards reports the
+    // lost connection, once; the next click connects again, with the
+    // company the host set, and the notification log says so.
+    void detailClosesWithTheSessionLost()
+    {
+        setHostProgramFolderOverride(folder());
+        Global_Library->SetEmpresa(2); // as the host's SetEmpresa
+        m_dialogs->answer(ui::mrNo); // the question
+        m_dialogs->answer(ui::mrOk); // the lost connection
+        m_console->MainTable->moveTo(rowOf(1));
+        onModal<Detail>([&](Detail *d) {
+            EndModalRun end{d};
+            d->DBEditFornecedor->setFocus();
+            d->DBEditFornecedor->selectAll();
+            QTest::keyClicks(d->DBEditFornecedor, "900");
+            endModuleSession();
+            QTest::mouseClick(d->B_Sair, Qt::LeftButton);
+            QTRY_VERIFY(!d->isVisible());
+        });
+        QTest::mouseClick(m_console->btnAltera, Qt::LeftButton);
+        QCOMPARE(m_dialogs->boxes.size(), 2);
+        QCOMPARE(m_dialogs->boxes.at(0).text, QString("Dados alterados. Deseja gravar o registro?"));
+        QCOMPARE(m_dialogs->boxes.at(1).type, ui::MsgType::Error);
+        QVERIFY2(m_dialogs->boxes.at(1).text.startsWith("A conexão com o banco de dados foi perdida"),
+                 qPrintable(m_dialogs->boxes.at(1).text));
+
+        QTest::mouseClick(m_console->btnLocaliza, Qt::LeftButton);
+        QCOMPARE(m_dialogs->boxes.size(), 2);
+        QCOMPARE(m_console->MainTable->recordCount(), 3);
+        QCOMPARE(sessionCompany(), 2);
+        const QStringList log = faults::notificationLog(folder());
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log.first().contains("conexão", Qt::CaseInsensitive), qPrintable(log.first()));
+        QVERIFY(faults::secretsIn(log.join('\n')).isEmpty());
+        setHostProgramFolderOverride(QString());
+    }
+
+    // A lost session is reported once, whatever else fails with it in the
+    // same action ("&Detalhes" reads the rights, then the list again), and
+    // the next action connects again.
+    void lostSessionReportedOnceThenNextActionReconnects()
+    {
+        setHostProgramFolderOverride(folder());
+        endModuleSession();
+        m_dialogs->answer(ui::mrOk);
+        QTest::mouseClick(m_console->btnAltera, Qt::LeftButton);
+        QCOMPARE(m_dialogs->boxes.size(), 1);
+        QCOMPARE(m_dialogs->boxes.first().type, ui::MsgType::Error);
+        QVERIFY2(m_dialogs->boxes.first().text.startsWith("A conexão com o banco de dados foi perdida"),
+                 qPrintable(m_dialogs->boxes.first().text));
+        QVERIFY(faults::secretsIn(m_dialogs->boxes.first().text).isEmpty());
+
+        QTest::mouseClick(m_console->btnLocaliza, Qt::LeftButton);
+        QCOMPARE(m_dialogs->boxes.size(), 1);
+        QCOMPARE(m_console->MainTable->recordCount(), 3);
+        QCOMPARE(sessionCompany(), 1); // DEFAULT COMPANY: the host set none
+        QCOMPARE(faults::notificationLog(folder()).size(), 1);
+        setHostProgramFolderOverride(QString());
+    }
+
+    // The history: a cut cell shows its whole text on hover, as plain text
+    // (a folder typed as HTML loads nothing); the date column fits its
+    // text; a column the user widens keeps its width.
+    void historyIsReadable()
+    {
+        const QString message = "Erro: Não foi possível criar o arquivo <img src=\"" + folder()
+            + "/x.png\">/05_ACC_CADPROD_20240331.txt: No such file or directory";
+        m_db->exec(QString("insert into quarv_ven.historico_neogrid (id_historico_neogrid, codigo_empresa, "
+                           "data_integracao, data_inicial, data_final, caminho_arquivos, automatico, "
+                           "mensagem_integracao) values (1, 1, '2026-12-15 08:26:41', '2024-03-01', '2024-03-31', "
+                           "'%1', 0, '%2')").arg(folder(), QString(message).replace("'", "''")));
+        inDetail(1, [&](Detail *d) {
+            d->PageControl1->setActivePage(d->TabSheet2);
+            TcxGridDBTableView *view = d->cxGridDBTableView1;
+            QCoreApplication::processEvents();
+            QAbstractItemModel *model = view->model();
+            QCOMPARE(model->rowCount(), 1);
+
+            // The message's tool tip: the whole text, plain.
+            const QString tip = model->data(model->index(0, 6), Qt::ToolTipRole).toString();
+            const ShownText shown = shownAsQtShows(tip);
+            QCOMPARE(shown.loads, 0);
+            QCOMPARE(shown.text, message);
+            const QString dateTip = model->data(model->index(0, 0), Qt::ToolTipRole).toString();
+            QCOMPARE(shownAsQtShows(dateTip).text, model->data(model->index(0, 0)).toString());
+
+            // The user drags the message column wider; it stays so, and the
+            // date and time still fit theirs.
+            QHeaderView *header = view->horizontalHeader();
+            QCOMPARE(header->sectionResizeMode(6), QHeaderView::Interactive);
+            const int before = view->columnWidth(6);
+            const int edge = header->sectionViewportPosition(6) + header->sectionSize(6) - 1;
+            const int y = header->height() / 2;
+            auto send = [&](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+                QMouseEvent e(type, QPointF(x, y), header->viewport()->mapToGlobal(QPointF(x, y)),
+                              Qt::LeftButton, buttons, Qt::NoModifier);
+                QApplication::sendEvent(header->viewport(), &e);
+            };
+            send(QEvent::MouseMove, edge, Qt::NoButton);
+            send(QEvent::MouseButtonPress, edge, Qt::LeftButton);
+            send(QEvent::MouseMove, edge + 250, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, edge + 250, Qt::NoButton);
+            QVERIFY2(view->columnWidth(6) >= before + 240, qPrintable(QString::number(view->columnWidth(6))));
+            view->resize(view->width() - 1, view->height()); // laid out again
+            QCoreApplication::processEvents();
+            QVERIFY2(view->columnWidth(6) >= before + 240, qPrintable(QString::number(view->columnWidth(6))));
+            const int dateText = view->fontMetrics().horizontalAdvance(model->data(model->index(0, 0)).toString());
+            QVERIFY2(view->columnWidth(0) >= dateText + 6,
+                     qPrintable(QString("%1 < %2").arg(view->columnWidth(0)).arg(dateText + 6)));
+        });
+    }
+
+    // Every tool bar button of every screen carries an icon of the module's
+    // own resources, and icon and caption both fit the button.
+    void everyToolBarButtonHasAnIcon()
+    {
+        QList<QWidget *> windows{m_console, F_PesquisaGlobalXE};
+        std::unique_ptr<Period> period(createForm<Period>());
+        windows << period.get();
+        std::unique_ptr<Detail> detail(createForm<Detail>(m_console->dsMainTable));
+        windows << detail.get();
+        for (QWidget *window : windows) {
+            for (TSpeedButton *b : window->findChildren<TSpeedButton *>()) {
+                const QString name = window->objectName() + "." + b->objectName();
+                QVERIFY2(!b->icon().isNull(), qPrintable(name));
+                const QString glyph = b->property("glyph").toString();
+                QVERIFY2(!glyph.isEmpty() && QFile::exists(glyph), qPrintable(name + ": " + glyph));
+                if (!b->Caption().isEmpty()) {
+                    QVERIFY2(b->toolButtonStyle() != Qt::ToolButtonTextOnly && b->toolButtonStyle() != Qt::ToolButtonIconOnly,
+                             qPrintable(name));
+                    QVERIFY2(b->sizeHint().width() <= b->width() && b->sizeHint().height() <= b->height(),
+                             qPrintable(QString("%1: needs %2x%3, has %4x%5").arg(name).arg(b->sizeHint().width())
+                                            .arg(b->sizeHint().height()).arg(b->width()).arg(b->height())));
+                }
+            }
+        }
     }
 
     void supplierPickedInTheSearch()
@@ -494,7 +744,9 @@ private slots:
             p->close();
         });
         p->ShowModal();
-        QCOMPARE(m_dialogs->texts(), QStringList{"Confirma a Geração dos Arquivos NeoGrid/Virivovo ?"});
+        const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+        QCOMPARE(m_dialogs->texts(),
+                 QStringList{QString("Confirma a Geração dos Arquivos NeoGrid/Virivovo ?\rPeríodo: %1 a %1").arg(today)});
         QVERIFY(p->v_confirmar); // closed by its box after "&Gerar": the caller re-reads the history
         QVERIFY(QDir(folder()).isEmpty());
     }
@@ -535,6 +787,121 @@ private slots:
         QVERIFY(QFile::exists(folder() + "/01_ACC_SELLOUT_20240331.txt"));
         QCOMPARE(server("select count(*) from quarv_ven.historico_neogrid where codigo_empresa = 1 and automatico = 0 "
                         "and data_inicial = '2024-03-01' and data_final = '2024-03-31' and mensagem_integracao is null").toInt(), 1);
+    }
+
+    // A date that cannot be read is refused with a warning naming it, the
+    // focus stays in its edit, and nothing is asked or generated; the date
+    // shown before is not put back silently.
+    void periodRefusesAnUnreadableDate_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("initial");
+        QTest::newRow("31 February") << "31/02/2024" << true;
+        QTest::newRow("no separators") << "01032024" << true;
+        QTest::newRow("letters in the final date") << "3l/03/2024" << false;
+    }
+    void periodRefusesAnUnreadableDate()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, initial);
+        m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(folder()));
+        std::unique_ptr<Period> p(createForm<Period>());
+        p->vCodigoEmpresa = 1;
+        m_dialogs->answer(ui::mrOk);
+        whenShown(p.get(), [&] {
+            TcxDateEdit *edit = initial ? p->cxDateEditInicial : p->cxDateEditFinal;
+            edit->editor()->setFocus();
+            edit->editor()->selectAll();
+            QTest::keyClicks(edit->editor(), typed);
+            QTest::mouseClick(p->B_Sair, Qt::LeftButton);
+            QVERIFY(p->isVisible());
+            QVERIFY(!p->v_confirmar);
+            QTRY_COMPARE(QApplication::focusWidget(), edit->editor());
+            QCOMPARE(edit->editor()->text(), typed);
+            p->close();
+        });
+        p->ShowModal();
+        QCOMPARE(m_dialogs->boxes.size(), 1);
+        QCOMPARE(m_dialogs->boxes.first().type, ui::MsgType::Warning);
+        QVERIFY2(m_dialogs->boxes.first().text.contains("'" + typed + "'"), qPrintable(m_dialogs->boxes.first().text));
+        QVERIFY(QDir(folder()).isEmpty());
+    }
+
+    // The confirmation names the period that will run.
+    void periodConfirmationNamesThePeriod()
+    {
+        std::unique_ptr<Period> p(createForm<Period>());
+        p->vCodigoEmpresa = 1;
+        m_dialogs->answer(ui::mrNo);
+        whenShown(p.get(), [&] {
+            p->cxDateEditInicial->setDate(QDate(2024, 3, 1));
+            p->cxDateEditFinal->editor()->setFocus();
+            p->cxDateEditFinal->editor()->selectAll();
+            QTest::keyClicks(p->cxDateEditFinal->editor(), "31/03/2024"); // typed, not yet taken
+            p->B_Sair->Click();
+            p->close();
+        });
+        p->ShowModal();
+        QCOMPARE(m_dialogs->texts(),
+                 QStringList{"Confirma a Geração dos Arquivos NeoGrid/Virivovo ?\rPeríodo: 01/03/2024 a 31/03/2024"});
+    }
+
+    // A company whose code is 0 generates its own files only, not every
+    // company's.
+    void companyZeroGeneratesItselfOnly()
+    {
+        QTemporaryDir other;
+        m_db->exec(QString("insert into quarv_fis.empresa (codigo_empresa, cgc, razao_social, nome_fantasia, uf, "
+                           "cidade, bairro, cep, utiliza_integracao_neogrid, integracao_neogrid_caminho) values "
+                           "(0, '00.000.000/0001-00', 'ZERO MATRIZ', 'ZERO', 'SP', 'SAO PAULO', 'CENTRO', "
+                           "'01000-000', 1, '%1'); "
+                           "insert into quarv.usuario_empresa (usuario, codigo_empresa) values ('neogrid', 0); "
+                           "insert into quarv_ven.produto_neogrid (id_produto_neogrid, codigo_empresa, "
+                           "sequencial_produto, integracao_ativa) values (2, 0, 100, 1); "
+                           "insert into quarv_ven.parametros (codigo_empresa, almoxarifado_padrao) values (0, 1); "
+                           "update quarv_fis.empresa set integracao_neogrid_caminho = '%2' where codigo_empresa = 1")
+                       .arg(folder(), other.path()));
+        std::unique_ptr<Period> p(createForm<Period>());
+        p->vCodigoEmpresa = 0;
+        m_dialogs->answer(ui::mrYes);
+        m_dialogs->answer(ui::mrOk);
+        whenShown(p.get(), [&] {
+            p->cxDateEditInicial->setDate(QDate(2024, 3, 1));
+            p->cxDateEditFinal->setDate(QDate(2024, 3, 31));
+            p->B_Sair->Click();
+        });
+        p->ShowModal();
+        QCOMPARE(m_dialogs->texts().last(), QString("Arquivos gerados com suceso!"));
+        QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 5);
+        QVERIFY(QFile::exists(folder() + "/00_ACC_CADPROD_20240331.txt"));
+        QVERIFY(QDir(other.path()).isEmpty());
+        QCOMPARE(server("select string_agg(codigo_empresa::text, ',') from quarv_ven.historico_neogrid").toString(),
+                 QString("0"));
+    }
+
+    // A session the server ended before "&Gerar" is replaced before the
+    // run, which then writes every file.
+    void generationAfterTheSessionEnded()
+    {
+        setHostProgramFolderOverride(folder());
+        const QString out = folder() + "/saida";
+        QVERIFY(QDir().mkpath(out));
+        m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(out));
+        std::unique_ptr<Period> p(createForm<Period>());
+        p->vCodigoEmpresa = 1;
+        m_dialogs->answer(ui::mrYes);
+        m_dialogs->answer(ui::mrOk);
+        whenShown(p.get(), [&] {
+            p->cxDateEditInicial->setDate(QDate(2024, 3, 1));
+            p->cxDateEditFinal->setDate(QDate(2024, 3, 31));
+            endModuleSession();
+            QTest::mouseClick(p->B_Sair, Qt::LeftButton);
+        });
+        p->ShowModal();
+        QCOMPARE(m_dialogs->texts().last(), QString("Arquivos gerados com suceso!"));
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), 5);
+        QCOMPARE(faults::notificationLog(folder()).size(), 1);
+        setHostProgramFolderOverride(QString());
     }
 
     // A run whose company fails: the screen shows the error box with the

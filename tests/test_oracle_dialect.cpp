@@ -239,7 +239,7 @@ QList<Entry> fixedStatements()
     const QStringList empresa{"codigo_empresa"};
     const QStringList periodo{"codigo_empresa", "data_inicial", "data_final"};
     QList<Entry> e = {
-        {"Q_EmpresaSelecionada", Q_EmpresaSelecionada.text(Oracle), {"codigo_empresa", "data_final"}},
+        {"Q_EmpresaSelecionada", Q_EmpresaSelecionada.text(Oracle), {"codigo_empresa", "todas_empresas", "data_final"}},
         {"Q_Cabecalho", Q_Cabecalho.text(Oracle), empresa},
         {"Q_CabecalhoMovimento", Q_CabecalhoMovimento.text(Oracle), periodo},
         {"Q_Fim", Q_Fim.text(Oracle), {}},
@@ -270,6 +270,7 @@ QList<Entry> fixedStatements()
 
         {"catalog::TableColumns", db::catalog::TableColumns.text(Oracle), {"?", "?"}},
         {"catalog::PrimaryKeyColumns", db::catalog::PrimaryKeyColumns.text(Oracle), {"?", "?"}},
+        {"SessionPing", db::SessionPing.text(Oracle), {}},
     };
     for (const DeploymentCheck::Item &item : DeploymentCheck::items())
         e << Entry{QStringLiteral("DeploymentCheck: %1").arg(QString::fromUtf8(item.name)), item.statement.text(Oracle), {}};

@@ -145,6 +145,111 @@ private slots:
         QCOMPARE(server().statements().at(0).values, QVariantList{5.0});
     }
 
+    // A statement fails: only when the ping fails too is the session lost.
+    // The failure that finds the loss says so, the next use connects again
+    // with the settings, the role and the host's last company, and the
+    // notification log notes it. A refusal of the server leaves the session
+    // alone.
+    void statementFailureAndLostSession_data()
+    {
+        QTest::addColumn<QString>("oracleError");
+        QTest::addColumn<bool>("pingFails");
+        QTest::newRow("idle time exceeded") << "ORA-02396: exceeded maximum idle time, please connect again" << true;
+        QTest::newRow("end-of-file on channel") << "ORA-03113: end-of-file on communication channel" << true;
+        QTest::newRow("table missing") << "ORA-00942: table or view does not exist" << false;
+    }
+    void statementFailureAndLostSession()
+    {
+        QFETCH(QString, oracleError);
+        QFETCH(bool, pingFails);
+        QTemporaryDir host;
+        setHostProgramFolderOverride(host.path());
+        Global_Library->SetEmpresa(7);
+        server().reset();
+        server().onText("t_lost", Answer::failure(oracleError));
+        if (pingFails)
+            server().on([](const Call &c) { return c.text == "SELECT 1 FROM DUAL"; },
+                        Answer::failure("ORA-03114: not connected to ORACLE"));
+        server().onText("t_next", Answer::select({Column::number("X")}, {{QString("1")}}));
+
+        db::Query q(conn());
+        q.setSql(QStringList{"select x from t_lost"});
+        QString message;
+        QString report;
+        bool lost = false;
+        try {
+            q.open();
+        } catch (const db::SessionLost &e) {
+            lost = true;
+            message = e.message();
+            report = e.report();
+        } catch (const db::DbError &e) {
+            message = e.message();
+        }
+        QCOMPARE(lost, pingFails);
+        QCOMPARE(conn()->sessionLost(), pingFails);
+        QCOMPARE(message, oracleError); // the server's word, as any failure's
+        if (pingFails) {
+            QVERIFY2(report.startsWith("A conexão com o banco de dados foi perdida"), qPrintable(report));
+            QVERIFY2(report.contains(oracleError), qPrintable(report));
+        }
+        QCOMPARE(statementsContaining("SELECT 1 FROM DUAL").size(), 1);
+
+        const int before = server().calls().size();
+        q.setSql(QStringList{"select x from t_next"});
+        q.open();
+        QCOMPARE(q.field(0).asInteger(), 1);
+        const QList<Call> next = server().calls().mid(before);
+        QStringList texts;
+        for (const Call &c : next)
+            texts << (c.kind == Call::Connect ? QString("<connect>") : c.text);
+        const QStringList expected = pingFails
+            ? QStringList{"<connect>", "SET ROLE QUARV_USER IDENTIFIED BY \"7REPLAYROLE\"",
+                          "BEGIN QUARV.SET_NLS_PARAMETERS; END;", "BEGIN QUARV.PKG_QUARV.SET_EMPRESA(:0); END;",
+                          "select x from t_next"}
+            : QStringList{"select x from t_next"};
+        QCOMPARE(texts, expected);
+        if (pingFails)
+            QCOMPARE(next.at(3).values, QVariantList{7.0}); // the host's company, not DEFAULT COMPANY
+        const QStringList log = QDir(host.filePath("LogPDV")).entryList(QDir::Files);
+        QCOMPARE(log.size(), pingFails ? 1 : 0);
+        setHostProgramFolderOverride(m_hostFolder.path());
+    }
+
+    // The check where work starts: a live session costs one ping and
+    // nothing else; a dead one is replaced before the work runs.
+    void sessionCheckedBeforeWork_data()
+    {
+        QTest::addColumn<bool>("alive");
+        QTest::newRow("alive") << true;
+        QTest::newRow("ended by the server") << false;
+    }
+    void sessionCheckedBeforeWork()
+    {
+        QFETCH(bool, alive);
+        QTemporaryDir host;
+        setHostProgramFolderOverride(host.path());
+        Global_Library->SetEmpresa(9);
+        server().reset();
+        if (!alive)
+            server().on([](const Call &c) { return c.text == "SELECT 1 FROM DUAL"; },
+                        Answer::failure("ORA-00028: your session has been killed"));
+        Global_Library->CheckSession();
+        QStringList texts;
+        for (const Call &c : server().calls())
+            texts << (c.kind == Call::Connect ? QString("<connect>") : c.text);
+        const QStringList expected = alive
+            ? QStringList{"SELECT 1 FROM DUAL"}
+            : QStringList{"SELECT 1 FROM DUAL", "<connect>", "SET ROLE QUARV_USER IDENTIFIED BY \"7REPLAYROLE\"",
+                          "BEGIN QUARV.SET_NLS_PARAMETERS; END;", "BEGIN QUARV.PKG_QUARV.SET_EMPRESA(:0); END;"};
+        QCOMPARE(texts, expected);
+        if (!alive)
+            QCOMPARE(server().calls().last().values, QVariantList{9.0});
+        QVERIFY(!conn()->sessionLost());
+        QCOMPARE(QDir(host.filePath("LogPDV")).entryList(QDir::Files).size(), alive ? 0 : 1);
+        setHostProgramFolderOverride(m_hostFolder.path());
+    }
+
     // --- what QOCI reports, and what the layer makes of it -----------------------------
 
     void driverDescribesColumns_data()

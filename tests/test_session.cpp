@@ -92,6 +92,35 @@ private slots:
         QCOMPARE(sessionCompany(), 12.0);
     }
 
+    // A statement refused inside a transaction leaves PostgreSQL refusing
+    // the rest of it, the session check too: that is no lost session, and
+    // the session and its company stay as they were.
+    void refusedTransactionIsNoLostSession()
+    {
+        module::dbSync(m_db->settingsText("1"));
+        module::setEmpresa(4);
+        db::Connection *c = Global_Library->DBXConnection;
+        c->startTransaction();
+        for (const char *sql : {"select 1/0 as x", "select 1 as x"}) {
+            db::Query q(c);
+            q.setSql(QStringList{sql});
+            bool lost = false;
+            bool refused = false;
+            try {
+                q.open();
+            } catch (const db::SessionLost &) {
+                lost = true;
+            } catch (const db::DbError &) {
+                refused = true;
+            }
+            QVERIFY2(refused && !lost, sql);
+            QVERIFY(!c->sessionLost());
+        }
+        QVERIFY(c->checkSession());
+        c->rollback();
+        QCOMPARE(sessionCompany(), 4.0);
+    }
+
     void changingASettingClosesSessionAndQueries()
     {
         module::dbSync(m_db->settingsText("1"));

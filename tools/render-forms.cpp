@@ -246,6 +246,45 @@ int main(int argc, char **argv)
     ui::MessageDlg(QStringLiteral("Dados alterados. Deseja gravar o registro?"), ui::MsgType::Confirmation,
                    ui::Buttons::YesNoCancel);
 
+    // The error and warning boxes, the date edit's calendar and the folder
+    // chooser: Qt's own texts in the module's language.
+    const auto grabModal = [&](const QString &name) {
+        QTimer::singleShot(0, [&, name] {
+            QCoreApplication::processEvents();
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                ok &= save(box, dir, name);
+                if (auto *dialog = qobject_cast<QDialog *>(box))
+                    dialog->reject();
+            } else {
+                err() << "render-forms: no window for " << name << "\n";
+                ok = false;
+            }
+        });
+    };
+    grabModal(QStringLiteral("MessageDlg-Error"));
+    ui::MessageDlg(QStringLiteral("A conexão com o banco de dados foi perdida: o servidor encerrou a sessão."),
+                   ui::MsgType::Error, ui::Buttons::Ok);
+    grabModal(QStringLiteral("MessageDlg-Warning"));
+    ui::MessageDlg(QStringLiteral("Data inválida: \"31/02/2024\"."), ui::MsgType::Warning, ui::Buttons::Ok);
+    {
+        QWidget calendarHost;
+        calendarHost.resize(200, 40);
+        auto *date = new TcxDateEdit(&calendarHost, QStringLiteral("cxDateEditCalendario"));
+        date->setDate(QDate(2026, 12, 15));
+        calendarHost.show();
+        date->DropDown();
+        QCoreApplication::processEvents();
+        QWidget *popup = QApplication::activePopupWidget();
+        if (popup)
+            ok &= save(popup, dir, QStringLiteral("calendar"));
+        else
+            ok = false;
+        if (popup)
+            popup->close();
+    }
+    grabModal(QStringLiteral("FolderChooser"));
+    ui::dialogs().chooseFolder(QDir::tempPath());
+
     ReleaseModuleSearchDialogs();
     module::libExit();
     return ok ? 0 : 1;

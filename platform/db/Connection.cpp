@@ -196,6 +196,109 @@ bool Connection::isBroken() const
     return postgres::connectionBroken(sqlDatabase().driver()->handle());
 }
 
+const Statement SessionPing = {"SELECT 1 FROM DUAL", "select 1"};
+
+bool Connection::serverAnswers()
+{
+    // Qt's PostgreSQL driver calls itself closed once libpq found the
+    // session gone.
+    if (!isOpen() || isBroken()) {
+        const QSqlError error = sqlDatabase().lastError();
+        m_lossText = error.isValid() ? serverMessage(error) : QString();
+        return false;
+    }
+    QSqlQuery q(sqlDatabase());
+    q.setForwardOnly(true);
+    if (q.exec(SessionPing.text(dialect())) && q.next())
+        return true;
+    // PostgreSQL refuses every statement of a transaction that failed
+    // before, the ping too (SQLSTATE 25P02): the session lives. Anything
+    // else, the server's last word on a session it ended among them, means
+    // it is gone.
+    if (dialect() == Dialect::PostgreSQL && isOpen() && !isBroken()
+        && q.lastError().nativeErrorCode() == QLatin1String("25P02"))
+        return true;
+    m_lossText = serverMessage(q.lastError());
+    return false;
+}
+
+bool Connection::checkSession()
+{
+    if (m_lost || !m_opened)
+        return false;
+    if (serverAnswers())
+        return true;
+    m_lost = true;
+    return false;
+}
+
+bool Connection::restoreSession()
+{
+    if (!m_lost)
+        return false;
+    // The server's side is gone already. The queries keep their rows; a
+    // transaction of the old session ended with it.
+    if (m_inTransaction) {
+        m_inTransaction = false;
+        emit transactionRolledBack();
+    }
+    if (QSqlDatabase::contains(m_connectionName))
+        sqlDatabase().close();
+    m_tables.clear();
+    // The preparation's statements use the new session as any other.
+    m_lost = false;
+    m_restoring = true;
+    const QString lossText = m_lossText;
+    try {
+        open();
+    } catch (...) {
+        m_restoring = false;
+        m_lost = true;
+        m_lossText = lossText;
+        // Half prepared is not a session: the next use starts over.
+        if (QSqlDatabase::contains(m_connectionName))
+            sqlDatabase().close();
+        // Why the session went, then why no new one came.
+        try {
+            throw;
+        } catch (const DbError &e) {
+            if (lossText.isEmpty())
+                throw;
+            throw DbError(QStringLiteral("%1\rNão foi possível conectar de novo: %2").arg(lossText, e.message()));
+        }
+    }
+    m_restoring = false;
+    if (afterReconnect)
+        afterReconnect(*this);
+    return true;
+}
+
+void Connection::requireSession()
+{
+    // A session the driver found gone on its own is replaced too.
+    if (m_opened && !m_lost && !isOpen())
+        m_lost = true;
+    if (m_lost) {
+        if (m_sameSession > 0)
+            throw DbError(QStringLiteral("A conexão com o banco de dados foi perdida."));
+        restoreSession();
+    }
+    if (!isOpen())
+        throw DbError(QStringLiteral("A conexão com o banco de dados não está aberta."));
+}
+
+void Connection::raiseFailure(const QString &serverText)
+{
+    // Only the failure that finds the loss says so; a use of the lost
+    // session before it is replaced fails as any other statement.
+    if (!m_lost && m_opened && !serverAnswers()) {
+        m_lost = true;
+        m_lossText = serverText;
+        throw SessionLost(serverText);
+    }
+    throw DbError(serverText);
+}
+
 void Connection::open()
 {
     if (isOpen())
@@ -243,6 +346,9 @@ void Connection::open()
     // The driver keeps what it needs; the settings object does not hold the
     // password longer than the connect.
     db.setPassword(QString());
+    m_opened = true;
+    m_lost = false; // a new session, whoever asked for it
+    m_lossText.clear();
     m_inTransaction = false;
     m_tables.clear();
     if (afterConnect)
@@ -251,10 +357,13 @@ void Connection::open()
 
 void Connection::close()
 {
+    const bool opened = m_opened;
+    m_opened = false;
+    m_lost = false;
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     QSqlDatabase db = sqlDatabase();
-    if (!db.isOpen())
+    if (!db.isOpen() && !opened)
         return;
     emit aboutToClose();
     if (m_inTransaction) {
@@ -267,13 +376,12 @@ void Connection::close()
 
 void Connection::startTransaction()
 {
-    if (!isOpen())
-        throw DbError(QStringLiteral("A conexão com o banco de dados não está aberta."));
+    requireSession();
     if (m_inTransaction)
         throw DbError(QStringLiteral("Já existe uma transação ativa nesta conexão."));
     QSqlDatabase db = sqlDatabase();
     if (!db.transaction())
-        throw DbError(serverMessage(db.lastError()));
+        raiseFailure(serverMessage(db.lastError()));
     m_inTransaction = true;
 }
 
@@ -336,8 +444,7 @@ const TableInfo &Connection::tableInfo(const QString &table)
     auto cached = m_tables.constFind(key);
     if (cached != m_tables.constEnd())
         return *cached;
-    if (!isOpen())
-        throw DbError(QStringLiteral("A conexão com o banco de dados não está aberta."));
+    requireSession();
 
     const Dialect d = dialect();
     const auto [owner, name] = splitTable(table);
@@ -351,7 +458,7 @@ const TableInfo &Connection::tableInfo(const QString &table)
             q->addBindValue(name);
         }
         if (!q->exec())
-            throw DbError(serverMessage(q->lastError()));
+            raiseFailure(serverMessage(q->lastError()));
         return q;
     };
 

@@ -23,12 +23,23 @@ extern const Statement TableColumns;
 extern const Statement PrimaryKeyColumns;
 } // namespace catalog
 
+// The cheapest statement the server answers: whether the session still
+// lives (Oracle's DUAL; PostgreSQL needs no table).
+extern const Statement SessionPing;
+
 // The database connection of the module: settings, open and close, an
 // after-connect step, auto-commit with explicit transactions on request, and
 // the primary-key metadata that generated updates need.
 //
 // Changing a setting of an open connection closes it first; every query
 // bound to it is closed with it (they listen to aboutToClose()).
+//
+// The server may end the session under an open connection (an idle timeout,
+// a restart). A statement that fails so marks the session lost and throws
+// SessionLost; the next use connects again with the same settings, runs
+// afterConnect and then afterReconnect (not inside a SameSession). Queries keep the rows they read: the
+// old session is dropped without aboutToClose(), which would close a query
+// in the middle of the very call that found the loss.
 class Connection : public QObject
 {
     Q_OBJECT
@@ -67,9 +78,44 @@ public:
     // exception it throws ends open() with that exception.
     std::function<void(Connection &)> afterConnect;
 
+    // Runs after a lost session was replaced (after afterConnect).
+    std::function<void(Connection &)> afterReconnect;
+
     void open();  // throws DbError
     void close();
     bool isOpen() const;
+
+    // The cheap check: asks the driver, then the server (SessionPing), and
+    // marks the session lost when it is gone. True when it answers; false
+    // also for a connection that was never opened.
+    bool checkSession();
+    // The session was found gone and is not replaced yet.
+    bool sessionLost() const { return m_lost; }
+    // Connects again when the session was lost (throws DbError when that
+    // fails, and stays lost). True when it connected.
+    bool restoreSession();
+    // True during the connect that replaces a lost session (for afterConnect).
+    bool restoring() const { return m_restoring; }
+    // Every use of the session starts here: a lost session is replaced
+    // (unless a SameSession lives), a connection never opened is an error.
+    void requireSession();
+
+    // While one lives, a lost session is not replaced: work begun on it (a
+    // generation) fails as a whole instead of going on in a new session.
+    class SameSession
+    {
+    public:
+        explicit SameSession(Connection &connection) : m_connection(connection) { ++m_connection.m_sameSession; }
+        ~SameSession() { --m_connection.m_sameSession; }
+        SameSession(const SameSession &) = delete;
+        SameSession &operator=(const SameSession &) = delete;
+
+    private:
+        Connection &m_connection;
+    };
+    // Throws for a statement that failed with the server's message: as
+    // SessionLost when the session is gone with it, as DbError otherwise.
+    [[noreturn]] void raiseFailure(const QString &serverText);
 
     // Auto-commit is the default; these open and end an explicit transaction.
     void startTransaction();
@@ -90,7 +136,8 @@ public:
     QSqlDatabase sqlDatabase() const;
     QString connectionName() const { return m_connectionName; }
 
-    // True once the server session was lost; the next use reports it.
+    // The driver knows the server session is gone (PostgreSQL's libpq
+    // tells; Qt's Oracle driver does not, SessionPing does).
     bool isBroken() const;
 
 signals:
@@ -103,6 +150,8 @@ signals:
 private:
     void closeForSettingChange();
     void ensureDriver() const;
+    // Whether the session answers; when not, m_lossText says why.
+    bool serverAnswers();
     QString m_driver;
     QString m_database;
     QString m_user;
@@ -111,6 +160,11 @@ private:
     QMap<QString, QString> m_params;
     QString m_connectionName;
     bool m_inTransaction = false;
+    bool m_opened = false; // by open(), until close(): the driver may say otherwise
+    bool m_lost = false;
+    QString m_lossText; // the server's word when the session was found gone
+    bool m_restoring = false;
+    int m_sameSession = 0;
     QMap<QString, TableInfo> m_tables;
 };
 

@@ -24,4 +24,12 @@ QString serverMessage(const QSqlError &e)
     return t;
 }
 
+QString SessionLost::report() const
+{
+    return QStringLiteral("A conexão com o banco de dados foi perdida: o servidor encerrou a sessão (tempo "
+                          "ocioso esgotado ou servidor reiniciado). A próxima ação conecta de novo.\r\r"
+                          "Mensagem do servidor: %1")
+        .arg(message().section(QLatin1Char('\n'), 0, 0).trimmed());
+}
+
 } // namespace db

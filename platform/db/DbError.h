@@ -24,6 +24,17 @@ private:
 // (severity prefix, the server's call context lines, the error code).
 QString serverMessage(const QSqlError &e);
 
+// The server ended the session under the connection (an idle timeout, a
+// restart): the statement did not run, and the next use connects again.
+// message() is the server's word, as any failure's; report() is what the
+// error box tells the user.
+class SessionLost : public DbError
+{
+public:
+    explicit SessionLost(const QString &serverText) : DbError(serverText) {}
+    QString report() const;
+};
+
 // A field name that the dataset does not have.
 class FieldNotFound : public DbError
 {

@@ -25,8 +25,7 @@ PGconn *pgConnection(Connection &connection)
 {
     if (connection.dialect() != Dialect::PostgreSQL)
         throw DbError(QStringLiteral("Chamada com valores separados só existe para PostgreSQL."));
-    if (!connection.isOpen())
-        throw DbError(QStringLiteral("A conexão com o banco de dados não está aberta."));
+    connection.requireSession();
     const QVariant h = connection.sqlDatabase().driver()->handle();
     if (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)
         throw DbError(QStringLiteral("O driver PostgreSQL não expõe a conexão da libpq."));
@@ -78,7 +77,7 @@ void execParams(Connection &connection, const QString &statement, const QStringL
 
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw DbError(messageOf(conn, result.get()));
+        connection.raiseFailure(messageOf(conn, result.get()));
 }
 
 } // namespace db

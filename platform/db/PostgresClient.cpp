@@ -14,7 +14,8 @@ namespace db::postgres {
 
 bool connectionBroken(const QVariant &driverHandle)
 {
-    if (qstrcmp(driverHandle.typeName(), "pg_conn*") != 0)
+    // Qt 6 names libpq's handle by its typedef, Qt 5 by the struct.
+    if (qstrcmp(driverHandle.typeName(), "PGconn*") != 0 && qstrcmp(driverHandle.typeName(), "pg_conn*") != 0)
         return false;
     PGconn *conn = *static_cast<PGconn *const *>(driverHandle.constData());
     return conn && PQstatus(conn) == CONNECTION_BAD;

@@ -77,8 +77,7 @@ std::unique_ptr<QSqlQuery> Query::prepareAndRun(const QString &text, const QVari
 {
     if (!m_connection)
         throw DbError(QStringLiteral("A consulta não tem conexão."));
-    if (!m_connection->isOpen())
-        throw DbError(QStringLiteral("A conexão com o banco de dados não está aberta."));
+    m_connection->requireSession();
     auto q = std::make_unique<QSqlQuery>(m_connection->sqlDatabase());
     q->setForwardOnly(forwardOnly);
     q->setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -89,13 +88,13 @@ std::unique_ptr<QSqlQuery> Query::prepareAndRun(const QString &text, const QVari
         ok = q->exec(text);
     } else {
         if (!q->prepare(text))
-            throw DbError(serverMessage(q->lastError()));
+            m_connection->raiseFailure(serverMessage(q->lastError()));
         for (const QVariant &v : values)
             q->addBindValue(v);
         ok = q->exec();
     }
     if (!ok)
-        throw DbError(serverMessage(q->lastError()));
+        m_connection->raiseFailure(serverMessage(q->lastError()));
     return q;
 }
 
@@ -143,7 +142,7 @@ RowPtr Query::readRow()
 {
     if (!m_stream || !m_stream->next()) {
         if (m_stream && m_stream->lastError().isValid())
-            throw DbError(serverMessage(m_stream->lastError()));
+            m_connection->raiseFailure(serverMessage(m_stream->lastError()));
         return nullptr;
     }
     const int n = fieldCount();

@@ -1,11 +1,13 @@
 #include "widgets/Components.h"
 
 #include "widgets/ErrorReport.h"
+#include "widgets/Glyphs.h"
 #include "widgets/Style.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTextDocument>
 
 TPanel::TPanel(QWidget *parent, const QString &name)
     : QFrame(parent)
@@ -37,9 +39,40 @@ void TBevel::paintEvent(QPaintEvent *)
 }
 
 TLabel::TLabel(QWidget *parent, const QString &name, const QString &caption)
-    : QLabel(caption, parent)
+    : QLabel(parent)
 {
     setObjectName(name);
+    setTextFormat(Qt::PlainText);
+    setText(caption);
+}
+
+QString ui::plainToolTip(const QString &text)
+{
+    if (text.isEmpty())
+        return QString();
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return Qt::convertFromPlainText(lines, Qt::WhiteSpaceNormal);
+}
+
+QString ui::labelOf(const QWidget *control)
+{
+    if (control == nullptr)
+        return QString();
+    for (const QLabel *label : control->window()->findChildren<QLabel *>()) {
+        if (label->buddy() != control)
+            continue;
+        QString caption;
+        const QString text = label->text();
+        for (int i = 0; i < text.size(); ++i) {
+            if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+                ++i; // "&x" is x with an accelerator, "&&" an ampersand
+            caption += text.at(i);
+        }
+        return caption.trimmed();
+    }
+    return QString();
 }
 
 TEdit::TEdit(QWidget *parent, const QString &name)
@@ -99,7 +132,8 @@ TSpeedButton::TSpeedButton(QWidget *parent, const QString &name)
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
-    setFixedSize(65, 26);
+    setIconSize(QSize(16, 16));
+    setFixedSize(65, 40);
     setFont(ui::boldFont());
     QPalette p = palette();
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
@@ -111,10 +145,35 @@ TSpeedButton::TSpeedButton(QWidget *parent, const QString &name)
     });
 }
 
+void TSpeedButton::setCaption(const QString &caption)
+{
+    setText(caption);
+    fitCaption();
+}
+
+void TSpeedButton::fitCaption()
+{
+    if (!text().isEmpty() && sizeHint().width() > width())
+        setFixedWidth(sizeHint().width());
+}
+
+void TSpeedButton::setHint(const QString &hint)
+{
+    m_hint = hint;
+    setToolTip(ui::plainToolTip(hint));
+}
+
 void TSpeedButton::setGlyph(const QIcon &glyph)
 {
     setIcon(glyph);
     setToolButtonStyle(glyph.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextUnderIcon);
+    fitCaption();
+}
+
+void TSpeedButton::setGlyph(const QString &name)
+{
+    setGlyph(ui::glyph(name));
+    setProperty("glyph", ui::glyphPath(name));
 }
 
 void TSpeedButton::Click()
@@ -133,6 +192,11 @@ TcxButton::TcxButton(QWidget *parent, const QString &name)
         if (OnClick)
             ui::guarded([this] { OnClick(this); });
     });
+}
+
+void TcxButton::setHint(const QString &hint)
+{
+    setToolTip(ui::plainToolTip(hint));
 }
 
 void TcxButton::Click()
@@ -173,14 +237,24 @@ TToolBar::TToolBar(QWidget *parent, const QString &name)
 
 void TToolBar::addControl(QWidget *w)
 {
+    takeNoFocus(w);
     auto *row = static_cast<QHBoxLayout *>(layout());
     row->insertWidget(row->count() - 1, w, 0, Qt::AlignVCenter);
 }
 
 void TToolBar::insertControl(int index, QWidget *w)
 {
+    takeNoFocus(w);
     auto *row = static_cast<QHBoxLayout *>(layout());
     row->insertWidget(qBound(0, index, row->count() - 1), w, 0, Qt::AlignVCenter);
+}
+
+void TToolBar::takeNoFocus(QWidget *w)
+{
+    // A button of a tool bar never takes the focus, whatever its kind: a
+    // click leaves the focused edit where it is, and runs no exit check.
+    if (qobject_cast<QAbstractButton *>(w) != nullptr)
+        w->setFocusPolicy(Qt::NoFocus);
 }
 
 int TToolBar::indexOfControl(QWidget *w) const
@@ -222,8 +296,10 @@ TFilterPanel::TFilterPanel(QWidget *parent, const QString &name)
     row->setContentsMargins(0, 0, 0, 0);
     BtnSearch = new TSpeedButton(this, name + QStringLiteral("_BtnSearch"));
     BtnSearch->setCaption(QStringLiteral("Localizar"));
+    BtnSearch->setGlyph(QStringLiteral("edit-find"));
     BtnClear = new TSpeedButton(this, name + QStringLiteral("_BtnClear"));
     BtnClear->setCaption(QStringLiteral("Limpar"));
+    BtnClear->setGlyph(QStringLiteral("edit-clear"));
     row->addWidget(BtnSearch);
     row->addWidget(BtnClear);
 }

@@ -55,6 +55,8 @@ protected:
     void paintEvent(QPaintEvent *) override;
 };
 
+// A caption, shown as the text it is (never as markup). A label whose
+// buddy is a control names that control in the module's messages.
 class TLabel : public QLabel, public TComponent
 {
     Q_OBJECT
@@ -63,6 +65,16 @@ public:
                     const QString &caption = QString());
     QString className() const override { return QStringLiteral("TLabel"); }
 };
+
+namespace ui {
+// A text as a tool tip shows it: as the text it is, never as markup (Qt
+// renders a tool tip that looks like HTML as rich text, and would load the
+// images an <img> names). Line breaks are kept; empty text gives none.
+QString plainToolTip(const QString &text);
+// How the screen names a control: the caption of the label whose buddy it
+// is, without the accelerator's "&"; empty when no label names it.
+QString labelOf(const QWidget *control);
+} // namespace ui
 
 class TEdit : public QLineEdit, public TComponent
 {
@@ -117,8 +129,9 @@ public:
 };
 
 // The flat speed button of the tool bars: caption with its & accelerator,
-// hint, glyph above the caption. Like the ERP's, it never takes the focus,
-// so clicking it leaves the focused edit where it is.
+// hint, glyph above the caption (40 high, 65 wide or as wide as the caption
+// needs). Like the ERP's, it never takes the focus, so clicking it leaves the
+// focused edit where it is.
 class TSpeedButton : public QToolButton, public TComponent
 {
     Q_OBJECT
@@ -126,16 +139,26 @@ public:
     explicit TSpeedButton(QWidget *parent = nullptr, const QString &name = QString());
     QString className() const override { return QStringLiteral("TSpeedButton"); }
 
-    void setCaption(const QString &caption) { setText(caption); }
+    void setCaption(const QString &caption);
     QString Caption() const { return text(); }
-    void setHint(const QString &hint) { setToolTip(hint); }
-    QString Hint() const { return toolTip(); }
+    // The hint is shown as the text it is (ui::plainToolTip).
+    void setHint(const QString &hint);
+    QString Hint() const { return m_hint; }
     void setGlyph(const QIcon &glyph);
+    // The module's glyph of that name (ui::glyph); its resource path is kept
+    // in the property "glyph".
+    void setGlyph(const QString &name);
 
     TNotifyEvent OnClick;
     // Runs the click handler as the ERP's Click does: also on a disabled
     // button, and an error reaches the caller.
     void Click();
+
+private:
+    // A caption wider than the button widens it, so that it is never cut.
+    void fitCaption();
+
+    QString m_hint;
 };
 
 // The glyph button (a push button that may show only an image).
@@ -146,7 +169,7 @@ public:
     explicit TcxButton(QWidget *parent = nullptr, const QString &name = QString());
     QString className() const override { return QStringLiteral("TcxButton"); }
 
-    void setHint(const QString &hint) { setToolTip(hint); }
+    void setHint(const QString &hint);
     TNotifyEvent OnClick;
     void Click();
 };
@@ -168,7 +191,8 @@ private:
     Style m_style;
 };
 
-// A row of tool bar items, left to right in the order they were added.
+// A row of tool bar items, left to right in the order they were added. A
+// button put on a tool bar never takes the focus (takeNoFocus).
 class TToolBar : public QWidget, public TComponent
 {
     Q_OBJECT
@@ -179,6 +203,7 @@ public:
     void addControl(QWidget *w);
     void insertControl(int index, QWidget *w);
     int indexOfControl(QWidget *w) const;
+    static void takeNoFocus(QWidget *w);
 };
 
 class TTabSheet : public QWidget, public TComponent

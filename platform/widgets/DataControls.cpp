@@ -54,9 +54,10 @@ db::Conversion typedValue(const db::Field &field, const QString &text)
     return db::parseValue(text, field.dataType());
 }
 
-void refuseTypedValue(const db::Field &field, const QString &text, const QString &error)
+void refuseTypedValue(const db::Field &field, const QString &text, const QString &error, const QString &label)
 {
-    MessageDlg(db::invalidValueMessage(text, field.fieldName(), error), MsgType::Warning, Buttons::Ok);
+    MessageDlg(db::invalidValueMessage(text, label.isEmpty() ? field.fieldName() : label, error), MsgType::Warning,
+               Buttons::Ok);
     throw db::Abort();
 }
 
@@ -127,6 +128,29 @@ namespace {
 bool refocusing = false;
 } // namespace
 
+namespace ui {
+
+void keepFocusIn(QWidget *control)
+{
+    QPointer<QWidget> target = control;
+    QTimer::singleShot(0, control, [target] {
+        if (!target || !ui::canFocus(target))
+            return;
+        refocusing = true;
+        target->setFocus(Qt::OtherFocusReason);
+        refocusing = false;
+        if (auto *line = qobject_cast<QLineEdit *>(target->focusProxy() ? target->focusProxy() : target.data()))
+            line->selectAll();
+    });
+}
+
+bool keepingFocus()
+{
+    return refocusing;
+}
+
+} // namespace ui
+
 void TDataEditLink::bind(TDataSource *source, const QString &fieldName)
 {
     if (source != m_source) {
@@ -189,7 +213,7 @@ void TDataEditLink::UpdateRecord()
     const QString text = controlText();
     const db::Conversion typed = ui::typedValue(*f, text);
     if (!typed.ok())
-        ui::refuseTypedValue(*f, text, typed.error);
+        ui::refuseTypedValue(*f, text, typed.error, ui::labelOf(m_control));
     f->setValue(typed.value);
     m_modified = false;
 }
@@ -211,20 +235,8 @@ void TDataEditLink::exitStep(QFocusEvent *event)
         if (OnExit)
             OnExit(m_control);
     });
-    if (passed)
-        return;
-    // Refused: the focus goes back to the control once the focus change
-    // that is under way has finished.
-    QPointer<QWidget> control = m_control;
-    QTimer::singleShot(0, m_control, [control] {
-        if (!control || !ui::canFocus(control))
-            return;
-        refocusing = true;
-        control->setFocus(Qt::OtherFocusReason);
-        refocusing = false;
-        if (auto *line = qobject_cast<QLineEdit *>(control.data()))
-            line->selectAll();
-    });
+    if (!passed)
+        ui::keepFocusIn(m_control);
 }
 
 // ---------------------------------------------------------------------------

@@ -49,8 +49,16 @@ namespace ui {
 db::Conversion typedValue(const db::Field &field, const QString &text);
 
 // Refuses a typed value where a user action is handled: a warning naming
-// the value and the field, then db::Abort.
-[[noreturn]] void refuseTypedValue(const db::Field &field, const QString &text, const QString &error);
+// the value and the field, then db::Abort. The field is named as the screen
+// labels it (`label`), or by its name where nothing labels it.
+[[noreturn]] void refuseTypedValue(const db::Field &field, const QString &text, const QString &error,
+                                   const QString &label = QString());
+
+// A control whose exit step refused what was typed: the focus goes back to
+// it once the focus change under way has finished, and the control that had
+// received the focus runs no exit step meanwhile (keepingFocus()).
+void keepFocusIn(QWidget *control);
+bool keepingFocus();
 
 } // namespace ui
 

@@ -1,6 +1,12 @@
 #include "widgets/DateEdit.h"
 
+#include "db/DbError.h"
 #include "db/FormatSettings.h"
+#include "db/ValueText.h"
+#include "widgets/DataControls.h"
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorReport.h"
+#include "widgets/Language.h"
 
 #include <QCalendarWidget>
 #include <QFocusEvent>
@@ -32,11 +38,15 @@ TcxDateEdit::TcxDateEdit(QWidget *parent, const QString &name)
     setFocusPolicy(Qt::StrongFocus);
     m_button->setFixedWidth(18);
 
+    // A pop-up is a window of its own: it takes the module's language here,
+    // and the week starts on Sunday, as Brazilian calendars print it.
     m_popup = new QFrame(this, Qt::Popup);
+    m_popup->setLocale(ui::moduleLocale());
     m_popup->setFrameShape(QFrame::StyledPanel);
     auto *box = new QVBoxLayout(m_popup);
     box->setContentsMargins(4, 4, 4, 4);
     m_calendar = new QCalendarWidget(m_popup);
+    m_calendar->setFirstDayOfWeek(Qt::Sunday);
     m_calendar->setGridVisible(true);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     box->addWidget(m_calendar);
@@ -94,10 +104,23 @@ void TcxDateEdit::PostEditValue()
         return;
     }
     const std::optional<QDate> d = db::FormatSettings::current().parseDate(text);
-    if (d && d->isValid())
-        setDate(*d);
-    else
-        display(m_date);
+    if (!d || !d->isValid())
+        refuse(m_edit->text());
+    setDate(*d);
+}
+
+void TcxDateEdit::refuse(const QString &text)
+{
+    const db::FormatSettings &fs = db::FormatSettings::current();
+    QString pattern = fs.shortDateFormat.toLower();
+    pattern.replace(QLatin1Char('y'), QLatin1Char('a'));
+    pattern.replace(QLatin1Char('/'), fs.dateSeparator);
+    const QString label = ui::labelOf(this);
+    ui::keepFocusIn(this);
+    ui::MessageDlg(db::invalidValueMessage(text, label.isEmpty() ? QStringLiteral("Data") : label,
+                                           QStringLiteral("informe uma data válida (%1).").arg(pattern)),
+                   ui::MsgType::Warning, ui::Buttons::Ok);
+    throw db::Abort();
 }
 
 void TcxDateEdit::DropDown()
@@ -120,8 +143,14 @@ bool TcxDateEdit::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_edit) {
         if (event->type() == QEvent::FocusOut) {
-            if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
-                PostEditValue();
+            switch (static_cast<QFocusEvent *>(event)->reason()) {
+            case Qt::PopupFocusReason:        // the calendar dropped down
+            case Qt::ActiveWindowFocusReason: // another window, a message box
+                break;
+            default:
+                if (!ui::keepingFocus())
+                    ui::guarded([this] { PostEditValue(); });
+            }
         } else if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
             if ((key->modifiers() & Qt::AltModifier) && key->key() == Qt::Key_Down) {
@@ -129,7 +158,7 @@ bool TcxDateEdit::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-                PostEditValue();
+                ui::guarded([this] { PostEditValue(); });
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -13,7 +13,9 @@ class QFrame;
 // A date edit that may hold no date: the date typed with the module's short
 // date format, or picked in a drop-down calendar that also offers "Hoje"
 // (today) and "Limpar" (no date). A typed date is taken when the edit loses
-// the focus or on Enter; a text that is no date is put back to the last date.
+// the focus or on Enter. A text that is no date is refused: a warning names
+// it, the focus stays in the edit with the text as typed, and the edit keeps
+// its date; nothing is ever put back in silence.
 class TcxDateEdit : public QWidget, public TComponent
 {
     Q_OBJECT
@@ -25,7 +27,8 @@ public:
     QDate Date() const { return m_date; }
     void setDate(const QDate &date);
     void Clear() { setDate(QDate()); }
-    // Takes the typed text as the date now.
+    // Takes the typed text as the date now. A text that is no date is
+    // refused with the warning, and db::Abort reaches the caller.
     void PostEditValue();
 
     QLineEdit *editor() const { return m_edit; }
@@ -41,6 +44,7 @@ protected:
 
 private:
     void display(const QDate &date);
+    [[noreturn]] void refuse(const QString &text);
 
     QLineEdit *m_edit;
     QToolButton *m_button;

@@ -1,7 +1,14 @@
 #include "widgets/Dialogs.h"
 
+#include "widgets/Language.h"
+
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -9,14 +16,77 @@ namespace ui {
 
 namespace {
 
+// The toolkit's folder chooser (Qt's own, the same on every system, in the
+// module's language), which offers to create a folder typed there that does
+// not exist yet: it asks first, creates it with its parents, then uses it.
+class FolderChooser final : public QFileDialog
+{
+public:
+    FolderChooser(QWidget *parent, const QString &start)
+        : QFileDialog(parent, QStringLiteral("Selecionar pasta"), start)
+    {
+        setObjectName(QStringLiteral("FolderChooser"));
+        setLocale(moduleLocale());
+        setFileMode(QFileDialog::Directory);
+        setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        // Qt disables "Choose" while the typed folder does not exist; here
+        // that is a folder to create, so the button stays usable for it.
+        if (auto *box = findChild<QDialogButtonBox *>()) {
+            for (QAbstractButton *b : box->buttons())
+                if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                    m_choose = b;
+        }
+        if (m_choose)
+            m_choose->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_choose && event->type() == QEvent::EnabledChange && !m_choose->isEnabled()
+            && newFolderTyped())
+            m_choose->setEnabled(true);
+        return QFileDialog::eventFilter(watched, event);
+    }
+
+    void accept() override
+    {
+        const QString folder = selectedFiles().value(0);
+        if (!folder.isEmpty() && !QFileInfo::exists(folder)) {
+            const QString shown = QDir::toNativeSeparators(folder);
+            if (MessageDlg(QStringLiteral("A pasta \"%1\" não existe. Deseja criá-la?").arg(shown),
+                           MsgType::Confirmation, Buttons::YesNo)
+                != mrYes)
+                return; // still choosing
+            if (!QDir().mkpath(folder)) {
+                MessageDlg(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(shown), MsgType::Error,
+                           Buttons::Ok);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    bool newFolderTyped() const
+    {
+        const auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        const QString folder = selectedFiles().value(0);
+        return name != nullptr && !name->text().trimmed().isEmpty() && !folder.isEmpty()
+            && !QFileInfo::exists(folder);
+    }
+
+    QPointer<QAbstractButton> m_choose;
+};
+
 // The real dialogs: QMessageBox with the ERP's Portuguese buttons and the
-// toolkit's folder chooser.
+// folder chooser above.
 class QtDialogSeam final : public DialogSeam
 {
 public:
     int messageBox(MsgType type, const QString &text, Buttons buttons) override
     {
         QMessageBox box(QApplication::activeWindow());
+        box.setLocale(moduleLocale());
         // The ERP separates the lines of a message with a carriage return
         // alone; the box breaks lines at line feeds.
         QString shown = text;
@@ -83,9 +153,10 @@ public:
 
     std::optional<QString> chooseFolder(const QString &start) override
     {
-        const QString folder = QFileDialog::getExistingDirectory(
-            QApplication::activeWindow(), QStringLiteral("Selecionar pasta"), start,
-            QFileDialog::ShowDirsOnly);
+        FolderChooser chooser(QApplication::activeWindow(), start);
+        if (chooser.exec() != QDialog::Accepted)
+            return std::nullopt;
+        const QString folder = chooser.selectedFiles().value(0);
         if (folder.isEmpty())
             return std::nullopt;
         return folder;

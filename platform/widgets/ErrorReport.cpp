@@ -11,6 +11,8 @@ QString exceptionMessage(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const db::SessionLost &e) {
+        return e.report();
     } catch (const db::DbError &e) {
         return e.message();
     } catch (const std::exception &e) {

@@ -2,6 +2,7 @@
 
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorReport.h"
+#include "widgets/Language.h"
 #include "widgets/Style.h"
 
 #include <QCloseEvent>
@@ -14,6 +15,7 @@ TForm::TForm(QWidget *owner)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(ui::formFont());
+    setLocale(ui::moduleLocale());
     ui::setBackground(this, ui::buttonFace());
     ui::installKeyDispatch();
 }

@@ -12,7 +12,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -286,6 +288,16 @@ int QueryTableModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : m_rowCount;
 }
 
+QString QueryTableModel::fullText(int row, int column) const
+{
+    const GridColumn &c = m_columns.at(size_t(column));
+    if (c.kind != ColumnKind::Memo)
+        return cellText(row, column);
+    const int f = fieldOfColumn(column);
+    return db::formatValue(cellValue(row, column), f >= 0 ? m_types.at(size_t(f)) : db::FieldType::Unknown,
+                           db::TextForm::Display);
+}
+
 int QueryTableModel::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_columns.size());
@@ -316,10 +328,13 @@ QVariant QueryTableModel::data(const QModelIndex &index, int role) const
         if (c.kind == ColumnKind::Number || (c.kind == ColumnKind::Auto && db::isNumeric(type)))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
-    case Qt::ToolTipRole:
-        if (c.kind == ColumnKind::Memo)
-            return db::formatValue(cellValue(index.row(), index.column()), type, db::TextForm::Display);
-        return QVariant();
+    case Qt::ToolTipRole: {
+        if (c.kind == ColumnKind::CheckBox)
+            return QVariant();
+        // Stored text is shown as it is: never rendered as markup.
+        const QString full = fullText(index.row(), index.column());
+        return full.isEmpty() ? QVariant() : QVariant(plainToolTip(full));
+    }
     default:
         return QVariant();
     }
@@ -383,10 +398,11 @@ bool QueryTableModel::setData(const QModelIndex &index, const QVariant &value, i
         // The commit of an edited cell: a text the field refuses is
         // reported here and nothing is written.
         const QString text = value.toString();
-        return writeCell(index, [text](const db::Field &f) {
+        const QString caption = c.caption;
+        return writeCell(index, [text, caption](const db::Field &f) {
             const db::Conversion typed = typedValue(f, text);
             if (!typed.ok())
-                refuseTypedValue(f, text, typed.error);
+                refuseTypedValue(f, text, typed.error, caption);
             return typed.value;
         });
     }
@@ -474,6 +490,31 @@ void QueryGridView::mouseDoubleClickEvent(QMouseEvent *event)
     QTableView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton && indexAt(compat::position(event)).isValid() && OnDblClick)
         guarded([this] { OnDblClick(this); });
+}
+
+bool QueryGridView::cellIsCut(const QModelIndex &index) const
+{
+    const QString shown = index.data(Qt::DisplayRole).toString();
+    if (shown != m_model->fullText(index.row(), index.column()))
+        return true; // a memo shows its first line only
+    // The text, the item's margins and the grid line within the cell.
+    const int needed = fontMetrics().horizontalAdvance(shown)
+        + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
+    return needed > visualRect(index).width();
+}
+
+bool QueryGridView::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString tip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+    if (tip.isEmpty() || !cellIsCut(index))
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+    return true;
 }
 
 } // namespace ui
@@ -629,6 +670,27 @@ TcxGridDBTableView::TcxGridDBTableView(TcxGrid *grid, const QString &name)
         if (OnCellDblClick)
             OnCellDblClick(sender);
     };
+    // A column the user resizes (a drag on the titles) keeps the width
+    // given to it; the others fit around it.
+    horizontalHeader()->viewport()->installEventFilter(this);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (!m_userResizing || m_fitting || section < 0 || section >= gridModel()->columnCount() || size <= 0)
+            return;
+        m_userSized.insert(section);
+        gridModel()->column(section).width = size;
+        fitColumns();
+    });
+}
+
+bool TcxGridDBTableView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == horizontalHeader()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            m_userResizing = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_userResizing = false;
+    }
+    return ui::QueryGridView::eventFilter(watched, event);
 }
 
 TcxGridDBColumn *TcxGridDBTableView::CreateColumn(const ui::GridColumn &column)
@@ -651,7 +713,6 @@ QList<TcxGridDBColumn *> TcxGridDBTableView::Columns() const
 void TcxGridDBTableView::setColumnAutoWidth(bool on)
 {
     m_autoWidth = on;
-    setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     fitColumns();
 }
 
@@ -669,39 +730,68 @@ void TcxGridDBTableView::resizeEvent(QResizeEvent *event)
 void TcxGridDBTableView::columnsRebuilt()
 {
     // The base lays the declared widths out again: fit them afterwards.
+    m_fitting = true;
     ui::QueryGridView::columnsRebuilt();
+    m_fitting = false;
     fitColumns();
+}
+
+void TcxGridDBTableView::updateGeometries()
+{
+    // A scroll bar that comes or goes changes the width to fill.
+    ui::QueryGridView::updateGeometries();
+    if (!m_fitting)
+        fitColumns();
+}
+
+int TcxGridDBTableView::contentWidth(int column) const
+{
+    return qMax(sizeHintForColumn(column), horizontalHeader()->sectionSizeHint(column));
 }
 
 void TcxGridDBTableView::fitColumns()
 {
-    if (!m_autoWidth)
+    if (!m_autoWidth || m_fitting)
         return;
+    m_fitting = true;
     const auto &cols = gridModel()->columns();
-    int total = 0;
-    for (int i = 0; i < int(cols.size()); ++i)
-        if (!isColumnHidden(i))
-            total += qMax(1, cols[size_t(i)].width);
-    const int available = viewport()->width();
-    if (total <= 0 || available <= 0)
-        return;
-    // Proportional widths, none narrower than its title; the widest column
-    // takes what rounding leaves over, so a narrow column is never cut.
-    int used = 0;
-    int widest = -1;
     const QFontMetrics titles(horizontalHeader()->font());
+    // The columns that keep their width, and what the others share.
+    int kept = 0;
+    int shared = 0;
     for (int i = 0; i < int(cols.size()); ++i) {
         if (isColumnHidden(i))
             continue;
+        if (m_userSized.contains(i))
+            kept += columnWidth(i);
+        else if (cols[size_t(i)].fitToContent)
+            kept += contentWidth(i);
+        else
+            shared += qMax(1, cols[size_t(i)].width);
+    }
+    const int available = viewport()->width() - kept;
+    // Proportional widths, none narrower than its title; the widest shared
+    // column takes what rounding leaves over, so a narrow one is never cut.
+    int used = 0;
+    int widest = -1;
+    for (int i = 0; i < int(cols.size()); ++i) {
+        if (isColumnHidden(i) || m_userSized.contains(i))
+            continue;
+        if (cols[size_t(i)].fitToContent) {
+            setColumnWidth(i, contentWidth(i));
+            continue;
+        }
         const int title = titles.horizontalAdvance(cols[size_t(i)].caption) + 12;
-        const int w = qMax(qMax(16, title), qMax(1, cols[size_t(i)].width) * available / total);
+        const int share = shared > 0 && available > 0 ? qMax(1, cols[size_t(i)].width) * available / shared : 0;
+        const int w = qMax(qMax(16, title), share);
         setColumnWidth(i, w);
         used += w;
         if (widest < 0 || w > columnWidth(widest))
             widest = i;
     }
-    if (widest >= 0 && used != available)
-        setColumnWidth(widest, qMax(16, columnWidth(widest) + available - used));
+    if (widest >= 0 && available > 0 && used < available)
+        setColumnWidth(widest, columnWidth(widest) + available - used);
+    m_fitting = false;
 }
 
 TcxGrid::TcxGrid(QWidget *parent, const QString &name)

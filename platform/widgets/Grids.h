@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QPointer>
+#include <QSet>
 #include <QTableView>
 
 #include <memory>
@@ -31,6 +32,7 @@ struct GridColumn
     bool editable = false;                        // the user may change it (grid not read-only)
     bool immediatePost = false;                   // a change is posted at once
     bool visible = true;
+    bool fitToContent = false;                    // as wide as its title and text need (columns that fill the width)
 };
 
 // The rows of a data source's dataset as a table. The dataset owns the rows:
@@ -67,6 +69,9 @@ public:
     void moveToRow(int row);
     // The text of a cell as shown.
     QString cellText(int row, int column) const;
+    // The whole text of a cell: a memo's every line. The tool tip shows it,
+    // as plain text.
+    QString fullText(int row, int column) const;
     QVariant cellValue(int row, int column) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -121,6 +126,10 @@ protected:
     void applyColumnLayout();
     virtual void columnsRebuilt();
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // A cell too narrow for its text (or a memo of several lines) shows its
+    // whole text on hover.
+    bool viewportEvent(QEvent *event) override;
+    bool cellIsCut(const QModelIndex &index) const;
 
 private:
     void followDataSet(int row);
@@ -206,7 +215,10 @@ private:
 
 // The richer grid's table view: declared columns with captions, widths,
 // check-box columns; read-only or editable per column; columns that fill
-// the width; centred headers.
+// the width; centred headers. With the columns filling the width, a column
+// marked fitToContent and a column the user has widened or narrowed keep
+// their width, and the others share what is left (never narrower than their
+// title); when that is not enough, the view scrolls sideways.
 class TcxGridDBTableView : public ui::QueryGridView, public TComponent
 {
     Q_OBJECT
@@ -232,11 +244,17 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void columnsRebuilt() override;
+    void updateGeometries() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void fitColumns();
+    int contentWidth(int column) const;
     std::vector<std::unique_ptr<TcxGridDBColumn>> m_columns;
+    QSet<int> m_userSized;
     bool m_autoWidth = false;
+    bool m_fitting = false;
+    bool m_userResizing = false;
 };
 
 // The richer grid: a frame that shows its table view.

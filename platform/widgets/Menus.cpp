@@ -2,6 +2,7 @@
 
 #include "widgets/ErrorReport.h"
 #include "widgets/KeyDispatch.h"
+#include "widgets/Language.h"
 
 #include <QMenu>
 #include <QWidget>
@@ -62,6 +63,7 @@ TPopupMenu::TPopupMenu(QWidget *owner, const QString &name)
 {
     setObjectName(name);
     m_menu->setObjectName(name + QStringLiteral("_menu"));
+    m_menu->setLocale(ui::moduleLocale()); // a pop-up is a window of its own
     ui::installKeyDispatch();
 }
 

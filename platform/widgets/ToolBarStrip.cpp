@@ -13,7 +13,7 @@ ToolBarStrip createToolBarStrip(QWidget *parent, const QString &bevelName, const
     ToolBarStrip strip{};
     strip.panel = new TPanel(parent, QStringLiteral("Panel_ToolBar"));
     strip.panel->setColor(Qt::white);
-    strip.panel->setFixedHeight(37);
+    strip.panel->setFixedHeight(52);
     auto *column = new QVBoxLayout(strip.panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -27,7 +27,7 @@ ToolBarStrip createToolBarStrip(QWidget *parent, const QString &bevelName, const
     strip.row->setContentsMargins(0, 0, 4, 0);
     strip.row->setSpacing(0);
     strip.toolBar = new TToolBar(strip.panel, QStringLiteral("ToolBar1"));
-    strip.toolBar->setFixedHeight(29);
+    strip.toolBar->setFixedHeight(44);
     strip.toolBar->layout()->setContentsMargins(toolBarMargins);
     setBackground(strip.toolBar, Qt::white);
     strip.row->addWidget(strip.toolBar, 1);

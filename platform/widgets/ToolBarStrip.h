@@ -11,9 +11,9 @@ class TToolBar;
 
 namespace ui {
 
-// The white strip along the top of the module's windows: 37 pixels high, a
-// white band of 5 above the tool bar, the tool bar (29) and a bevel line at
-// its foot (3).
+// The white strip along the top of the module's windows: 52 pixels high, a
+// white band of 5 above the tool bar, the tool bar (44, for buttons with the
+// glyph above the caption) and a bevel line at its foot (3).
 struct ToolBarStrip
 {
     TPanel *panel;     // the whole strip, Panel_ToolBar

@@ -275,6 +275,10 @@ Answer Server::answer(const Call &call, bool select) const
     for (const Rule &r : m_rules)
         if (r.matches(call))
             return r.answer;
+    // DUAL is always there: the session check answers unless a rule says
+    // otherwise.
+    if (call.text == QLatin1String("SELECT 1 FROM DUAL"))
+        return Answer::select({Column::number(QStringLiteral("1"))}, {{QStringLiteral("1")}});
     if (select)
         return Answer::failure(QStringLiteral("OCI replay: no answer scripted for \"%1\"").arg(call.text));
     return Answer::affected(1);

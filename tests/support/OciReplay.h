@@ -121,7 +121,8 @@ public:
 
     // The answer of the first rule (in the order added) whose test accepts
     // the statement. A SELECT that no rule answers fails with a message
-    // that names it; any other statement succeeds affecting one row.
+    // that names it, except the session check on DUAL, which answers one
+    // row; any other statement succeeds affecting one row.
     void on(const std::function<bool(const Call &)> &matches, const Answer &answer);
     // A rule for statements whose text contains `fragment`.
     void onText(const QString &fragment, const Answer &answer);
