@@ -249,23 +249,25 @@ bool Connection::restoreSession()
     m_lost = false;
     m_restoring = true;
     const QString lossText = m_lossText;
-    try {
-        open();
-    } catch (...) {
+    // Half prepared is not a session: the next use starts over.
+    const auto giveUp = [&] {
         m_restoring = false;
         m_lost = true;
         m_lossText = lossText;
-        // Half prepared is not a session: the next use starts over.
         if (QSqlDatabase::contains(m_connectionName))
             sqlDatabase().close();
-        // Why the session went, then why no new one came.
-        try {
+    };
+    try {
+        open();
+    } catch (const DbError &e) {
+        giveUp();
+        if (lossText.isEmpty())
             throw;
-        } catch (const DbError &e) {
-            if (lossText.isEmpty())
-                throw;
-            throw DbError(QStringLiteral("%1\rNão foi possível conectar de novo: %2").arg(lossText, e.message()));
-        }
+        // Why the session went, then why no new one came.
+        throw DbError(QStringLiteral("%1\rNão foi possível conectar de novo: %2").arg(lossText, e.message()));
+    } catch (...) {
+        giveUp();
+        throw;
     }
     m_restoring = false;
     if (afterReconnect)
