@@ -31,6 +31,13 @@ private:
     QString m_mensagem;
 };
 
+// The run was asked to stop (`parar`); the message is the reason given.
+class Parada : public ErroArquivo
+{
+public:
+    using ErroArquivo::ErroArquivo;
+};
+
 QString mensagemDe(const std::exception &e)
 {
     if (const auto *db = dynamic_cast<const db::DbError *>(&e))
@@ -139,7 +146,11 @@ public:
     {
         linha += QLatin1String("\r\n");
         escrever(linha.toUtf8());
+        ++m_linhas;
     }
+
+    // Lines written so far, the byte-order mark aside.
+    qint64 quantas() const { return m_linhas; }
 
     // A value of the file had a separator or a line break removed.
     void valorAlterado() { ++m_valoresAlterados; }
@@ -185,6 +196,7 @@ private:
     QSaveFile m_arquivo; // discards the temporary file unless committed
     QElapsedTimer m_tempo;
     qint64 m_bytes = 0;
+    qint64 m_linhas = 0;
     qint64 m_valoresAlterados = 0;
 };
 
@@ -256,6 +268,7 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
 
         m_resultados.append(ResultadoEmpresa{int(empresa), QString(), QStringList(), {}});
         QString mensagem;
+        bool parada = false;
         try {
             conferir_pasta(empresa, caminho, coluna("nome_arquivo_produtos"));
             gerar_arquivo_produtos(empresa, caminho, coluna("nome_arquivo_produtos"));
@@ -266,12 +279,17 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
             if (GerarResumo)
                 gerar_arquivo_vendas_resumo(empresa, caminho, coluna("nome_arquivo_vendas_resumo"),
                                             data_inicial, data_final);
+        } catch (const Parada &e) {
+            mensagem = QStringLiteral("Erro: ") + e.mensagem();
+            parada = true;
         } catch (const std::exception &e) {
             mensagem = QStringLiteral("Erro: ") + mensagemDe(e);
         }
         m_resultados.last().mensagem = mensagem;
 
         gravar_historico(empresa, caminho, data_inicial, data_final, Automatico, mensagem);
+        if (parada)
+            break;
         Q_EmpresaSelecionada->next();
     }
 
@@ -281,6 +299,9 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
 QString TF_IntegracaoNeoGridDataModule::arquivo(double codigo_empresa, const QString &caminho,
                                                 const QString &nome_arquivo)
 {
+    m_empresaAtual = int(codigo_empresa);
+    m_arquivoAtual = nome_arquivo;
+    conferir_parada();
     if (progresso)
         progresso(int(codigo_empresa), nome_arquivo);
     // An empty folder leaves the bare name: the file lands in the current folder.
@@ -290,8 +311,26 @@ QString TF_IntegracaoNeoGridDataModule::arquivo(double codigo_empresa, const QSt
     return completo + nome_arquivo;
 }
 
+void TF_IntegracaoNeoGridDataModule::conferir_parada()
+{
+    if (!parar)
+        return;
+    const QString motivo = parar();
+    if (!motivo.isEmpty())
+        throw Parada(motivo);
+}
+
+void TF_IntegracaoNeoGridDataModule::avisar_andamento(qint64 linhas)
+{
+    if (andamento)
+        andamento(m_empresaAtual, m_arquivoAtual, linhas);
+    conferir_parada();
+}
+
 void TF_IntegracaoNeoGridDataModule::gravar(TLinhas &linhas, qint64 linhasDetalhe)
 {
+    if (andamento)
+        andamento(m_empresaAtual, m_arquivoAtual, linhas.quantas());
     linhas.SaveToFile();
     m_resultados.last().arquivos.append(linhas.fileName());
     m_resultados.last().gerados.append(linhas.figuras(linhasDetalhe));
@@ -361,6 +400,8 @@ qint64 TF_IntegracaoNeoGridDataModule::adicionar_linhas(db::Query *query, TLinha
         }
         linhas.Add(linha);
         ++quantas;
+        if (linhas.quantas() % LinhasPorAndamento == 0)
+            avisar_andamento(linhas.quantas());
     });
     return quantas;
 }

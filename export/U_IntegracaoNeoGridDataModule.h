@@ -51,6 +51,16 @@ public:
 
     // Optional: told before each file is written (progress window, command line).
     std::function<void(int codigo_empresa, const QString &nome_arquivo)> progresso;
+    // Optional: told the lines written so far to the file under way, every
+    // LinhasPorAndamento lines and when the file is complete. A screen may
+    // process its events here (the run is not re-entered: see `parar`).
+    std::function<void(int codigo_empresa, const QString &nome_arquivo, qint64 linhas)> andamento;
+    static constexpr qint64 LinhasPorAndamento = 500;
+    // Optional: asked before each file and with each `andamento`. A non-empty
+    // answer stops the run there: the company under way fails with "Erro: "
+    // and that answer (its history row says so), and no further company is
+    // processed.
+    std::function<QString()> parar;
 
 private:
     class TLinhas;
@@ -100,6 +110,12 @@ private:
     void gravar_historico(double codigo_empresa, const QString &caminho, const QDate &data_inicial,
                           const QDate &data_final, bool Automatico, const QString &mensagem);
 
+    // Throws the stop when `parar` answers with a reason.
+    void conferir_parada();
+    void avisar_andamento(qint64 linhas);
+
     QList<ResultadoEmpresa> m_resultados; // the run under way
+    int m_empresaAtual = 0;               // the file under way, for `andamento`
+    QString m_arquivoAtual;
     QList<PastaEmpresa> m_pastas;         // read at the start of the run
 };
