@@ -51,11 +51,21 @@ void scriptTable(const QString &owner, const QString &table, const QList<Column>
                 && c.values.value(1).toString() == table;
         };
     };
+    // CHAR_LENGTH is 0 for a column that is no text; DATA_PRECISION and
+    // DATA_SCALE are null where the column declares none.
     QList<QVariantList> rows;
-    for (int i = 0; i < columns.size(); ++i)
-        rows << QVariantList{QString::number(i + 1), columns.at(i).name};
+    for (int i = 0; i < columns.size(); ++i) {
+        const Column &c = columns.at(i);
+        const bool number = c.type == db::oci::Number;
+        const bool text = c.type == db::oci::Char || c.type == db::oci::FixedChar;
+        rows << QVariantList{QString::number(i + 1), c.name, QString::number(text ? c.charSize : 0),
+                             number && c.precision > 0 ? QVariant(QString::number(c.precision)) : QVariant(),
+                             number && c.scale != db::oci::NoScale ? QVariant(QString::number(c.scale)) : QVariant()};
+    }
     server().on(forTable(QStringLiteral("all_tab_columns")),
-                Answer::select({Column::number("COLUMN_ID").required(), Column::varchar2("COLUMN_NAME", 128).required()},
+                Answer::select({Column::number("COLUMN_ID").required(), Column::varchar2("COLUMN_NAME", 128).required(),
+                                Column::number("CHAR_LENGTH"), Column::number("DATA_PRECISION"),
+                                Column::number("DATA_SCALE")},
                                rows));
     QList<QVariantList> keys;
     for (const QString &k : primaryKey)
@@ -676,10 +686,14 @@ private slots:
         QCOMPARE(info.name, QString("T_CATALOGO"));
         QCOMPARE(info.columns.size(), 1);
         QCOMPARE(info.primaryKey, QList<int>{1});
+        // NUMBER(10): ten digits, whole.
+        QCOMPARE(info.columns.first().precision, 10);
+        QCOMPARE(info.columns.first().scale, 0);
         const QList<Call> calls = server().statements();
         QCOMPARE(calls.size(), 2);
-        QCOMPARE(calls.at(0).text, QString("SELECT column_id, column_name FROM all_tab_columns WHERE owner = NVL(:0, USER) "
-                                           "AND table_name = :1 ORDER BY column_id"));
+        QCOMPARE(calls.at(0).text, QString("SELECT column_id, column_name, char_length, data_precision, data_scale "
+                                           "FROM all_tab_columns WHERE owner = NVL(:0, USER) AND table_name = :1 "
+                                           "ORDER BY column_id"));
         QCOMPARE(calls.at(1).text, QString("SELECT cols.column_name FROM all_constraints cons, all_cons_columns cols "
                                            "WHERE cons.constraint_type = 'P' AND cons.owner = cols.owner "
                                            "AND cons.constraint_name = cols.constraint_name "

@@ -30,6 +30,11 @@ struct ColumnInfo
 {
     int number = 0;
     QString name;
+    // What the column holds at most, where it declares it (0 / -1: it does
+    // not): characters of a text, digits and decimals of a number.
+    int length = 0;
+    int precision = 0;
+    int scale = -1;
 };
 
 // What generated statements need to know of the table they write.

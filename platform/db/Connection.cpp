@@ -261,10 +261,16 @@ bool Connection::restoreSession()
         open();
     } catch (const DbError &e) {
         giveUp();
-        if (lossText.isEmpty())
-            throw;
-        // Why the session went, then why no new one came.
-        throw DbError(QStringLiteral("%1\rNão foi possível conectar de novo: %2").arg(lossText, e.message()));
+        // One message that says what happened and what to do, with why the
+        // session went and why no new one came as the detail, each on one
+        // line (libpq writes its reason over indented lines, in English).
+        QString text = QStringLiteral("A conexão com o banco de dados foi perdida e não foi possível conectar de novo. "
+                                      "Verifique se o servidor de banco de dados está no ar e se esta estação o "
+                                      "alcança; a próxima ação tenta conectar outra vez.\r");
+        if (!lossText.isEmpty())
+            text += QStringLiteral("\rMensagem do servidor: %1").arg(lossText.simplified());
+        text += QStringLiteral("\rMensagem do driver: %1").arg(e.message().simplified());
+        throw DbError(text);
     } catch (...) {
         giveUp();
         throw;
@@ -420,9 +426,12 @@ namespace catalog {
 // (NVL(?, USER): the session's own schema when the name has none);
 // PostgreSQL by the name as SQL would resolve it (regclass).
 const Statement TableColumns = {
-    "SELECT column_id, column_name FROM all_tab_columns WHERE owner = NVL(?, USER) "
-    "AND table_name = ? ORDER BY column_id",
-    "select a.attnum::int4, a.attname::text, c.oid::int8, n.nspname::text, c.relname::text "
+    "SELECT column_id, column_name, char_length, data_precision, data_scale FROM all_tab_columns "
+    "WHERE owner = NVL(?, USER) AND table_name = ? ORDER BY column_id",
+    "select a.attnum::int4, a.attname::text, c.oid::int8, n.nspname::text, c.relname::text, "
+    "information_schema._pg_char_max_length(a.atttypid, a.atttypmod), "
+    "information_schema._pg_numeric_precision(a.atttypid, a.atttypmod), "
+    "information_schema._pg_numeric_scale(a.atttypid, a.atttypmod) "
     "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
     "join pg_attribute a on a.attrelid = c.oid "
     "where c.oid = cast(? as text)::regclass and a.attnum > 0 and not a.attisdropped "
@@ -469,7 +478,13 @@ const TableInfo &Connection::tableInfo(const QString &table)
     info.name = name;
     auto columns = run(catalog::TableColumns);
     while (columns->next()) {
-        info.columns.append(ColumnInfo{columns->value(0).toInt(), columns->value(1).toString()});
+        // The declared length, precision and scale; Oracle's FLOAT and
+        // PostgreSQL's float types carry a precision without a scale.
+        const int limits = d == Dialect::PostgreSQL ? 5 : 2;
+        const QVariant scale = columns->value(limits + 2);
+        info.columns.append(ColumnInfo{columns->value(0).toInt(), columns->value(1).toString(),
+                                       columns->value(limits).toInt(), columns->value(limits + 1).toInt(),
+                                       scale.isNull() ? -1 : scale.toInt()});
         if (d == Dialect::PostgreSQL) {
             info.id = quint32(columns->value(2).toLongLong());
             info.schema = columns->value(3).toString();
