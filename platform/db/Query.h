@@ -62,6 +62,14 @@ public:
     void setUnidirectional(bool on) { m_unidirectional = on; }
     bool unidirectional() const { return m_unidirectional; }
 
+    // Rows read as they are asked for, `rows` at a time (a long list the user
+    // scrolls): open() reads the first ones and leaves the others on the
+    // server, fetchMore() and a move past the last row read read on. 0, the
+    // default: open() reads every row.
+    void setFetchRows(int rows) { m_fetchRows = rows; }
+    bool canFetchMore() const { return m_fetchRows > 0 && (m_stream != nullptr || !m_cursor.isEmpty()); }
+    int fetchMore(); // the rows it read; sends no signal
+
     void open();     // runs the statement and reads its rows
     void close();    // drops rows and pending changes
     void execSql();  // runs a statement that returns no rows
@@ -166,6 +174,10 @@ private:
     void postPendingEdit();
     void fetchStreaming();
     RowPtr readRow();
+    // PostgreSQL's rows read on demand: a cursor of the server's (m_cursor).
+    std::unique_ptr<QSqlQuery> declareCursor(const QString &sql);
+    std::unique_ptr<QSqlQuery> fetchFromCursor();
+    void closeCursor();
     void setCurrent(int i);
     void startInsert(int position);
     // Which server column each field writes, once per open.
@@ -181,6 +193,8 @@ private:
 
     State m_state = State::Inactive;
     bool m_unidirectional = false;
+    int m_fetchRows = 0;
+    QString m_cursor;
     bool m_cachedUpdates = true;
     bool m_checkRequired = true;
     UpdateMode m_updateMode = UpdateMode::WhereKeyOnly;
