@@ -6,9 +6,13 @@
 #ifdef _WIN32
 #include <string>
 
+#include <malloc.h>
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #endif
 
 namespace compat {
@@ -37,6 +41,11 @@ QString executablePath()
     return moduleFileName(nullptr);
 }
 
+void releaseFreedMemory()
+{
+    _heapmin();
+}
+
 QString binaryPathOf(const void *address)
 {
     HMODULE module = nullptr;
@@ -51,6 +60,13 @@ QString binaryPathOf(const void *address)
 QString executablePath()
 {
     return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+}
+
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 QString binaryPathOf(const void *address)

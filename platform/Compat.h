@@ -28,6 +28,11 @@ QString binaryPathOf(const void *address);
 // Qt's own translations folder, as Qt was built or configured (qt.conf).
 QString qtTranslationsPath();
 
+// Hands the memory the process has freed back to the system where the C
+// library keeps it for itself: glibc keeps the freed small blocks of a
+// screen that held many rows, the Microsoft C runtime its freed heap pages.
+void releaseFreedMemory();
+
 // A null value of a type (Qt 5 names types by QVariant::Type).
 inline QVariant nullOf(int typeId)
 {
