@@ -26,6 +26,10 @@ public:
     virtual void btnAlteraClick(QObject *Sender);
     virtual void btnLocalizaClick(QObject *Sender);
     virtual void cxGridDBTVCellDblClick(QObject *Sender);
+
+private:
+    // Reads the list again and puts the current company and the scroll back.
+    void rereadKeepingPlace();
 };
 
 // The current console (the last one the console entry created).
