@@ -231,10 +231,13 @@ private slots:
         m_model->sort(1, Qt::DescendingOrder);
         QCOMPARE(m_model->cellText(0, 0), QString("")); // valor 6
         QCOMPARE(m_model->currentRow(), 2);             // Água, valor 4, still current
-        // Read again, the rows take the order again.
+        // Read again, the rows take the order again, and the first one shown
+        // is the current one.
         m_query->close();
         m_query->open();
         QCOMPARE(m_model->cellText(5, 0), QString("um"));
+        QCOMPARE(m_model->currentRow(), 0);
+        QCOMPARE(m_query->fieldByName(QStringLiteral("valor")).asInteger(), 6);
         m_model->sort(-1);
         QCOMPARE(shownNames(), (QStringList{"um", "dois", "tres", "Água", "abacate", ""}));
     }

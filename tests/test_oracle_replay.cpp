@@ -709,6 +709,30 @@ private slots:
         QVERIFY(db::isNull(server().statements().at(0).values.at(0)));
     }
 
+    // Rows read on demand come from the statement's own cursor, which other
+    // statements on the session leave open: the statement runs once, and no
+    // cursor of the module's own is declared.
+    void rowsReadOnDemandFromTheStatementsCursor()
+    {
+        QList<QVariantList> rows;
+        for (int i = 1; i <= 5; ++i)
+            rows << QVariantList{QString::number(i)};
+        server().onText("from quarv_ven.historico_neogrid", Answer::select({Column::number("ID_HISTORICO_NEOGRID", 10)}, rows));
+        server().onText("SELECT Razao_social FROM", Answer::select({Column::varchar2("RAZAO_SOCIAL", 60)}, {{"Virivovo"}}));
+        db::Query q(conn());
+        q.setSql(QStringList{"select id_historico_neogrid from quarv_ven.historico_neogrid"});
+        q.setFetchRows(2);
+        q.open();
+        QCOMPARE(q.recordCount(), 2);
+        QCOMPARE(BuscaValor("QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", "", 10.0), QVariant("Virivovo"));
+        QCOMPARE(q.fetchMore(), 2);
+        QCOMPARE(q.fetchMore(), 1);
+        QVERIFY(!q.canFetchMore());
+        QCOMPARE(q.rowValue(4, 0).toInt(), 5);
+        QCOMPARE(statementsContaining("historico_neogrid").size(), 1);
+        QVERIFY(statementsContaining("CURSOR").isEmpty());
+    }
+
     void databaseRoutines()
     {
         server().onText("SELECT Razao_social FROM", Answer::select({Column::varchar2("RAZAO_SOCIAL", 60)}, {{"Virivovo"}}));

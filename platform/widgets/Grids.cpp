@@ -169,6 +169,10 @@ void QueryTableModel::rowsChanged()
         m_current = active ? viewRow(q->recNo()) : -1;
         endResetModel();
         emit columnsRebuilt();
+        // Rows just read in another order than the dataset's: the user starts
+        // on the first one shown, as on any list.
+        if (!m_order.empty() && q->state() == db::Query::State::Browse && q->recNo() == 0 && q->bof())
+            guarded([&] { q->moveTo(dataSetRow(0)); });
     } else if (count > 0 && !m_columns.empty()) {
         // Same rows, new values (a post, a cancel, changes undone).
         emit dataChanged(index(0, 0), index(count - 1, columnCount() - 1));
