@@ -178,8 +178,8 @@ bool Connection::restoreSession()
         return false;
     // The server's side is gone already. The queries keep their rows; a
     // transaction of the old session ended with it.
-    if (m_inTransaction) {
-        m_inTransaction = false;
+    if (inTransaction()) {
+        endTransaction();
         emit transactionRolledBack();
     }
     if (QSqlDatabase::contains(m_connectionName))
@@ -221,7 +221,10 @@ void Connection::requireSession()
     if (m_opened && !m_lost && !isOpen())
         m_lost = true;
     if (m_lost) {
-        if (m_sameSession > 0)
+        // Work begun on the lost session (a generation, a transaction not
+        // yet ended) fails as a whole rather than go on in a new session,
+        // where a transaction's later statements would commit one by one.
+        if (m_sameSession > 0 || inTransaction())
             throw DbError(QStringLiteral("A conexão com o banco de dados foi perdida."));
         restoreSession();
     }
@@ -229,16 +232,20 @@ void Connection::requireSession()
         throw DbError(QStringLiteral("A conexão com o banco de dados não está aberta."));
 }
 
-void Connection::raiseFailure(const QString &serverText)
+void Connection::raiseFailure(const QString &serverText, const QString &where)
 {
     // Only the failure that finds the loss says so; a use of the lost
     // session before it is replaced fails as any other statement.
     if (!m_lost && m_opened && !serverAnswers()) {
         m_lost = true;
         m_lossText = serverText;
-        throw SessionLost(serverText);
+        SessionLost lost(serverText);
+        lost.addContext(where);
+        throw lost;
     }
-    throw DbError(serverText);
+    DbError error(serverText);
+    error.addContext(where);
+    throw error;
 }
 
 void Connection::open()
@@ -291,7 +298,7 @@ void Connection::open()
     m_opened = true;
     m_lost = false; // a new session, whoever asked for it
     m_lossText.clear();
-    m_inTransaction = false;
+    endTransaction();
     m_tables.clear();
     if (afterConnect)
         afterConnect(*this);
@@ -308,8 +315,8 @@ void Connection::close()
     if (!db.isOpen() && !opened)
         return;
     emit aboutToClose();
-    if (m_inTransaction) {
-        m_inTransaction = false;
+    if (inTransaction()) {
+        endTransaction();
         emit transactionRolledBack();
     }
     db.close();
@@ -319,39 +326,72 @@ void Connection::close()
 void Connection::startTransaction()
 {
     requireSession();
-    if (m_inTransaction)
+    if (inTransaction())
         throw DbError(QStringLiteral("Já existe uma transação ativa nesta conexão."));
     QSqlDatabase db = sqlDatabase();
     if (!db.transaction())
-        raiseFailure(serverMessage(db.lastError()));
-    m_inTransaction = true;
+        raiseFailure(serverMessage(db.lastError()), QStringLiteral("BEGIN"));
+    m_transactionDepth = 1;
+    m_rollbackOnly = false;
+    ++m_transactionSerial;
+}
+
+void Connection::joinTransaction()
+{
+    if (!inTransaction())
+        throw DbError(QStringLiteral("Não há transação ativa nesta conexão."));
+    ++m_transactionDepth;
+}
+
+void Connection::leaveTransaction(bool succeeded)
+{
+    if (m_transactionDepth <= 1)
+        return; // the outermost level ends by commit() or rollback()
+    --m_transactionDepth;
+    if (!succeeded)
+        m_rollbackOnly = true;
+}
+
+void Connection::endTransaction()
+{
+    m_transactionDepth = 0;
+    m_rollbackOnly = false;
 }
 
 void Connection::commit()
 {
-    if (!m_inTransaction)
+    if (!inTransaction())
         throw DbError(QStringLiteral("Não há transação ativa nesta conexão."));
+    if (m_transactionDepth > 1)
+        throw DbError(QStringLiteral("Uma transação interna ainda está aberta: só a externa pode ser confirmada."));
+    if (m_rollbackOnly) {
+        // Committing what is left would keep half of the work.
+        rollback();
+        throw DbError(QStringLiteral("A transação foi desfeita porque uma parte dela falhou."));
+    }
     QSqlDatabase db = sqlDatabase();
     const bool ok = db.commit();
-    m_inTransaction = false;
+    endTransaction();
     if (!ok) {
-        // A failed commit leaves nothing of the transaction on the server.
+        // A failed commit leaves nothing of the transaction on the server;
+        // the failure is classified as any statement's (a session the
+        // server ended is a lost session here too).
         emit transactionRolledBack();
-        throw DbError(serverMessage(db.lastError()));
+        raiseFailure(serverMessage(db.lastError()), QStringLiteral("COMMIT"));
     }
     emit transactionCommitted();
 }
 
 void Connection::rollback()
 {
-    if (!m_inTransaction)
+    if (!inTransaction())
         throw DbError(QStringLiteral("Não há transação ativa nesta conexão."));
     QSqlDatabase db = sqlDatabase();
     const bool ok = db.rollback();
-    m_inTransaction = false;
+    endTransaction();
     emit transactionRolledBack();
     if (!ok)
-        throw DbError(serverMessage(db.lastError()));
+        raiseFailure(serverMessage(db.lastError()), QStringLiteral("ROLLBACK"));
 }
 
 namespace catalog {
