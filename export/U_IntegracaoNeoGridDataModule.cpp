@@ -200,7 +200,6 @@ TF_IntegracaoNeoGridDataModule::TF_IntegracaoNeoGridDataModule(QObject *owner) :
     const auto criar = [&](const char *nome, const db::Statement &statement, bool somenteLeitura) {
         auto *query = new db::Query(conexao, this);
         query->setObjectName(QLatin1String(nome));
-        query->setCachedUpdates(true);
         query->setUnidirectional(somenteLeitura);
         query->setSql(statement);
         return query;

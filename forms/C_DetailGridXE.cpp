@@ -392,8 +392,6 @@ void TCF_DetailGridXE::FormClose(QObject *, TCloseAction &Action)
     // lost session) would leave no way out at all.
     auto *typing = dynamic_cast<TDataEditLink *>(ActiveControl());
     const bool typed = typing != nullptr && typing->Modified();
-    if (!MainTable->cachedUpdates())
-        return;
     if (!typed && !MainTable->updatesPending() && !RegistroAlterado(MainTable))
         return;
     for (;;) {

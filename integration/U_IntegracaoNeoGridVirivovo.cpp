@@ -17,7 +17,6 @@ TF_IntegracaoNeoGridVirivovo::TF_IntegracaoNeoGridVirivovo(QWidget *owner) : TCF
     // The list reads the company table and writes back only the changed
     // integration columns of one company, found by its code.
     MainTable->setSql(IntegrationStatements::Console_MainTable);
-    MainTable->setCachedUpdates(true);
     MainTable->setUpdateTableName(QStringLiteral("quarv_fis.empresa"));
     MainTable->setCheckRequired(false);
     dsMainTable->setDataSet(MainTable);

@@ -146,7 +146,6 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::createProductsTab()
     // The product list: each change reaches the server at once.
     Q_Produtos = new db::Query(Global_Library->DBXConnection, this);
     Q_Produtos->setObjectName(QStringLiteral("Q_Produtos"));
-    Q_Produtos->setCachedUpdates(true);
     Q_Produtos->setSql(IntegrationStatements::Detail_Q_Produtos);
     dsProdutos = new TDataSource(this, QStringLiteral("dsProdutos"));
     dsProdutos->setDataSet(Q_Produtos);

@@ -474,7 +474,7 @@ private slots:
         q.fieldByName("OBS").setValue(QString("texto longo"));
         q.fieldByName("FOTO").setValue(QByteArray("y"));
         q.post();
-        q.applyUpdates(-1);
+        q.applyUpdates();
 
         const QList<Call> updates = statementsContaining("UPDATE ");
         QCOMPARE(updates.size(), 1);
@@ -651,7 +651,7 @@ private slots:
         q.post();
         q.moveTo(0);
         q.remove();
-        q.applyUpdates(-1);
+        q.applyUpdates();
 
         const QList<Call> inserts = statementsContaining("INSERT INTO");
         QCOMPARE(inserts.size(), 1);

@@ -220,6 +220,29 @@ private slots:
         QVERIFY(!conn().inTransaction());
         QCOMPARE(nome(1), QString("um"));
     }
+
+    // Writing a dataset's changes "now" inside a transaction joins it: the
+    // rows stay in the change log until the transaction's owner commits, and
+    // a rollback leaves them to be applied again.
+    void applyNowInsideATransactionJoinsIt()
+    {
+        db::Query q(&conn());
+        q.setSql(QStringList{"select id, nome from quarv_ven.t_trans where id = 1"});
+        q.open();
+        {
+            db::Transaction outer(conn());
+            q.edit();
+            q.fieldByName("nome").setValue(QString("gravado"));
+            q.applyNow(db::Query::AfterFailure::KeepEditing);
+            QVERIFY(q.updatesPending());
+            QCOMPARE(nome(1), QString("um"));
+        }
+        QCOMPARE(nome(1), QString("um"));
+        QVERIFY(q.updatesPending());
+        q.applyNow(db::Query::AfterFailure::KeepEditing);
+        QVERIFY(!q.updatesPending());
+        QCOMPARE(nome(1), QString("gravado"));
+    }
 };
 
 QTEST_MAIN(TestTransaction)

@@ -248,6 +248,29 @@ void Connection::raiseFailure(const QString &serverText, const QString &where)
     throw error;
 }
 
+std::unique_ptr<QSqlQuery> Connection::execute(const QString &text, const QVariantList &values, bool forwardOnly)
+{
+    requireSession();
+    auto q = std::make_unique<QSqlQuery>(sqlDatabase());
+    q->setForwardOnly(forwardOnly);
+    q->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    bool ok;
+    if (values.isEmpty()) {
+        // Statements without parameters run as they are (PostgreSQL cannot
+        // prepare every kind of statement).
+        ok = q->exec(text);
+    } else {
+        if (!q->prepare(text))
+            raiseFailure(serverMessage(q->lastError()));
+        for (const QVariant &v : values)
+            q->addBindValue(v);
+        ok = q->exec();
+    }
+    if (!ok)
+        raiseFailure(serverMessage(q->lastError()));
+    return q;
+}
+
 void Connection::open()
 {
     if (isOpen())

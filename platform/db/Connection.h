@@ -8,8 +8,10 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QStringList>
+#include <QVariantList>
 
 #include <functional>
+#include <memory>
 
 class QSqlQuery;
 
@@ -119,6 +121,11 @@ public:
     // SessionLost when the session is gone with it, as DbError otherwise;
     // `where` (the statement or operation) starts the error's context.
     [[noreturn]] void raiseFailure(const QString &serverText, const QString &where = QString());
+
+    // Runs a statement with '?' markers and their values on the session
+    // (replaced first when it was lost) and returns it executed; throws as
+    // raiseFailure() does.
+    std::unique_ptr<QSqlQuery> execute(const QString &text, const QVariantList &values, bool forwardOnly = true);
 
     // Auto-commit is the default; these open and end an explicit transaction.
     // A failed BEGIN, COMMIT or ROLLBACK is classified as any statement's
