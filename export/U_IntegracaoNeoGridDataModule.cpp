@@ -467,7 +467,7 @@ void TF_IntegracaoNeoGridDataModule::gravar_historico(double codigo_empresa, con
 void TF_IntegracaoNeoGridDataModule::Q_historicoAfterInsert(db::Query &DataSet)
 {
     DataSet.fieldByName(QStringLiteral("id_historico_neogrid"))
-        .setValue(ProximoSequencial(QStringLiteral("quarv_ven.sq_historico_neogrid")));
+        .setValue(ProximoSequencial(*DataSet.connection(), QStringLiteral("quarv_ven.sq_historico_neogrid")));
 }
 
 // The row goes to the server at once; a refused insert is rolled back and

@@ -55,8 +55,9 @@ private:
 
 } // namespace
 
-TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::TF_IntegracaoNeoGridVirivovoPeriodoSelecionado(QWidget *owner)
-    : TCF_Single_FormXE(owner)
+TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::TF_IntegracaoNeoGridVirivovoPeriodoSelecionado(
+    TGlobal_Library &library, QWidget *owner)
+    : TCF_Single_FormXE(owner), m_library(library)
 {
     setObjectName(QStringLiteral("F_IntegracaoNeoGridVirivovoPeriodoSelecionado"));
     setCaption(QStringLiteral("Console Integração NeoGrid - Virivovo - Período"));

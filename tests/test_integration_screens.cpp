@@ -87,7 +87,7 @@ class TestIntegrationScreens : public QObject
 
     void openConsole()
     {
-        m_console = createForm<TF_IntegracaoNeoGridVirivovo>();
+        m_console = createForm<TF_IntegracaoNeoGridVirivovo>(*Global_Library);
         F_IntegracaoNeoGridVirivovo = m_console;
         m_console->Show();
         QVERIFY(QTest::qWaitForWindowActive(m_console));
@@ -477,9 +477,9 @@ private slots:
     void everyToolBarButtonHasAnIcon()
     {
         QList<QWidget *> windows{m_console, F_PesquisaGlobalXE};
-        std::unique_ptr<Period> period(createForm<Period>());
+        std::unique_ptr<Period> period(createForm<Period>(*Global_Library));
         windows << period.get();
-        std::unique_ptr<Detail> detail(createForm<Detail>(m_console->dsMainTable));
+        std::unique_ptr<Detail> detail(createForm<Detail>(*Global_Library, m_console->dsMainTable));
         windows << detail.get();
         for (QWidget *window : windows) {
             for (TSpeedButton *b : window->findChildren<TSpeedButton *>()) {
@@ -686,7 +686,7 @@ private slots:
 
     void periodOpensOnToday()
     {
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         whenShown(p.get(), [&] {
             QCOMPARE(p->cxDateEditInicial->Date(), QDate::currentDate());
@@ -715,7 +715,7 @@ private slots:
         QFETCH(QDate, to);
         QFETCH(QString, warning);
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(folder()));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrOk);
         whenShown(p.get(), [&] {
@@ -735,7 +735,7 @@ private slots:
     void periodDeclinedStaysOpen()
     {
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(folder()));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrNo);
         whenShown(p.get(), [&] {
@@ -766,7 +766,7 @@ private slots:
         QFETCH(bool, byShortcut);
         QFETCH(int, files);
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(folder()));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrYes);
         m_dialogs->answer(ui::mrOk);
@@ -805,7 +805,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, initial);
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(folder()));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrOk);
         whenShown(p.get(), [&] {
@@ -830,7 +830,7 @@ private slots:
     // The confirmation names the period that will run.
     void periodConfirmationNamesThePeriod()
     {
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrNo);
         whenShown(p.get(), [&] {
@@ -861,7 +861,7 @@ private slots:
                            "insert into quarv_ven.parametros (codigo_empresa, almoxarifado_padrao) values (0, 1); "
                            "update quarv_fis.empresa set integracao_neogrid_caminho = '%2' where codigo_empresa = 1")
                        .arg(folder(), other.path()));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 0;
         m_dialogs->answer(ui::mrYes);
         m_dialogs->answer(ui::mrOk);
@@ -887,7 +887,7 @@ private slots:
         const QString out = folder() + "/saida";
         QVERIFY(QDir().mkpath(out));
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(out));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrYes);
         m_dialogs->answer(ui::mrOk);
@@ -911,7 +911,7 @@ private slots:
     {
         const QString missing = folder() + "/nao-existe";
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(missing));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrYes);
         m_dialogs->answer(ui::mrOk);

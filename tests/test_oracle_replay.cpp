@@ -704,11 +704,11 @@ private slots:
         server().onText("SYSDATE", Answer::select({Column::date("Data").required()},
                                                   {{QDateTime(QDate(2024, 3, 5), QTime(14, 15, 16))}}));
 
-        QCOMPARE(BuscaValor("QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", "", 10.0), QVariant("Virivovo"));
-        QCOMPARE(BuscaValor("QUARV_MAT.FORNECEDOR", "id_entidade", "CODIGO_FORNECEDOR", "", 10.0), QVariant("4711"));
-        QCOMPARE(ProximoSequencial(" quarv_ven.sq_produto_neogrid "), 41.0);
-        QCOMPARE(EntidadeAtiva(4711), 1);
-        const QDateTime now = DataHoraServidor();
+        QCOMPARE(BuscaValor(*conn(), "QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", "", 10.0), QVariant("Virivovo"));
+        QCOMPARE(BuscaValor(*conn(), "QUARV_MAT.FORNECEDOR", "id_entidade", "CODIGO_FORNECEDOR", "", 10.0), QVariant("4711"));
+        QCOMPARE(ProximoSequencial(*conn(), " quarv_ven.sq_produto_neogrid "), 41.0);
+        QCOMPARE(EntidadeAtiva(*conn(), 4711), 1);
+        const QDateTime now = DataHoraServidor(*conn());
         QCOMPARE(now.date(), QDate(2024, 3, 5));
         QCOMPARE(now.time(), QTime(14, 15, 16));
 

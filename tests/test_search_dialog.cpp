@@ -77,7 +77,7 @@ private slots:
             " (4, 'O''BRIEN'), (5, '100% ALGODÃO'), (6, '1000 PEÇAS'), (7, 'CAFÉ'), (8, NULL);"
             "CREATE SEQUENCE quarv.teste_marca; GRANT USAGE, SELECT ON quarv.teste_marca TO quarv_user;"));
         m_session = std::make_unique<ModuleSession>(*m_db);
-        m_dialog.reset(createForm<TF_PesquisaGlobalXE>());
+        m_dialog.reset(createForm<TF_PesquisaGlobalXE>(*Global_Library->DBXConnection));
     }
 
     void cleanupTestCase()
@@ -306,7 +306,7 @@ private slots:
     void pesquisaGlobal7IsTheSameDialog()
     {
         ScriptedDialogs dialogs;
-        std::unique_ptr<TF_PesquisaGlobal7> d(createForm<TF_PesquisaGlobal7>());
+        std::unique_ptr<TF_PesquisaGlobal7> d(createForm<TF_PesquisaGlobal7>(*Global_Library->DBXConnection));
         whenShown(d.get(), [&] {
             QCOMPARE(d->windowTitle(), QStringLiteral("Pesquisa "));
             QTest::keyClicks(d->Word_Search, QStringLiteral("caf"));

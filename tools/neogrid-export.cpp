@@ -212,7 +212,7 @@ int main(int argc, char *argv[])
         module::core::connect(textoConfiguracao);
 
         if (relativo) {
-            const QDate hoje = DataHoraServidor().date();
+            const QDate hoje = DataHoraServidor(*Global_Library->DBXConnection).date();
             const std::optional<PeriodoRelativo> p = PeriodoRelativo::calcular(nomePeriodo, hoje);
             if (!p)
                 throw std::runtime_error("a data do servidor não pôde ser lida");
