@@ -136,6 +136,9 @@ private slots:
     {
         QVERIFY(m_fixture->recriarPastas());
         db().exec(QStringLiteral("DELETE FROM quarv_ven.historico_neogrid"));
+        // No case finds the session of the one before it (the loaded
+        // library's cases count the module's sessions).
+        module::libExit();
     }
 
     // Settings texts handed to DBSyncXE of the loaded library, as bytes the
