@@ -553,7 +553,7 @@ private slots:
         server().onText("from quarv_ven.historico_neogrid", Answer::select(historyColumns()));
         scriptTable("QUARV_VEN", "HISTORICO_NEOGRID", historyColumns(), {"ID_HISTORICO_NEOGRID"});
 
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         const QList<ResultadoEmpresa> outcome = dm.gerar_arquivos(5, QDate(2024, 1, 1), QDate(2024, 1, 31), true, false);
         QCOMPARE(outcome.size(), 1);
         QCOMPARE(outcome.at(0).mensagem, QString("Erro: ORA-00904: \"E\".\"CGC\": invalid identifier"));
