@@ -4,6 +4,7 @@
 // without products; period January 2024), and the run's outcome: history rows,
 // the final message (composed here, shown by the screen), failures, folders.
 #include "support/ExportFixture.h"
+#include "support/FaultSupport.h"
 #include "support/ScriptedDialogs.h"
 
 #include "data/U_Global_Library.h"
@@ -16,6 +17,9 @@
 
 #include <algorithm>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -554,6 +558,7 @@ private slots:
         QTest::newRow("12 in 123's folder, written otherwise")
             << 12 << QStringLiteral("<123>/../cento-e-vinte-e-tres/.") << true;
         QTest::newRow("129 through a link to 123's folder") << 129 << QStringLiteral("link-para-123") << true;
+        QTest::newRow("121 through a bind mount of 123's folder") << 121 << QStringLiteral("montagem-de-123") << true;
         QTest::newRow("130 in 123's folder: names begin with 13") << 130 << QStringLiteral("<123>") << false;
         QTest::newRow("120 in a folder of its own") << 120 << QStringLiteral("cento-e-vinte") << false;
     }
@@ -566,6 +571,12 @@ private slots:
             QVERIFY(QFile::link(m_pasta123, m_fixture->caminho(pasta)));
         if (pasta == QLatin1String("cento-e-vinte"))
             QVERIFY(QDir().mkpath(m_fixture->caminho(pasta)));
+        std::unique_ptr<faults::BindMount> montagem;
+        if (pasta == QLatin1String("montagem-de-123")) {
+            montagem = std::make_unique<faults::BindMount>(m_pasta123, m_fixture->caminho(pasta));
+            if (!montagem->mounted())
+                QSKIP(qPrintable(montagem->error()));
+        }
         pasta = pasta.startsWith(QLatin1String("<123>")) ? pasta.replace(QStringLiteral("<123>"), m_pasta123)
                                                          : m_fixture->caminho(pasta);
         db().exec(QStringLiteral(
@@ -626,6 +637,70 @@ private slots:
                          && linhas.at(i).endsWith(QLatin1Char('|') + esperadoNoHistorico.value(codigo)),
                      qPrintable(linhas.at(i)));
         }
+    }
+
+    // A run asked to stop while it writes (the screen's "Cancelar"): the
+    // company under way publishes nothing, its history row carries the
+    // reason, no later company runs, and the run told its progress in lines
+    // on the way.
+    void paradaNoMeioDaEmpresa()
+    {
+        QMap<QString, QByteArray> anteriores;
+        gerar(0);
+        for (const QString &nome : arquivosEm(m_pasta5))
+            anteriores.insert(nome, lerArquivo(QDir(m_pasta5).filePath(nome)));
+        db().exec(QStringLiteral("DELETE FROM quarv_ven.historico_neogrid"));
+        const QString motivo = QStringLiteral("Geração cancelada pelo usuário.");
+
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
+        QStringList andamento;
+        int arquivos = 0;
+        dm.progresso = [&](int, const QString &) { ++arquivos; };
+        dm.andamento = [&](int empresa, const QString &nome, qint64 linhas) {
+            andamento << QStringLiteral("%1 %2 %3").arg(empresa).arg(nome).arg(linhas);
+        };
+        dm.parar = [&] { return arquivos >= 3 ? motivo : QString(); }; // as the fourth file begins
+        const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, false, true);
+
+        QCOMPARE(resultados.size(), 1);
+        QCOMPARE(resultados.at(0).mensagem, QStringLiteral("Erro: ") + motivo);
+        QCOMPARE(resultados.at(0).arquivos, QStringList());
+        QCOMPARE(historico(), QStringList{QStringLiteral("5|0|%1|Erro: %2").arg(m_pasta5, motivo)});
+        for (auto it = anteriores.cbegin(); it != anteriores.cend(); ++it)
+            QCOMPARE(lerArquivo(QDir(m_pasta5).filePath(it.key())), it.value());
+        QStringList naPasta = QDir(m_pasta5).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        naPasta.sort();
+        QCOMPARE(naPasta, anteriores.keys());
+        // Each complete file told its lines once; the stop came as the
+        // fourth began.
+        QStringList esperado;
+        for (const QString &tipo : Tipos.mid(0, 3)) {
+            const QString nome = nomeArquivo(QStringLiteral("05"), tipo);
+            esperado << QStringLiteral("5 %1 %2").arg(nome).arg(lerArquivo(ExportFixture::esperado(nome)).count("\r\n"));
+        }
+        QCOMPARE(andamento, esperado);
+    }
+
+    // A file that replaces another keeps that one's permission bits and
+    // group (a pickup account may read through the group).
+    void substituidoMantemModoEGrupo()
+    {
+        const QString cadastro = QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD")));
+        QFile anterior(cadastro);
+        QVERIFY(anterior.open(QIODevice::WriteOnly));
+        anterior.close();
+        const gid_t grupo = 65534; // nogroup
+        if (::chown(QFile::encodeName(cadastro).constData(), uid_t(-1), grupo) != 0)
+            QSKIP("this account may not give a file another group");
+        QVERIFY(::chmod(QFile::encodeName(cadastro).constData(), 0640) == 0);
+
+        gerar(5);
+
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(cadastro).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), 0640);
+        QCOMPARE(st.st_gid, grupo);
+        COMPARE_FILE(cadastro, nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD")));
     }
 };
 

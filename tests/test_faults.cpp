@@ -75,23 +75,9 @@ private:
         return resultados;
     }
 
-    // "company|message" of every history row, in the order written.
-    QStringList historico()
-    {
-        QSqlQuery q(db().admin());
-        q.exec(QStringLiteral("SELECT codigo_empresa, coalesce(mensagem_integracao, '') "
-                              "FROM quarv_ven.historico_neogrid ORDER BY id_historico_neogrid"));
-        QStringList rows;
-        while (q.next())
-            rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
-        return rows;
-    }
+    QStringList historico() const { return faults::historico(db()); }
 
-    int sessoesDoModulo()
-    {
-        return db().value(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' "
-                                          "AND usename = 'neogrid'").arg(db().name())).toInt();
-    }
+    int sessoesDoModulo() const { return faults::sessoesDoModulo(db()); }
 
     // A first complete run, so that the later faulty one has good files to spoil.
     void execucaoCompleta()
@@ -221,6 +207,9 @@ private slots:
         QTest::newRow("missing") << QStringLiteral("missing") << faults::systemError(ENOENT);
         QTest::newRow("read-only file system") << QStringLiteral("read-only") << faults::systemError(EROFS);
         QTest::newRow("full file system") << QStringLiteral("full") << faults::systemError(ENOSPC);
+        // Room for the folder's lock, not for the first file: the write
+        // itself fails.
+        QTest::newRow("full during a file") << QStringLiteral("full-later") << faults::systemError(ENOSPC);
     }
     void pastaDeSaidaComFalha()
     {
@@ -236,7 +225,7 @@ private slots:
             QVERIFY(QDir(m_pasta5).removeRecursively());
         } else {
             // Big enough for one run's files, small enough to fill at once.
-            montagem = std::make_unique<faults::TmpfsMount>(m_pasta5, falha == QLatin1String("full")
+            montagem = std::make_unique<faults::TmpfsMount>(m_pasta5, falha.startsWith(QLatin1String("full"))
                                                                           ? QStringLiteral("size=64k,mode=0755")
                                                                           : QStringLiteral("size=1m,mode=0755"));
             if (!montagem->mounted())
@@ -245,7 +234,7 @@ private slots:
             if (falha == QLatin1String("read-only"))
                 QVERIFY2(montagem->remountReadOnly(), qPrintable(montagem->error()));
             else
-                QVERIFY(montagem->fill(QStringLiteral("enchimento")));
+                QVERIFY(montagem->fill(QStringLiteral("enchimento"), falha == QLatin1String("full-later") ? 4096 : 0));
         }
         const auto antes = folderContents(m_pasta5);
         const int linhasAntes = historico().size();
@@ -261,6 +250,10 @@ private slots:
         QVERIFY2(mensagem.startsWith(QStringLiteral("Erro: ")), "company 5 reported success");
         QVERIFY2(mensagem.contains(m_pasta5), qPrintable(mensagem));
         QVERIFY2(mensagem.contains(motivo), qPrintable(mensagem));
+        if (falha == QLatin1String("full-later"))
+            QVERIFY2(mensagem.contains(QStringLiteral("Não foi possível gravar o arquivo %1: ")
+                                           .arg(QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), Tipos.at(0))))),
+                     qPrintable(mensagem));
         QCOMPARE(r.at(0).arquivos, QStringList());
         if (falha == QLatin1String("missing"))
             QVERIFY(!QFileInfo::exists(m_pasta5));

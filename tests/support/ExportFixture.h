@@ -8,12 +8,22 @@
 #include "TestDb.h"
 
 #include <QDate>
+#include <QMap>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
+
+// What a run of the unattended command gave: its status (-1 when it did
+// not end normally, by a signal or the test's time limit) and its output.
+struct ExecucaoComando
+{
+    int saida = -1;
+    QString out;
+    QString err;
+};
 
 class ExportFixture
 {
@@ -36,6 +46,10 @@ public:
     static QProcessEnvironment ambienteDoComando();
     // The built unattended command.
     static QString comando();
+    // Runs the command (or another copy of it) to its end, in the command's
+    // environment with these variables added, without a display.
+    static ExecucaoComando executar(const QStringList &argumentos, const QMap<QString, QString> &ambiente = {},
+                                    const QString &programa = comando());
 
     // The database's name begins with prefixo.
     explicit ExportFixture(const QString &prefixo);
