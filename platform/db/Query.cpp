@@ -110,7 +110,9 @@ void Query::open()
         throw DbError(QStringLiteral("O comando não retornou um conjunto de registros."));
 
     m_fields.clear();
-    const QList<ResultColumn> columns = m_connection->describeResult(*q);
+    // A query that names the table it writes reads that table's columns by
+    // their declared types.
+    const QList<ResultColumn> columns = m_connection->describeResult(*q, m_updateTable);
     for (int i = 0; i < columns.size(); ++i) {
         auto field = std::make_unique<Field>(this, i, columns.at(i).name, columns.at(i).type);
         field->setOrigin(columns.at(i).origin);
