@@ -90,7 +90,7 @@ std::unique_ptr<QSqlQuery> Query::prepareAndRun(const QString &text, const QVari
         if (!q->prepare(text))
             m_connection->raiseFailure(serverMessage(q->lastError()));
         for (const QVariant &v : values)
-            q->addBindValue(v);
+            addBindValue(*q, v);
         ok = q->exec();
     }
     if (!ok)
