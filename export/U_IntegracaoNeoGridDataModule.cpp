@@ -1,6 +1,7 @@
 #include "U_IntegracaoNeoGridDataModule.h"
 
 #include "ExportStatements.h"
+#include "MensagemHistorico.h"
 
 #include "data/DatabaseRoutines.h"
 #include "data/U_Global_Library.h"
@@ -450,7 +451,7 @@ void TF_IntegracaoNeoGridDataModule::gravar_historico(double codigo_empresa, con
         if (!caminho.isEmpty())
             Q_historico->fieldByName(QStringLiteral("caminho_arquivos")).setValue(caminho);
         if (!mensagem.isEmpty())
-            Q_historico->fieldByName(QStringLiteral("mensagem_integracao")).setValue(mensagem);
+            Q_historico->fieldByName(QStringLiteral("mensagem_integracao")).setValue(MensagemHistorico::limitar(mensagem));
         Q_historico->post();
     } catch (const std::exception &e) {
         try {
