@@ -4,6 +4,7 @@
 // install adds, and install works again afterwards. The Oracle scripts
 // cannot run here: their shape is checked, and that they name the same
 // objects as their twins.
+#include "support/SqlPlusScript.h"
 #include "support/TestDb.h"
 
 #include <QFile>
@@ -91,50 +92,6 @@ QSet<QString> namesIn(const QString &path)
     auto it = name.globalMatch(withoutComments(readText(path)));
     while (it.hasNext())
         out.insert(it.next().captured(0).toLower());
-    return out;
-}
-
-// The statements of an SQL*Plus script at its top level: a PL/SQL block
-// (DECLARE or BEGIN up to a line holding only "/") counts as one.
-QStringList topLevelStatements(const QString &path)
-{
-    QStringList out;
-    QString current;
-    bool inBlock = false;
-    for (const QString &raw : withoutComments(readText(path)).split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty())
-            continue;
-        if (inBlock) {
-            if (line == QLatin1String("/")) {
-                out << current;
-                current.clear();
-                inBlock = false;
-            } else {
-                current += line + QLatin1Char('\n');
-            }
-            continue;
-        }
-        if (current.isEmpty() && (line.startsWith(QLatin1String("DECLARE")) || line == QLatin1String("BEGIN"))) {
-            inBlock = true;
-            current = line + QLatin1Char('\n');
-            continue;
-        }
-        // SQL*Plus commands take one line and no semicolon.
-        if (current.isEmpty()
-            && (line.startsWith(QLatin1String("WHENEVER ")) || line.startsWith(QLatin1String("SET "))
-                || line == QLatin1String("EXIT"))) {
-            out << line;
-            continue;
-        }
-        current += line + QLatin1Char(' ');
-        if (line.endsWith(QLatin1Char(';'))) {
-            out << current.trimmed();
-            current.clear();
-        }
-    }
-    if (!current.trimmed().isEmpty())
-        out << current.trimmed();
     return out;
 }
 
@@ -285,7 +242,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(int, blocks);
         QFETCH(int, grants);
-        const QStringList statements = topLevelStatements(path);
+        const QStringList statements = sqlPlusStatements(path);
         QVERIFY(statements.size() >= 3);
         QCOMPARE(statements.first(), QStringLiteral("WHENEVER SQLERROR EXIT SQL.SQLCODE ROLLBACK"));
         QCOMPARE(statements.last(), QStringLiteral("EXIT"));
