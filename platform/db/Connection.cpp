@@ -417,12 +417,13 @@ void Connection::rollback()
 
 namespace catalog {
 
-// The catalog statements, Oracle first. Oracle is asked by owner and name
-// (NVL(?, USER): the session's own schema when the name has none); Qt's
-// driver binds text as national characters, and a dictionary column
-// compared with NVARCHAR2 is converted row by row, past its index, so the
-// names are cast to VARCHAR2 first. PostgreSQL is asked by the name as SQL
-// would resolve it (regclass). Both give the same columns: the column's
+// The catalog statements, Oracle first. Both are asked by owner (null: the
+// session's own schema, or PostgreSQL's search path) and name, in capitals
+// as Oracle keeps them; PostgreSQL resolves them as SQL would (regclass,
+// which folds unquoted names to its small letters). Qt's Oracle driver binds
+// text as national characters, and a dictionary column compared with
+// NVARCHAR2 is converted row by row, past its index, so the names are cast
+// to VARCHAR2 first. Both give the same columns: the column's
 // number and name, the table's object number (PostgreSQL's oid; Oracle
 // has none to give), schema and name as stored, and the column's declared
 // type: Oracle's DATA_TYPE, DATA_PRECISION, DATA_SCALE and CHAR_LENGTH;
@@ -437,7 +438,8 @@ const Statement TableColumns = {
     "a.atttypmod::int4 data_precision, null::int4 data_scale, null::int4 char_length "
     "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
     "join pg_attribute a on a.attrelid = c.oid "
-    "where c.oid = cast(? as text)::regclass and a.attnum > 0 and not a.attisdropped "
+    "where c.oid = cast(coalesce(cast(? as text) || '.', '') || cast(? as text) as regclass) "
+    "and a.attnum > 0 and not a.attisdropped "
     "order by a.attnum"};
 
 const Statement PrimaryKeyColumns = {
@@ -448,7 +450,8 @@ const Statement PrimaryKeyColumns = {
     "ORDER BY cols.position",
     "select a.attname::text column_name from pg_index i "
     "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey) "
-    "where i.indrelid = cast(? as text)::regclass and i.indisprimary "
+    "where i.indrelid = cast(coalesce(cast(? as text) || '.', '') || cast(? as text) as regclass) "
+    "and i.indisprimary "
     "order by array_position(i.indkey::int2[], a.attnum)"};
 
 } // namespace catalog
@@ -466,12 +469,8 @@ const TableInfo &Connection::tableInfo(const QString &table)
     auto run = [&](const Statement &statement) {
         auto q = std::make_unique<QSqlQuery>(sqlDatabase());
         q->prepare(statement.text(d));
-        if (d == Dialect::PostgreSQL) {
-            q->addBindValue(table.trimmed());
-        } else {
-            q->addBindValue(owner.isEmpty() ? compat::nullOf(QMetaType::QString) : QVariant(owner));
-            q->addBindValue(name);
-        }
+        q->addBindValue(owner.isEmpty() ? compat::nullOf(QMetaType::QString) : QVariant(owner));
+        q->addBindValue(name);
         if (!q->exec())
             raiseFailure(serverMessage(q->lastError()));
         return q;

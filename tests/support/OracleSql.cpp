@@ -458,7 +458,11 @@ QStringList outputColumns(const QString &sql)
     int itemStart = start;
     depth = 0;
     for (int k = start; k <= t.size(); ++k) {
-        const bool atEnd = k == t.size() || (depth == 0 && (is(t.at(k), "from") || is(t.at(k), "into")));
+        const bool atEnd = k == t.size()
+            || (depth == 0
+                && (is(t.at(k), "from") || is(t.at(k), "into") || is(t.at(k), "where") || is(t.at(k), "group")
+                    || is(t.at(k), "order") || is(t.at(k), "union") || is(t.at(k), "minus")
+                    || is(t.at(k), "intersect")));
         if (!atEnd) {
             if (isPunct(&t.at(k), "("))
                 ++depth;
