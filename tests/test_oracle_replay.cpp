@@ -49,6 +49,16 @@ namespace {
 Server &server() { return Server::instance(); }
 db::Connection *conn() { return Global_Library->DBXConnection; }
 
+// The transactions' beginnings and ends the driver received, in order.
+QList<int> transactionEnds()
+{
+    QList<int> ends;
+    for (const Call &c : server().calls())
+        if (c.kind == Call::Begin || c.kind == Call::Commit || c.kind == Call::Rollback)
+            ends << c.kind;
+    return ends;
+}
+
 QList<Call> statementsContaining(const QString &fragment)
 {
     QList<Call> out;
@@ -639,11 +649,7 @@ private slots:
         QCOMPARE(updates.at(0).values, (QVariantList{qlonglong(1), QString("D:\\NeoGrid"), 12.0, 5.0}));
         QCOMPARE(updates.at(0).bindTypes(), (QList<int>{oci::VarNum, oci::String, oci::Float, oci::Float}));
         // In one transaction, committed.
-        QList<int> ends;
-        for (const Call &c : server().calls())
-            if (c.kind == Call::Begin || c.kind == Call::Commit || c.kind == Call::Rollback)
-                ends << c.kind;
-        QCOMPARE(ends, (QList<int>{Call::Begin, Call::Commit}));
+        QCOMPARE(transactionEnds(), (QList<int>{Call::Begin, Call::Commit}));
     }
 
     void productListInsertAndDelete()
@@ -867,11 +873,7 @@ private slots:
         } catch (const db::DbError &e) {
             QCOMPARE(e.message(), QString("O comando UPDATE alterou 0 registros em vez de 1."));
         }
-        QList<int> ends;
-        for (const Call &c : server().calls())
-            if (c.kind == Call::Begin || c.kind == Call::Commit || c.kind == Call::Rollback)
-                ends << c.kind;
-        QCOMPARE(ends, (QList<int>{Call::Begin, Call::Rollback}));
+        QCOMPARE(transactionEnds(), (QList<int>{Call::Begin, Call::Rollback}));
     }
 
     // QOCI's transaction flag lives in each result: a statement whose
