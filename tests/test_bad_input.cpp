@@ -278,7 +278,7 @@ private slots:
         const QStringList pastas{m_pasta5, m_pasta123};
         const QStringList prefixos{QStringLiteral("05"), QStringLiteral("12")};
 
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         QList<ResultadoEmpresa> resultados;
         QString recusa;
         try {
@@ -349,7 +349,7 @@ private slots:
         module::load();
         module::dbSync(db().settingsText());
 
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, true, true);
 
         QCOMPARE(resultados.size(), 2);

@@ -6,6 +6,7 @@
 #include "support/ExportFixture.h"
 #include "support/ScriptedDialogs.h"
 
+#include "data/U_Global_Library.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
 
 #include <QDir>
@@ -102,7 +103,7 @@ private:
     QStringList gerar(int empresa, bool automatico = false, bool resumo = true,
                       const QDate &inicio = Inicio, const QDate &fim = Fim)
     {
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         QStringList progresso;
         dm.progresso = [&](int codigo, const QString &nome) {
             progresso << QStringLiteral("%1 %2").arg(codigo).arg(nome);
@@ -205,7 +206,7 @@ private slots:
     // company's files.
     void todasAsEmpresas()
     {
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, false, true);
         m_final = mensagem_final(resultados);
 
@@ -235,7 +236,7 @@ private slots:
     // other: none here, so nothing is written, and not every company's files.
     void soAEmpresaInformada()
     {
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         const QList<ResultadoEmpresa> resultados =
             dm.gerar_arquivos(0, Inicio, Fim, false, true, TF_IntegracaoNeoGridDataModule::Empresas::SoAInformada);
         QCOMPARE(resultados.size(), 0);
@@ -249,15 +250,23 @@ private slots:
         QCOMPARE(cinco.first().codigo_empresa, 5);
     }
 
-    // The stock position of company 5 fails on the server. Its product and
-    // site files are complete, the earlier stock file is left as it was, no
-    // partial or temporary file remains, its later files are not written;
+    // The stock position of company 5 fails on the server. Nothing of its
+    // new run is published: its earlier files stay as they were, byte for
+    // byte, with nothing beside them (into an empty folder, none at all);
     // company 123 is done in full; the message names the failed company.
     void falhaEmUmArquivo()
     {
         gerar(0);
-        const QByteArray estoqueAnterior =
-            lerArquivo(QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("POSESTQ"))));
+        QMap<QString, QByteArray> anteriores;
+        for (const QString &nome : arquivosEm(m_pasta5))
+            anteriores.insert(nome, lerArquivo(QDir(m_pasta5).filePath(nome)));
+        // The earlier files are told apart from any new one.
+        for (auto it = anteriores.begin(); it != anteriores.end(); ++it) {
+            it.value() += "anterior";
+            QFile f(QDir(m_pasta5).filePath(it.key()));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(it.value());
+        }
         const QString pastaNova = m_fixture->caminho(QStringLiteral("cinco-nova"));
         QVERIFY(QDir().mkpath(pastaNova));
         estoqueFalhaNaEmpresa5();
@@ -266,8 +275,8 @@ private slots:
         // Over the earlier files.
         gerar(0);
         QCOMPARE(arquivosEm(m_pasta5), nomes(QStringLiteral("05"), Tipos));
-        QCOMPARE(lerArquivo(QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("POSESTQ")))),
-                 estoqueAnterior);
+        for (auto it = anteriores.cbegin(); it != anteriores.cend(); ++it)
+            QCOMPARE(lerArquivo(QDir(m_pasta5).filePath(it.key())), it.value());
         for (const QString &tipo : Tipos)
             COMPARE_FILE(QDir(m_pasta123).filePath(nomeArquivo(QStringLiteral("12"), tipo)),
                          nomeArquivo(QStringLiteral("12"), tipo));
@@ -287,10 +296,8 @@ private slots:
         definirPasta(5, pastaNova);
         m_dialogos->clear();
         gerar(5);
-        QCOMPARE(arquivosEm(pastaNova),
-                 nomes(QStringLiteral("05"), {QStringLiteral("CADPROD"), QStringLiteral("CADSITE")}));
-        COMPARE_FILE(QDir(pastaNova).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADSITE"))),
-                     nomeArquivo(QStringLiteral("05"), QStringLiteral("CADSITE")));
+        QCOMPARE(arquivosEm(pastaNova), QStringList());
+        QCOMPARE(QDir(pastaNova).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         QVERIFY(m_dialogos->boxes.isEmpty());
         QCOMPARE(m_final.texto, TituloErro + QLatin1Char('\r') + mensagem);
     }
@@ -366,7 +373,7 @@ private slots:
     }
 
     // A missing folder is not created: the company fails with the file
-    // layer's message, naming the file, and the next company is done.
+    // layer's message, naming the folder, and the next company is done.
     void pastaInexistente()
     {
         const QString ausente = m_fixture->caminho(QStringLiteral("nao-existe"));
@@ -376,8 +383,7 @@ private slots:
         const QStringList linhas = historico();
         QCOMPARE(linhas.size(), 2);
         QVERIFY2(linhas.at(0).startsWith(QStringLiteral("5|0|%1|Erro: ").arg(ausente)), qPrintable(linhas.at(0)));
-        QVERIFY2(linhas.at(0).contains(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD"))),
-                 qPrintable(linhas.at(0)));
+        QVERIFY2(linhas.at(0).contains(QStringLiteral("pasta %1: ").arg(ausente)), qPrintable(linhas.at(0)));
         QCOMPARE(arquivosEm(m_pasta123), nomes(QStringLiteral("12"), Tipos));
         QVERIFY(m_dialogos->boxes.isEmpty());
         QVERIFY(m_final.texto.startsWith(TituloErro + QStringLiteral("\rEmpresa 5: Erro: ")));
@@ -444,7 +450,7 @@ private slots:
                                      "WHERE codigo_empresa = 5").arg(separador));
         }
 
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, true, true);
 
         // Fields of each line kind (its first character) per file type; the
@@ -494,10 +500,9 @@ private slots:
     }
 
     // A final name that is a symbolic link, to a file outside the folder or
-    // to none: company 5 stops at that file with a message naming the link,
-    // which stays as it was, its target untouched (or not created); company
-    // 5's first file is written, company 123 is done in full, and company
-    // 5's history row holds the error.
+    // to none (a shared folder where others may write): the file takes the
+    // link's place, and the link's target is neither written nor created.
+    // Company 5 is written in full, with nothing beside its files.
     void linkSimbolico_data()
     {
         QTest::addColumn<bool>("alvoExiste");
@@ -517,29 +522,21 @@ private slots:
         const QString link = QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADSITE")));
         QVERIFY(QFile::link(alvo, link));
 
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, true, true);
 
         QCOMPARE(resultados.size(), 2);
-        const QString mensagem = resultados.at(0).mensagem;
-        QVERIFY2(mensagem.startsWith(QStringLiteral("Erro: ")) && mensagem.contains(link), qPrintable(mensagem));
-        QCOMPARE(resultados.at(0).arquivos,
-                 QStringList{QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD")))});
-        QCOMPARE(QFileInfo(link).symLinkTarget(), alvo);
+        QCOMPARE(resultados.at(0).mensagem, QString());
+        QVERIFY(!QFileInfo(link).isSymLink());
         if (alvoExiste)
             QCOMPARE(lerArquivo(alvo), conteudo);
         else
             QVERIFY(!QFileInfo::exists(alvo));
-        // No temporary file beside the link.
-        QCOMPARE(arquivosEm(m_pasta5), nomes(QStringLiteral("05"), {QStringLiteral("CADPROD"), QStringLiteral("CADSITE")}));
-        COMPARE_FILE(QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD"))),
-                     nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD")));
-
-        QCOMPARE(resultados.at(1).mensagem, QString());
+        QCOMPARE(arquivosEm(m_pasta5), nomes(QStringLiteral("05"), Tipos));
         for (const QString &tipo : Tipos)
-            COMPARE_FILE(QDir(m_pasta123).filePath(nomeArquivo(QStringLiteral("12"), tipo)),
-                         nomeArquivo(QStringLiteral("12"), tipo));
-        QCOMPARE(historico(), (QStringList{QStringLiteral("5|1|%1|").arg(m_pasta5) + mensagem,
+            COMPARE_FILE(QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), tipo)),
+                         nomeArquivo(QStringLiteral("05"), tipo));
+        QCOMPARE(historico(), (QStringList{QStringLiteral("5|1|%1|<null>").arg(m_pasta5),
                                            QStringLiteral("123|1|%1/|<null>").arg(m_pasta123)}));
     }
 
@@ -583,7 +580,7 @@ private slots:
                       .arg(9100 + empresa).arg(empresa));
         definirPasta(empresa, pasta);
 
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, true, true);
 
         QCOMPARE(resultados.size(), 3);

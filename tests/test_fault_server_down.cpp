@@ -9,6 +9,7 @@
 #include "support/TestDb.h"
 
 #include "db/DbError.h"
+#include "data/U_Global_Library.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "host/ModuleLifecycle.h"
 
@@ -179,7 +180,7 @@ private:
 
     QList<ResultadoEmpresa> gerar()
     {
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         return dm.gerar_arquivos(0, Inicio, Fim, true, true);
     }
 
@@ -235,7 +236,7 @@ private slots:
             m_dialogos->clear();
             QString mensagem;
             try {
-                TF_IntegracaoNeoGridDataModule dm;
+                TF_IntegracaoNeoGridDataModule dm(*Global_Library);
                 dm.gerar_arquivos(0, Inicio, Fim, automatico, true);
                 QFAIL("the run ended normally without a server");
             } catch (const db::DbError &e) {

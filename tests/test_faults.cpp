@@ -9,6 +9,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestDb.h"
 
+#include "data/U_Global_Library.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "host/ModuleLifecycle.h"
 
@@ -67,7 +68,7 @@ private:
     QList<ResultadoEmpresa> gerar(const std::function<void(int, const QString &)> &progresso = {})
     {
         m_dialogos->clear();
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         dm.progresso = progresso;
         const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, false, true);
         m_final = mensagem_final(resultados);
@@ -125,12 +126,12 @@ private slots:
 
     // The server ends the module's session while company 5's third file is
     // being made: from a second connection as the third file starts, or
-    // from inside the stock query while its rows are read. Company 5 keeps
-    // its first two files and its earlier stock, sales, points-of-sale and
-    // summary files; company 123 fails too (the session is gone) and keeps
-    // all of its earlier files; no temporary file stays; neither history row
-    // can be written, which the notification log tells; the message names both
-    // companies. A new DBSyncXE connects again and the next run is whole.
+    // from inside the stock query while its rows are read. Nothing of company
+    // 5's run is published: its earlier six files stay; company 123 fails too
+    // (the session is gone) and keeps all of its earlier files; no work file
+    // stays; neither history row can be written, which the notification log
+    // tells; the message names both companies. A new DBSyncXE connects again
+    // and the next run is whole.
     void sessaoEncerradaDuranteAGeracao_data()
     {
         QTest::addColumn<bool>("dentroDaConsulta");
@@ -170,8 +171,7 @@ private slots:
 
         QCOMPARE(r.size(), 2);
         QCOMPARE(r.at(0).codigo_empresa, 5);
-        QCOMPARE(r.at(0).arquivos, (QStringList{QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), Tipos.at(0))),
-                                                QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), Tipos.at(1)))}));
+        QCOMPARE(r.at(0).arquivos, QStringList());
         QCOMPARE(r.at(1).codigo_empresa, 123);
         QCOMPARE(r.at(1).arquivos, QStringList());
         // Company 5 reads the server's own words; company 123 that the
@@ -189,8 +189,7 @@ private slots:
                  TituloErro + QStringLiteral("\rEmpresa 5: ") + r.at(0).mensagem + QStringLiteral("\rEmpresa 123: ")
                      + r.at(1).mensagem);
 
-        // Byte for byte: the two rewritten files are complete, the rest are
-        // the earlier run's, and nothing else lies in the folders.
+        // Byte for byte: the earlier run's files, and nothing else in the folders.
         COMPARE_FOLDER(folderContents(m_pasta5), antes5);
         COMPARE_FOLDER(folderContents(m_pasta123), antes123);
 
@@ -212,16 +211,15 @@ private slots:
     }
 
     // Company 5's folder is missing, read-only or full. Its history row
-    // holds "Erro: " with the file and the system's reason; its earlier files
-    // stay byte for byte, with no temporary file beside them; company 123 is
-    // done in full.
+    // holds "Erro: " with the folder and the system's reason; its earlier
+    // files stay byte for byte, with no work file beside them; company 123
+    // is done in full.
     void pastaDeSaidaComFalha_data()
     {
         QTest::addColumn<QString>("falha");
         QTest::addColumn<QString>("motivo");
         QTest::newRow("missing") << QStringLiteral("missing") << faults::systemError(ENOENT);
-        // Qt refuses to replace a file it may not write before it tries.
-        QTest::newRow("read-only file system") << QStringLiteral("read-only") << QStringLiteral("is not writable");
+        QTest::newRow("read-only file system") << QStringLiteral("read-only") << faults::systemError(EROFS);
         QTest::newRow("full file system") << QStringLiteral("full") << faults::systemError(ENOSPC);
     }
     void pastaDeSaidaComFalha()
@@ -229,10 +227,9 @@ private slots:
         QFETCH(QString, falha);
         QFETCH(QString, motivo);
         // The reason as the module shows it: Qt's words, in the module's
-        // language (Qt's translations are loaded with the module).
-        motivo = falha == QLatin1String("read-only")
-            ? QCoreApplication::translate("QSaveFile", "Existing file %1 is not writable").section("%1", 1).trimmed()
-            : QCoreApplication::translate("QIODevice", motivo.toUtf8().constData());
+        // language where Qt has them (Qt's translations are loaded with the
+        // module), the system's otherwise.
+        motivo = QCoreApplication::translate("QIODevice", motivo.toUtf8().constData());
 
         std::unique_ptr<faults::TmpfsMount> montagem;
         if (falha == QLatin1String("missing")) {
@@ -262,7 +259,7 @@ private slots:
         QCOMPARE(r.size(), 2);
         const QString mensagem = r.at(0).mensagem;
         QVERIFY2(mensagem.startsWith(QStringLiteral("Erro: ")), "company 5 reported success");
-        QVERIFY2(mensagem.contains(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD"))), qPrintable(mensagem));
+        QVERIFY2(mensagem.contains(m_pasta5), qPrintable(mensagem));
         QVERIFY2(mensagem.contains(motivo), qPrintable(mensagem));
         QCOMPARE(r.at(0).arquivos, QStringList());
         if (falha == QLatin1String("missing"))

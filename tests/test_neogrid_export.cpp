@@ -83,8 +83,8 @@ QList<QStringList> lerCsv(const QString &texto)
     return registros;
 }
 
-const QStringList CabecalhoCsv = QStringLiteral("empresa,arquivo,linhas,bytes,segundos,valores_alterados,resultado")
-                                     .split(QLatin1Char(','));
+const QStringList CabecalhoCsv =
+    QStringLiteral("empresa,arquivo,linhas,bytes,segundos,valores_alterados,resultado,historico").split(QLatin1Char(','));
 
 } // namespace
 
@@ -336,8 +336,9 @@ private slots:
     // --report: one CSV row per company and file, each figure that of the
     // file actually written (bytes, detail lines, values that held ";", CR
     // or LF: in the fixture customer 501's name), the full path, "OK" or the
-    // company's message; the same rows as lines of the report on standard
-    // error. A failing company's files carry its "Erro: ..." message.
+    // company's message, and "OK" for its history row; the same rows as
+    // lines of the report on standard error. A failing company publishes no
+    // file: one row without a file carries its "Erro: ..." message.
     void relatorio_data()
     {
         QTest::addColumn<bool>("falhaNaEmpresa5");
@@ -375,7 +376,20 @@ private slots:
             QCOMPARE(linha.size(), CabecalhoCsv.size());
             const int empresa = linha.at(0).toInt();
             const QString caminho = linha.at(1);
+            const QString resultado = linha.at(6);
             QVERIFY2(empresa == 5 || empresa == 123, qPrintable(linha.join(QLatin1Char(','))));
+            QCOMPARE(linha.at(7), QStringLiteral("OK"));
+            if (falhaNaEmpresa5 && empresa == 5) {
+                QCOMPARE(linha.mid(1, 5), QStringList(5, QString()));
+                QVERIFY2(resultado.startsWith(QStringLiteral("Erro: "))
+                             && resultado.contains(QStringLiteral("estoque indisponível, tente depois")),
+                         qPrintable(resultado));
+                QVERIFY2(r.err.contains(QStringLiteral("neogrid-export: empresa 5: ") + resultado), qPrintable(r.err));
+                QString fim = resultado;
+                fim.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                QVERIFY2(r.err.contains(QStringLiteral("  empresa 5: nenhum arquivo: %1\n").arg(fim)), qPrintable(r.err));
+                continue;
+            }
             QCOMPARE(QFileInfo(caminho).absolutePath(), pasta(empresa));
             arquivos << caminho;
             const QByteArray conteudo = lerArquivo(caminho);
@@ -385,26 +399,16 @@ private slots:
             QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]+\\.[0-9]{3}$")).match(linha.at(4)).hasMatch(),
                      qPrintable(linha.at(4)));
             QCOMPARE(linha.at(5), QString::number(QString::fromUtf8(conteudo).count(nomeCliente)));
-            const QString resultado = linha.at(6);
-            if (falhaNaEmpresa5 && empresa == 5) {
-                QVERIFY2(resultado.startsWith(QStringLiteral("Erro: "))
-                             && resultado.contains(QStringLiteral("estoque indisponível, tente depois")),
-                         qPrintable(resultado));
-                QVERIFY2(r.err.contains(QStringLiteral("neogrid-export: empresa 5: ") + resultado), qPrintable(r.err));
-            } else {
-                QCOMPARE(resultado, QStringLiteral("OK"));
-            }
-            QString fim = resultado;
-            fim.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            QCOMPARE(resultado, QStringLiteral("OK"));
             const QString linhaDoRelatorio = QStringLiteral("  empresa %1: %2, %3 linhas, %4 bytes, %5 s, "
-                                                            "%6 valores alterados: %7\n")
+                                                            "%6 valores alterados: OK\n")
                                                  .arg(linha.at(0), QFileInfo(caminho).fileName(), linha.at(2),
-                                                      linha.at(3), linha.at(4), linha.at(5), fim);
+                                                      linha.at(3), linha.at(4), linha.at(5));
             QVERIFY2(r.err.contains(linhaDoRelatorio), qPrintable(linhaDoRelatorio + QStringLiteral("\n") + r.err));
         }
-        // Every file written, in the order written, and no other.
+        // Every file published, in the order written, and no other.
         QCOMPARE(arquivos, r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
-        QCOMPARE(arquivos.size(), falhaNaEmpresa5 ? 2 + 6 : 6 + 6);
+        QCOMPARE(arquivos.size(), falhaNaEmpresa5 ? 6 : 6 + 6);
         // The fixture's figures, once: company 5's sales file.
         if (!falhaNaEmpresa5) {
             const QString nome = ExportFixture::nomeArquivo(QStringLiteral("05"), QStringLiteral("SELLOUT"));
@@ -417,7 +421,7 @@ private slots:
     }
 
     // A failing company makes the status 1 and is named with its message;
-    // the other company's files are still written and listed.
+    // none of its files is listed, the other company's are written and listed.
     void falhaDeUmaEmpresa()
     {
         // Company 5's warehouse is 1; company 123's stock is still read.
@@ -434,10 +438,8 @@ private slots:
                  qPrintable(r.err));
         QVERIFY(!r.err.contains(QStringLiteral("empresa 123: Erro")));
         const QStringList linhas = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(linhas.size(), 2 + 6);
-        QVERIFY(linhas.at(0).endsWith(QStringLiteral("05_ACC_CADPROD_20240131.txt")));
-        QVERIFY(linhas.at(1).endsWith(QStringLiteral("05_ACC_CADSITE_20240131.txt")));
-        QVERIFY(linhas.at(2).endsWith(QStringLiteral("12_ACC_CADPROD_20240131.txt")));
+        QCOMPARE(linhas.size(), 6);
+        QVERIFY(linhas.at(0).endsWith(QStringLiteral("12_ACC_CADPROD_20240131.txt")));
     }
 
     // A session that cannot be opened is a failure of the run: status 1.
@@ -479,6 +481,7 @@ private slots:
         QCOMPARE(csv.at(0), CabecalhoCsv);
         QCOMPARE(csv.at(1).mid(0, 6), (QStringList{QStringLiteral("5"), QString(), QString(), QString(), QString(),
                                                    QString()}));
+        QCOMPARE(csv.at(1).at(7), QString()); // no row was due
         const QString resultado = csv.at(1).at(6);
         QVERIFY2(resultado.startsWith(QStringLiteral("Erro: ")), qPrintable(resultado));
         QVERIFY2(r.err.contains(QStringLiteral("relatório:\n  empresa 5: nenhum arquivo: Erro: ")), qPrintable(r.err));

@@ -584,7 +584,7 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         scriptRunWhoseFirstFileFails(folder.path(), "ORA-00904: \"E\".\"CGC\": invalid identifier");
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         const QList<ResultadoEmpresa> outcome = dm.gerar_arquivos(5, QDate(2024, 1, 1), QDate(2024, 1, 31), true, false);
         QCOMPARE(outcome.size(), 1);
         QCOMPARE(outcome.at(0).mensagem, QString("Erro: ORA-00904: \"E\".\"CGC\": invalid identifier"));
@@ -769,7 +769,7 @@ private slots:
         QVERIFY(folder.isValid());
         const QString failure = QStringLiteral("ORA-20001: ") + QString::fromUtf8("ação ").repeated(1500) + "fim";
         scriptRunWhoseFirstFileFails(folder.path(), failure);
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         const QList<ResultadoEmpresa> outcome = dm.gerar_arquivos(5, QDate(2024, 1, 1), QDate(2024, 1, 31), true, false);
         QCOMPARE(outcome.at(0).mensagem, QStringLiteral("Erro: ") + failure);
         const QList<Call> inserts = statementsContaining("INSERT INTO");

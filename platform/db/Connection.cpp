@@ -14,6 +14,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <algorithm>
 #include <memory>
 
 namespace db {
@@ -333,6 +334,17 @@ void Connection::open()
             else
                 options << key + QLatin1Char('=') + quoteConnValue(value);
         }
+        // Defaults of the deployment for what the text leaves unsaid.
+        for (const QString &option : m_connectOptions.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString key = option.section(QLatin1Char('='), 0, 0).trimmed();
+            const bool set = std::any_of(options.cbegin(), options.cend(), [&](const QString &o) {
+                return o.section(QLatin1Char('='), 0, 0) == key;
+            });
+            if (!set && !key.isEmpty() && key != QLatin1String("host") && key != QLatin1String("hostaddr")
+                && key != QLatin1String("port") && key != QLatin1String("dbname") && key != QLatin1String("user")
+                && key != QLatin1String("password"))
+                options << key + QLatin1Char('=') + quoteConnValue(option.section(QLatin1Char('='), 1).trimmed());
+        }
         db.setConnectOptions(options.join(QLatin1Char(';')));
     } else {
         db.setDatabaseName(m_database);
@@ -354,12 +366,26 @@ void Connection::open()
     m_lossText.clear();
     m_inTransaction = false;
     m_tables.clear();
+    if (dialect() == Dialect::PostgreSQL) {
+        QMutexLocker lock(&m_cancelMutex);
+        m_cancel = postgres::canceller(db.driver()->handle());
+    }
     if (afterConnect)
         afterConnect(*this);
 }
 
+bool Connection::requestCancel()
+{
+    QMutexLocker lock(&m_cancelMutex);
+    return m_cancel && m_cancel();
+}
+
 void Connection::close()
 {
+    {
+        QMutexLocker lock(&m_cancelMutex);
+        m_cancel = {};
+    }
     const bool opened = m_opened;
     m_opened = false;
     m_lost = false;

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QStringList>
@@ -62,9 +63,10 @@ public:
     void setUserName(const QString &user);
     QString userName() const { return m_user; }
     void setPassword(const QString &password);
-    // Options of Qt's Oracle driver ("OCI_ATTR_PREFETCH_ROWS=...;..."), given
-    // to it at connect; the PostgreSQL driver takes its options from the
-    // database text instead.
+    // Options of Qt's driver, given to it at connect: Oracle's
+    // ("OCI_ATTR_PREFETCH_ROWS=...;..."), or libpq keywords for PostgreSQL
+    // ("keepalives_idle=60;..."), where a keyword the database text also
+    // sets is the text's.
     void setConnectOptions(const QString &options);
     QString connectOptions() const { return m_connectOptions; }
 
@@ -143,6 +145,12 @@ public:
     // tells; Qt's Oracle driver does not, SessionPing does).
     bool isBroken() const;
 
+    // Asks the server to cancel the statement the session is running (a
+    // lock wait, a long read): the statement then fails as any other. Safe
+    // from any thread. False when nothing could be asked: no session, or a
+    // driver without the means (Qt's Oracle driver has none).
+    bool requestCancel();
+
 signals:
     void aboutToClose();
     // The end of an explicit transaction: queries that applied cached
@@ -169,6 +177,8 @@ private:
     bool m_restoring = false;
     int m_sameSession = 0;
     QMap<QString, TableInfo> m_tables;
+    QMutex m_cancelMutex; // m_cancel is read from other threads
+    std::function<bool()> m_cancel;
 };
 
 } // namespace db

@@ -109,5 +109,7 @@ QString ExportFixture::gravarConfiguracao(const QString &texto, const QString &n
     const QByteArray bytes = (texto.isNull() ? m_db->settingsText() : texto).toLocal8Bit();
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         falhar(QStringLiteral("cannot write %1").arg(arquivo));
+    // It holds a password: readable by its owner only, as it should be kept.
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return arquivo;
 }

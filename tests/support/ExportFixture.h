@@ -56,8 +56,8 @@ public:
     // Companies 5 and 123 back in their own, empty folders; false when a
     // folder cannot be made.
     bool recriarPastas() const;
-    // Writes a settings file for the command (8-bit text, as the host's);
-    // by default the one for this database. Returns its path.
+    // Writes a settings file for the command (8-bit text, as the host's,
+    // mode 0600); by default the one for this database. Returns its path.
     QString gravarConfiguracao(const QString &texto = QString(),
                                const QString &nome = QStringLiteral("settings.txt")) const;
 
