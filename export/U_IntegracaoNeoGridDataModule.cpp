@@ -2,6 +2,7 @@
 
 #include "ErroArquivo.h"
 #include "ExportStatements.h"
+#include "MensagemHistorico.h"
 #include "PublicacaoArquivos.h"
 #include "TravaPasta.h"
 
@@ -545,7 +546,7 @@ QString TF_IntegracaoNeoGridDataModule::gravar_historico(double codigo_empresa, 
         if (!caminho.isEmpty())
             Q_historico->fieldByName(QStringLiteral("caminho_arquivos")).setValue(caminho);
         if (!mensagem.isEmpty())
-            Q_historico->fieldByName(QStringLiteral("mensagem_integracao")).setValue(mensagem);
+            Q_historico->fieldByName(QStringLiteral("mensagem_integracao")).setValue(MensagemHistorico::limitar(mensagem));
         Q_historico->post();
         return QString();
     } catch (const std::exception &e) {

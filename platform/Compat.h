@@ -110,6 +110,31 @@ inline int typeId(const QSqlField &field)
 #endif
 }
 
+// The Oracle type code (SQLT_...) Qt's Oracle driver records in a result
+// field. Qt 6.8 stopped recording it and deprecated the call: 0 there, as
+// for a field without one.
+inline int sqlTypeCode(const QSqlField &field)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    Q_UNUSED(field);
+    return 0;
+#else
+    return field.typeID();
+#endif
+}
+
+// Records a type code in a field, as drivers before Qt 6.8 do (the Oracle
+// driver's stand-in in the tests); nothing from Qt 6.8 on.
+inline void setSqlTypeCode(QSqlField &field, int code)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    Q_UNUSED(field);
+    Q_UNUSED(code);
+#else
+    field.setSqlType(code);
+#endif
+}
+
 #ifdef QT_GUI_LIB
 // Where a mouse event happened, in the receiving widget's coordinates.
 inline QPoint position(const QMouseEvent *event)

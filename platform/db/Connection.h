@@ -126,14 +126,17 @@ public:
     bool inTransaction() const { return m_inTransaction; }
 
     // What generated statements need to know of a table: its schema and name,
-    // its columns and its primary key, each name as the server stores it.
+    // its columns with their declared types and its primary key, each name as
+    // the server stores it.
     // `table` is written as in SQL ("quarv_fis.empresa"). Cached per connect.
     const TableInfo &tableInfo(const QString &table);
 
     // The columns of an executed statement's result as the layer reads them:
     // names, field types by the module's mapping, and where each column comes
     // from when the driver says (PostgreSQL's libpq does; Oracle's does not).
-    QList<ResultColumn> describeResult(const QSqlQuery &query) const;
+    // On Oracle the columns of `table` (the table the query writes, when it
+    // names one) take their types from the catalog (tableInfo).
+    QList<ResultColumn> describeResult(const QSqlQuery &query, const QString &table = QString());
 
     QSqlDatabase sqlDatabase() const;
     QString connectionName() const { return m_connectionName; }

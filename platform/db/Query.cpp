@@ -90,7 +90,7 @@ std::unique_ptr<QSqlQuery> Query::prepareAndRun(const QString &text, const QVari
         if (!q->prepare(text))
             m_connection->raiseFailure(serverMessage(q->lastError()));
         for (const QVariant &v : values)
-            q->addBindValue(v);
+            addBindValue(*q, v);
         ok = q->exec();
     }
     if (!ok)
@@ -110,7 +110,9 @@ void Query::open()
         throw DbError(QStringLiteral("O comando não retornou um conjunto de registros."));
 
     m_fields.clear();
-    const QList<ResultColumn> columns = m_connection->describeResult(*q);
+    // A query that names the table it writes reads that table's columns by
+    // their declared types.
+    const QList<ResultColumn> columns = m_connection->describeResult(*q, m_updateTable);
     for (int i = 0; i < columns.size(); ++i) {
         auto field = std::make_unique<Field>(this, i, columns.at(i).name, columns.at(i).type);
         field->setOrigin(columns.at(i).origin);
