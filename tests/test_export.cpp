@@ -702,6 +702,54 @@ private slots:
         QCOMPARE(st.st_gid, grupo);
         COMPARE_FILE(cadastro, nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD")));
     }
+
+    // What a run killed in the middle of its renames leaves: a work folder
+    // with the list of its renames and the files not yet renamed. The next
+    // run of the folder completes them (only plain names of the folder's own
+    // files: a list naming a path elsewhere, or a link, moves nothing) and
+    // removes the work folder; one without a list is simply removed.
+    void publicacaoInterrompida()
+    {
+        const QDir pasta(m_pasta5);
+        const auto gravar = [](const QString &caminho, const QByteArray &bytes) {
+            QFile f(caminho);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        QVERIFY(pasta.mkdir(QStringLiteral(".neogrid-virivovo-AbC123")));
+        const QDir morta(pasta.filePath(QStringLiteral(".neogrid-virivovo-AbC123")));
+        QVERIFY(gravar(morta.filePath(QStringLiteral("05_ACC_CADPROD_20231231.txt")), "cadastro de dezembro"));
+        QVERIFY(gravar(morta.filePath(QStringLiteral("05_ACC_CADSITE_20231231.txt")), "site de dezembro"));
+        QVERIFY(QFile::link(m_fixture->caminho(QStringLiteral("fora.txt")), morta.filePath(QStringLiteral("link.txt"))));
+        QVERIFY(gravar(m_fixture->caminho(QStringLiteral("fora.txt")), "fora da pasta"));
+        QVERIFY(gravar(morta.filePath(QStringLiteral("publicar")),
+                       "05_ACC_CADPROD_20231231.txt\n05_ACC_CADSITE_20231231.txt\n../fora.txt\nlink.txt\n"));
+        // "../fora.txt" of the work folder is a file of the company's folder,
+        // and of the company's folder the file outside it.
+        QVERIFY(gravar(pasta.filePath(QStringLiteral("fora.txt")), "intruso"));
+        QVERIFY(pasta.mkdir(QStringLiteral(".neogrid-virivovo-XyZ789"))); // killed while writing
+        QVERIFY(gravar(pasta.filePath(QStringLiteral(".neogrid-virivovo-XyZ789/05_ACC_SELLOUT_20240131.txt")), "pela metade"));
+
+        gerar(5);
+
+        QCOMPARE(m_final.texto, Sucesso);
+        QStringList esperados = nomes(QStringLiteral("05"), Tipos)
+            << QStringLiteral("05_ACC_CADPROD_20231231.txt") << QStringLiteral("05_ACC_CADSITE_20231231.txt")
+            << QStringLiteral("fora.txt");
+        esperados.sort();
+        QCOMPARE(arquivosEm(m_pasta5), esperados);
+        QCOMPARE(pasta.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(lerArquivo(pasta.filePath(QStringLiteral("05_ACC_CADPROD_20231231.txt"))), QByteArray("cadastro de dezembro"));
+        QCOMPARE(lerArquivo(m_fixture->caminho(QStringLiteral("fora.txt"))), QByteArray("fora da pasta"));
+        for (const QString &tipo : Tipos)
+            COMPARE_FILE(pasta.filePath(nomeArquivo(QStringLiteral("05"), tipo)), nomeArquivo(QStringLiteral("05"), tipo));
+        const QString log = faults::notificationLog(m_fixture->host()).join(QLatin1Char('\n'));
+        QVERIFY2(log.contains(QStringLiteral("Publicação interrompida completada em %1: 05_ACC_CADPROD_20231231.txt, "
+                                             "05_ACC_CADSITE_20231231.txt").arg(m_pasta5)),
+                 qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("Pasta de trabalho de uma geração interrompida removida: %1")
+                                  .arg(pasta.filePath(QStringLiteral(".neogrid-virivovo-XyZ789")))),
+                 qPrintable(log));
+    }
 };
 
 QTEST_MAIN(TestExport)

@@ -167,16 +167,7 @@ private:
                 QSqlDatabase::database(name, false).close();
     }
 
-    QStringList historico()
-    {
-        QSqlQuery q(m_fixture->db().admin());
-        q.exec(QStringLiteral("SELECT codigo_empresa, coalesce(mensagem_integracao, '') "
-                              "FROM quarv_ven.historico_neogrid ORDER BY id_historico_neogrid"));
-        QStringList rows;
-        while (q.next())
-            rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
-        return rows;
-    }
+    QStringList historico() const { return faults::historico(m_fixture->db()); }
 
     QList<ResultadoEmpresa> gerar()
     {

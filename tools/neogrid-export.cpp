@@ -50,6 +50,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -334,21 +335,19 @@ int main(int argc, char *argv[])
         if (*dataFinal < *dataInicial)
             return recusar(QStringLiteral("a data final é anterior à data inicial"));
     }
+    // --wait and --timeout: whole seconds, from their least value on.
     int segundosEspera = 0;
-    if (parser.isSet(espera)) {
-        const std::optional<int> s = lerSegundos(parser.value(espera), 0);
-        if (!s)
-            return recusar(QStringLiteral("--wait inválido: \"%1\" (use um número inteiro de segundos)")
-                               .arg(parser.value(espera)));
-        segundosEspera = *s;
-    }
     int segundosLimite = 0;
-    if (parser.isSet(limite)) {
-        const std::optional<int> s = lerSegundos(parser.value(limite), 1);
+    for (const auto &[opcao, minimo, destino] :
+         {std::tuple{&espera, 0, &segundosEspera}, std::tuple{&limite, 1, &segundosLimite}}) {
+        if (!parser.isSet(*opcao))
+            continue;
+        const std::optional<int> s = lerSegundos(parser.value(*opcao), minimo);
         if (!s)
-            return recusar(QStringLiteral("--timeout inválido: \"%1\" (use um número inteiro de segundos, 1 ou mais)")
-                               .arg(parser.value(limite)));
-        segundosLimite = *s;
+            return recusar(QStringLiteral("--%1 inválido: \"%2\" (use um número inteiro de segundos, de %3 em diante)")
+                               .arg(opcao->names().first(), parser.value(*opcao))
+                               .arg(minimo));
+        *destino = *s;
     }
 
     QString motivo;
