@@ -51,6 +51,7 @@
 #include <optional>
 #include <stdexcept>
 #include <tuple>
+#include <variant>
 
 namespace {
 
@@ -228,252 +229,241 @@ QString motivoSemExportacao(int codigo)
     return QStringLiteral("Erro: a empresa %1 não tem lista de produtos NeoGrid/Virivovo; nada foi gerado.").arg(codigo);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The command's options, added to its parser.
+struct Opcoes
 {
-    // An unattended run shows nothing: a core application object needs no
-    // display, and the module then creates no window and no search dialog.
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("neogrid-export"));
-    // A reader that goes away (a closed pipe) makes writes fail; the run
-    // still ends with its report and status.
-    compat::ignoreBrokenPipe();
+    QCommandLineOption configuracao{QStringLiteral("settings"),
+                                    QStringLiteral("Arquivo com o texto de configuração do ERP "
+                                                   "(SERVER NAME, USER NAME, PASSWORD, DEFAULT COMPANY)."),
+                                    QStringLiteral("FILE")};
+    QCommandLineOption empresa{QStringLiteral("company"),
+                               QStringLiteral("Código da empresa; 0 para todas as empresas com produtos."),
+                               QStringLiteral("N")};
+    QCommandLineOption de{QStringLiteral("from"), QStringLiteral("Data inicial do período."),
+                          QStringLiteral("YYYY-MM-DD")};
+    QCommandLineOption ate{QStringLiteral("to"), QStringLiteral("Data final do período (data dos arquivos)."),
+                           QStringLiteral("YYYY-MM-DD")};
+    QCommandLineOption periodo{QStringLiteral("period"),
+                               QStringLiteral("Período relativo à data do servidor, no lugar de --from e --to: ")
+                                   + PeriodoRelativo::nomes() + QLatin1Char('.'),
+                               QStringLiteral("NAME")};
+    QCommandLineOption relatorio{QStringLiteral("report"), QStringLiteral("Grava também o relatório da execução em CSV."),
+                                 QStringLiteral("CSV")};
+    QCommandLineOption resumo{QStringLiteral("summary"),
+                              QStringLiteral("Gera também o resumo das movimentações (SELLOUTALL).")};
+    QCommandLineOption espera{QStringLiteral("wait"),
+                              QStringLiteral("Segundos que uma empresa espera quando outra geração usa a sua pasta "
+                                             "(padrão 0: falha de imediato)."),
+                              QStringLiteral("SECONDS")};
+    QCommandLineOption limite{QStringLiteral("timeout"),
+                              QStringLiteral("Encerra a execução que passar desse tempo, sem publicar os arquivos da "
+                                             "empresa em andamento (saída 4)."),
+                              QStringLiteral("SECONDS")};
+    QCommandLineOption verificacao{QStringLiteral("check"),
+                                   QStringLiteral("Verifica a instalação: conexão, papel e cada objeto do banco que "
+                                                  "o módulo usa (uma linha por item).")};
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Gera os arquivos NeoGrid/Virivovo de um período sem interação (execução automática).\n"
-        "Saída: 0 sucesso; 1 falha em alguma empresa, na conexão, no relatório ou na saída padrão; "
-        "2 argumentos inválidos; 3 arquivos gerados, mas algum histórico não gravado; "
-        "4 tempo esgotado (--timeout)."));
-    const QCommandLineOption ajuda = parser.addHelpOption();
-    const QCommandLineOption configuracao(QStringLiteral("settings"),
-                                          QStringLiteral("Arquivo com o texto de configuração do ERP "
-                                                         "(SERVER NAME, USER NAME, PASSWORD, DEFAULT COMPANY)."),
-                                          QStringLiteral("FILE"));
-    const QCommandLineOption empresa(QStringLiteral("company"),
-                                     QStringLiteral("Código da empresa; 0 para todas as empresas com produtos."),
-                                     QStringLiteral("N"));
-    const QCommandLineOption de(QStringLiteral("from"), QStringLiteral("Data inicial do período."),
-                                QStringLiteral("YYYY-MM-DD"));
-    const QCommandLineOption ate(QStringLiteral("to"), QStringLiteral("Data final do período (data dos arquivos)."),
-                                 QStringLiteral("YYYY-MM-DD"));
-    const QCommandLineOption periodo(QStringLiteral("period"),
-                                     QStringLiteral("Período relativo à data do servidor, no lugar de --from e --to: ")
-                                         + PeriodoRelativo::nomes() + QLatin1Char('.'),
-                                     QStringLiteral("NAME"));
-    const QCommandLineOption relatorio(QStringLiteral("report"),
-                                       QStringLiteral("Grava também o relatório da execução em CSV."),
-                                       QStringLiteral("CSV"));
-    const QCommandLineOption resumo(QStringLiteral("summary"),
-                                    QStringLiteral("Gera também o resumo das movimentações (SELLOUTALL)."));
-    const QCommandLineOption espera(QStringLiteral("wait"),
-                                    QStringLiteral("Segundos que uma empresa espera quando outra geração usa a sua "
-                                                   "pasta (padrão 0: falha de imediato)."),
-                                    QStringLiteral("SECONDS"));
-    const QCommandLineOption limite(QStringLiteral("timeout"),
-                                    QStringLiteral("Encerra a execução que passar desse tempo, sem publicar os "
-                                                   "arquivos da empresa em andamento (saída 4)."),
-                                    QStringLiteral("SECONDS"));
-    const QCommandLineOption verificacao(QStringLiteral("check"),
-                                         QStringLiteral("Verifica a instalação: conexão, papel e cada objeto do "
-                                                        "banco que o módulo usa (uma linha por item)."));
-    parser.addOptions({configuracao, empresa, de, ate, periodo, resumo, relatorio, espera, limite, verificacao});
-
-    if (!parser.parse(QCoreApplication::arguments()))
-        return recusar(parser.errorText());
-    if (parser.isSet(ajuda)) {
-        fluxos().out(parser.helpText());
-        return fluxos().saidaFalhou() ? Falha : Sucesso;
+    explicit Opcoes(QCommandLineParser &parser)
+    {
+        parser.setApplicationDescription(QStringLiteral(
+            "Gera os arquivos NeoGrid/Virivovo de um período sem interação (execução automática).\n"
+            "Saída: 0 sucesso; 1 falha em alguma empresa, na conexão, no relatório ou na saída padrão; "
+            "2 argumentos inválidos; 3 arquivos gerados, mas algum histórico não gravado; "
+            "4 tempo esgotado (--timeout)."));
+        parser.addOptions({configuracao, empresa, de, ate, periodo, resumo, relatorio, espera, limite, verificacao});
     }
-    if (!parser.positionalArguments().isEmpty())
-        return recusar(QStringLiteral("argumento inesperado: %1").arg(parser.positionalArguments().first()));
-    if (parser.isSet(verificacao)) {
-        if (!parser.isSet(configuracao))
-            return recusar(QStringLiteral("falta a opção --settings"));
-        for (const QCommandLineOption *o : {&empresa, &de, &ate, &periodo, &resumo, &relatorio, &espera, &limite})
-            if (parser.isSet(*o))
-                return recusar(QStringLiteral("--check não se combina com --%1").arg(o->names().first()));
-        QString motivo;
-        const std::optional<QString> texto = lerConfiguracao(parser.value(configuracao), &motivo);
-        if (!texto)
-            return recusar(motivo);
-        return verificarInstalacao(*texto);
-    }
-    for (const QCommandLineOption *o : {&configuracao, &empresa})
-        if (!parser.isSet(*o))
-            return recusar(QStringLiteral("falta a opção --%1").arg(o->names().first()));
-    const bool relativo = parser.isSet(periodo);
-    if (relativo && (parser.isSet(de) || parser.isSet(ate)))
-        return recusar(QStringLiteral("--period não se combina com --from e --to"));
-    if (!relativo)
-        for (const QCommandLineOption *o : {&de, &ate})
-            if (!parser.isSet(*o))
-                return recusar(QStringLiteral("falta a opção --%1 (ou --period)").arg(o->names().first()));
+};
 
-    bool numero = false;
-    const QString textoEmpresa = parser.value(empresa);
-    const int codigoEmpresa = textoEmpresa.toInt(&numero);
-    if (!numero || codigoEmpresa < 0 || textoEmpresa.trimmed() != textoEmpresa)
-        return recusar(QStringLiteral("código de empresa inválido: \"%1\" (use um número inteiro, 0 para todas)")
-                           .arg(textoEmpresa));
+// The generation a command line asks for, checked.
+struct Pedido
+{
+    QString configuracao;        // the settings file
+    QString textoConfiguracao;   // its text
+    int codigoEmpresa = 0;
     std::optional<QDate> dataInicial;
     std::optional<QDate> dataFinal;
-    const QString nomePeriodo = parser.value(periodo);
-    if (relativo) {
+    QString nomePeriodo;         // --period: the dates come from the server
+    bool resumo = false;
+    QString relatorio;           // --report, or empty
+    int segundosEspera = 0;
+    int segundosLimite = 0;      // 0: no limit
+};
+
+// Reads and checks the generation's options, its settings file and its
+// report path; a refusal is the status to end with (2).
+std::variant<Pedido, int> lerPedido(const QCommandLineParser &parser, const Opcoes &o)
+{
+    for (const QCommandLineOption *opcao : {&o.configuracao, &o.empresa})
+        if (!parser.isSet(*opcao))
+            return recusar(QStringLiteral("falta a opção --%1").arg(opcao->names().first()));
+    Pedido pedido;
+    if (parser.isSet(o.periodo) && (parser.isSet(o.de) || parser.isSet(o.ate)))
+        return recusar(QStringLiteral("--period não se combina com --from e --to"));
+    if (!parser.isSet(o.periodo))
+        for (const QCommandLineOption *opcao : {&o.de, &o.ate})
+            if (!parser.isSet(*opcao))
+                return recusar(QStringLiteral("falta a opção --%1 (ou --period)").arg(opcao->names().first()));
+
+    bool numero = false;
+    const QString textoEmpresa = parser.value(o.empresa);
+    pedido.codigoEmpresa = textoEmpresa.toInt(&numero);
+    if (!numero || pedido.codigoEmpresa < 0 || textoEmpresa.trimmed() != textoEmpresa)
+        return recusar(QStringLiteral("código de empresa inválido: \"%1\" (use um número inteiro, 0 para todas)")
+                           .arg(textoEmpresa));
+    if (parser.isSet(o.periodo)) {
         // The name is checked before connecting; its dates need the server.
-        if (!PeriodoRelativo::calcular(nomePeriodo, QDate(2000, 1, 1)))
+        pedido.nomePeriodo = parser.value(o.periodo);
+        if (!PeriodoRelativo::calcular(pedido.nomePeriodo, QDate(2000, 1, 1)))
             return recusar(QStringLiteral("período desconhecido: \"%1\" (use %2)")
-                               .arg(nomePeriodo, PeriodoRelativo::nomes()));
+                               .arg(pedido.nomePeriodo, PeriodoRelativo::nomes()));
     } else {
-        dataInicial = lerData(parser.value(de));
-        if (!dataInicial)
-            return recusar(QStringLiteral("data inicial inválida: \"%1\" (use AAAA-MM-DD)").arg(parser.value(de)));
-        dataFinal = lerData(parser.value(ate));
-        if (!dataFinal)
-            return recusar(QStringLiteral("data final inválida: \"%1\" (use AAAA-MM-DD)").arg(parser.value(ate)));
-        if (*dataFinal < *dataInicial)
+        pedido.dataInicial = lerData(parser.value(o.de));
+        if (!pedido.dataInicial)
+            return recusar(QStringLiteral("data inicial inválida: \"%1\" (use AAAA-MM-DD)").arg(parser.value(o.de)));
+        pedido.dataFinal = lerData(parser.value(o.ate));
+        if (!pedido.dataFinal)
+            return recusar(QStringLiteral("data final inválida: \"%1\" (use AAAA-MM-DD)").arg(parser.value(o.ate)));
+        if (*pedido.dataFinal < *pedido.dataInicial)
             return recusar(QStringLiteral("a data final é anterior à data inicial"));
     }
     // --wait and --timeout: whole seconds, from their least value on.
-    int segundosEspera = 0;
-    int segundosLimite = 0;
-    for (const auto &[opcao, minimo, destino] :
-         {std::tuple{&espera, 0, &segundosEspera}, std::tuple{&limite, 1, &segundosLimite}}) {
+    for (const auto &[opcao, minimo, destino] : {std::tuple{&o.espera, 0, &pedido.segundosEspera},
+                                                 std::tuple{&o.limite, 1, &pedido.segundosLimite}}) {
         if (!parser.isSet(*opcao))
             continue;
-        const std::optional<int> s = lerSegundos(parser.value(*opcao), minimo);
-        if (!s)
+        const std::optional<int> segundos = lerSegundos(parser.value(*opcao), minimo);
+        if (!segundos)
             return recusar(QStringLiteral("--%1 inválido: \"%2\" (use um número inteiro de segundos, de %3 em diante)")
                                .arg(opcao->names().first(), parser.value(*opcao))
                                .arg(minimo));
-        *destino = *s;
+        *destino = *segundos;
     }
+    pedido.resumo = parser.isSet(o.resumo);
 
     QString motivo;
-    const std::optional<QString> textoConfiguracao = lerConfiguracao(parser.value(configuracao), &motivo);
-    if (!textoConfiguracao)
+    pedido.configuracao = parser.value(o.configuracao);
+    const std::optional<QString> texto = lerConfiguracao(pedido.configuracao, &motivo);
+    if (!texto)
         return recusar(motivo);
-    const QString arquivoCsv = parser.value(relatorio);
-    if (parser.isSet(relatorio)) {
-        const QString recusa = RelatorioExecucao::recusa(arquivoCsv, parser.value(configuracao));
+    pedido.textoConfiguracao = *texto;
+    if (parser.isSet(o.relatorio)) {
+        pedido.relatorio = parser.value(o.relatorio);
+        const QString recusa = RelatorioExecucao::recusa(pedido.relatorio, pedido.configuracao);
         if (!recusa.isEmpty())
             return recusar(QStringLiteral("--report recusado: %1").arg(recusa));
     }
+    return pedido;
+}
 
-    Andamento andamento;
-    const QString motivoLimite =
-        QStringLiteral("Tempo esgotado: a geração passou do limite de %1 s (--timeout).").arg(segundosLimite);
-    QList<ResultadoEmpresa> resultados;
-    bool falhouAntes = false;
-    module::core::load();
-    Global_Library->logUnavailable = [](const QString &porque) {
-        static std::atomic<bool> dito{false};
-        if (!dito.exchange(true))
-            fluxos().err(QStringLiteral("neogrid-export: aviso: o log de notificações não será gravado: %1\n")
-                             .arg(porque));
-    };
-    try {
-        module::core::connect(*textoConfiguracao);
+// The period --period names, from the server's date; printed.
+void calcularPeriodo(Pedido &pedido)
+{
+    const QDate hoje = DataHoraServidor().date();
+    const std::optional<PeriodoRelativo> p = PeriodoRelativo::calcular(pedido.nomePeriodo, hoje);
+    if (!p)
+        throw std::runtime_error("a data do servidor não pôde ser lida");
+    pedido.dataInicial = p->inicio;
+    pedido.dataFinal = p->fim;
+    fluxos().err(QStringLiteral("período %1: %2 a %3 (data do servidor %4)\n")
+                     .arg(pedido.nomePeriodo, p->inicio.toString(Qt::ISODate), p->fim.toString(Qt::ISODate),
+                          hoje.toString(Qt::ISODate)));
+}
 
-        if (relativo) {
-            const QDate hoje = DataHoraServidor().date();
-            const std::optional<PeriodoRelativo> p = PeriodoRelativo::calcular(nomePeriodo, hoje);
-            if (!p)
-                throw std::runtime_error("a data do servidor não pôde ser lida");
-            dataInicial = p->inicio;
-            dataFinal = p->fim;
-            fluxos().err(QStringLiteral("período %1: %2 a %3 (data do servidor %4)\n")
-                             .arg(nomePeriodo, p->inicio.toString(Qt::ISODate), p->fim.toString(Qt::ISODate),
-                                  hoje.toString(Qt::ISODate)));
-        }
-
-        auto dataModule = std::make_unique<TF_IntegracaoNeoGridDataModule>(*Global_Library);
-        // The report goes beside the files it tells of only if it cannot be
-        // taken for one of them: never into a company's folder.
-        if (parser.isSet(relatorio)
-            && RelatorioExecucao::dentroDeAlguma(arquivoCsv, dataModule->pastas_das_empresas(*dataFinal))) {
-            dataModule.reset();
-            module::core::release();
-            return recusar(QStringLiteral("--report recusado: %1 fica na pasta de exportação de uma empresa")
-                               .arg(QDir::toNativeSeparators(arquivoCsv)));
-        }
-        dataModule->esperaSegundos = segundosEspera;
-        dataModule->progresso = [&andamento](int codigo, const QString &nome) {
+// Past the limit the run is asked to stop (a statement under way is
+// cancelled on the server where the driver can); if it does not, the
+// process ends from the watching thread, publishing nothing more, with the
+// report of what was done.
+void vigiar(std::optional<LimiteDeTempo> &vigia, const Pedido &pedido, Andamento &andamento,
+            const QString &motivoLimite)
+{
+    if (pedido.segundosLimite == 0)
+        return;
+    vigia.emplace(
+        pedido.segundosLimite, GracaDoLimite,
+        [&andamento] {
+            andamento.esgotado = true;
+            Global_Library->DBXConnection->requestCancel();
+        },
+        [&andamento, &motivoLimite, &pedido] {
+            PublicacaoArquivos::encerrarTodas();
+            QList<ResultadoEmpresa> ate;
             {
                 std::lock_guard<std::mutex> trava(andamento.mutex);
-                andamento.empresaAtual = codigo;
+                ate = andamento.concluidas;
+                ResultadoEmpresa interrompida;
+                interrompida.codigo_empresa = andamento.empresaAtual.value_or(pedido.codigoEmpresa);
+                interrompida.mensagem = QStringLiteral("Erro: ") + motivoLimite;
+                interrompida.historico = QStringLiteral("o processo foi encerrado sem gravá-lo");
+                ate << interrompida;
             }
-            fluxos().err(QStringLiteral("empresa %1: %2\n").arg(codigo).arg(nome));
-        };
-        dataModule->empresaConcluida = [&andamento](const ResultadoEmpresa &r) {
+            fluxos().err(QStringLiteral("neogrid-export: %1 A execução não terminou em %2 s: o processo foi "
+                                        "encerrado.\n")
+                             .arg(motivoLimite)
+                             .arg(GracaDoLimite));
+            relatar(ate, pedido.relatorio);
+            std::_Exit(TempoEsgotado);
+        });
+}
+
+// The generation itself, on a connected module; the companies' outcomes, a
+// named company that took no part among them. Throws UsoRecusado for a
+// report path among a company's files.
+struct UsoRecusado : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+QList<ResultadoEmpresa> gerar(Pedido &pedido, Andamento &andamento)
+{
+    if (!pedido.nomePeriodo.isEmpty())
+        calcularPeriodo(pedido);
+    TF_IntegracaoNeoGridDataModule dataModule(*Global_Library);
+    // The report goes beside the files it tells of only if it cannot be
+    // taken for one of them: never into a company's folder.
+    if (!pedido.relatorio.isEmpty()
+        && RelatorioExecucao::dentroDeAlguma(pedido.relatorio, dataModule.pastas_das_empresas(*pedido.dataFinal)))
+        throw UsoRecusado(QStringLiteral("--report recusado: %1 fica na pasta de exportação de uma empresa")
+                              .arg(QDir::toNativeSeparators(pedido.relatorio))
+                              .toStdString());
+    dataModule.esperaSegundos = pedido.segundosEspera;
+    dataModule.progresso = [&andamento](int codigo, const QString &nome) {
+        {
             std::lock_guard<std::mutex> trava(andamento.mutex);
-            andamento.concluidas << r;
-            andamento.empresaAtual.reset();
-        };
-        dataModule->parar = [&andamento, &motivoLimite] {
-            return andamento.esgotado ? motivoLimite : QString();
-        };
-
-        // Past the limit the run is asked to stop (a statement under way is
-        // cancelled on the server where the driver can); if it does not, the
-        // process ends here, without publishing anything more.
-        std::optional<LimiteDeTempo> vigia;
-        if (segundosLimite > 0)
-            vigia.emplace(
-                segundosLimite, GracaDoLimite,
-                [&andamento] {
-                    andamento.esgotado = true;
-                    Global_Library->DBXConnection->requestCancel();
-                },
-                [&andamento, &motivoLimite, &arquivoCsv, codigoEmpresa] {
-                    PublicacaoArquivos::encerrarTodas();
-                    QList<ResultadoEmpresa> ate;
-                    {
-                        std::lock_guard<std::mutex> trava(andamento.mutex);
-                        ate = andamento.concluidas;
-                        ResultadoEmpresa interrompida;
-                        interrompida.codigo_empresa = andamento.empresaAtual.value_or(codigoEmpresa);
-                        interrompida.mensagem = QStringLiteral("Erro: ") + motivoLimite;
-                        interrompida.historico = QStringLiteral("o processo foi encerrado sem gravá-lo");
-                        ate << interrompida;
-                    }
-                    fluxos().err(QStringLiteral("neogrid-export: %1 A execução não terminou em %2 s: o processo "
-                                                "foi encerrado.\n")
-                                     .arg(motivoLimite)
-                                     .arg(GracaDoLimite));
-                    relatar(ate, arquivoCsv);
-                    std::_Exit(TempoEsgotado);
-                });
-        resultados = dataModule->gerar_arquivos(codigoEmpresa, *dataInicial, *dataFinal, true, parser.isSet(resumo));
-        vigia.reset();
-        if (resultados.isEmpty()) {
-            if (codigoEmpresa == 0) {
-                fluxos().err(QStringLiteral("neogrid-export: nenhuma empresa com lista de produtos para gerar\n"));
-            } else {
-                // A company named on the command line that takes no part is
-                // a failure: a mistyped code must not stop a daily export
-                // in silence.
-                ResultadoEmpresa ausente;
-                ausente.codigo_empresa = codigoEmpresa;
-                ausente.mensagem = motivoSemExportacao(codigoEmpresa);
-                resultados << ausente;
-            }
+            andamento.empresaAtual = codigo;
         }
-        for (const auto &r : resultados)
-            for (const QString &caminho : r.arquivos)
-                fluxos().out(QDir::toNativeSeparators(caminho) + QLatin1Char('\n'));
-    } catch (const std::exception &e) {
-        fluxos().err(QStringLiteral("neogrid-export: %1\n").arg(mensagemDe(e)));
-        // The run stopped before (or while) reading the companies: the
-        // report says so under the company asked for.
-        ResultadoEmpresa falha;
-        falha.codigo_empresa = codigoEmpresa;
-        falha.mensagem = QStringLiteral("Erro: ") + mensagemDe(e);
-        resultados.append(falha);
-        falhouAntes = true;
-    }
+        fluxos().err(QStringLiteral("empresa %1: %2\n").arg(codigo).arg(nome));
+    };
+    dataModule.empresaConcluida = [&andamento](const ResultadoEmpresa &r) {
+        std::lock_guard<std::mutex> trava(andamento.mutex);
+        andamento.concluidas << r;
+        andamento.empresaAtual.reset();
+    };
+    const QString motivoLimite =
+        QStringLiteral("Tempo esgotado: a geração passou do limite de %1 s (--timeout).").arg(pedido.segundosLimite);
+    dataModule.parar = [&andamento, &motivoLimite] { return andamento.esgotado ? motivoLimite : QString(); };
 
+    std::optional<LimiteDeTempo> vigia;
+    vigiar(vigia, pedido, andamento, motivoLimite);
+    QList<ResultadoEmpresa> resultados = dataModule.gerar_arquivos(pedido.codigoEmpresa, *pedido.dataInicial,
+                                                                   *pedido.dataFinal, true, pedido.resumo);
+    vigia.reset();
+    if (resultados.isEmpty() && pedido.codigoEmpresa == 0) {
+        fluxos().err(QStringLiteral("neogrid-export: nenhuma empresa com lista de produtos para gerar\n"));
+    } else if (resultados.isEmpty()) {
+        // A company named on the command line that takes no part is a
+        // failure: a mistyped code must not stop a daily export in silence.
+        ResultadoEmpresa ausente;
+        ausente.codigo_empresa = pedido.codigoEmpresa;
+        ausente.mensagem = motivoSemExportacao(pedido.codigoEmpresa);
+        resultados << ausente;
+    }
+    return resultados;
+}
+
+// Prints what each company came to and gives the status: the most severe
+// outcome of the run.
+int saidaDe(const QList<ResultadoEmpresa> &resultados, bool falhouAntes, bool esgotado)
+{
     int saida = Sucesso;
     const auto pior = [&saida](Saida s) {
         static const int gravidade[] = {0, 3, 4, 1, 5}; // by status: 0, 1, 2, 3, 4
@@ -487,7 +477,7 @@ int main(int argc, char *argv[])
             fluxos().err(QStringLiteral("neogrid-export: aviso: %1\n").arg(aviso));
         if (!r.mensagem.isEmpty()) {
             fluxos().err(QStringLiteral("neogrid-export: empresa %1: %2\n").arg(r.codigo_empresa).arg(r.mensagem));
-            pior(andamento.esgotado ? TempoEsgotado : Falha);
+            pior(esgotado ? TempoEsgotado : Falha);
         }
         if (r.historico && !r.historico->isEmpty()) {
             fluxos().err(QStringLiteral("neogrid-export: empresa %1: histórico não gravado: %2\n")
@@ -496,12 +486,89 @@ int main(int argc, char *argv[])
             pior(HistoricoNaoGravado);
         }
     }
-    if (andamento.esgotado)
+    if (esgotado)
         pior(TempoEsgotado);
-    if (!relatar(resultados, parser.isSet(relatorio) ? arquivoCsv : QString()))
-        pior(Falha);
-    if (fluxos().saidaFalhou())
-        pior(Falha);
+    return saida;
+}
+
+// The run of a checked request, from loading the module to the status.
+int executar(Pedido &pedido)
+{
+    Andamento andamento;
+    QList<ResultadoEmpresa> resultados;
+    bool falhouAntes = false;
+    module::core::load();
+    Global_Library->logUnavailable = [](const QString &porque) {
+        static std::atomic<bool> dito{false};
+        if (!dito.exchange(true))
+            fluxos().err(QStringLiteral("neogrid-export: aviso: o log de notificações não será gravado: %1\n")
+                             .arg(porque));
+    };
+    try {
+        module::core::connect(pedido.textoConfiguracao);
+        resultados = gerar(pedido, andamento);
+        for (const auto &r : resultados)
+            for (const QString &caminho : r.arquivos)
+                fluxos().out(QDir::toNativeSeparators(caminho) + QLatin1Char('\n'));
+    } catch (const UsoRecusado &e) {
+        module::core::release();
+        return recusar(QString::fromStdString(e.what()));
+    } catch (const std::exception &e) {
+        fluxos().err(QStringLiteral("neogrid-export: %1\n").arg(mensagemDe(e)));
+        // The run stopped before (or while) reading the companies: the
+        // report says so under the company asked for.
+        ResultadoEmpresa falha;
+        falha.codigo_empresa = pedido.codigoEmpresa;
+        falha.mensagem = QStringLiteral("Erro: ") + mensagemDe(e);
+        resultados.append(falha);
+        falhouAntes = true;
+    }
+
+    int saida = saidaDe(resultados, falhouAntes, andamento.esgotado);
+    if (!relatar(resultados, pedido.relatorio) || fluxos().saidaFalhou())
+        saida = saida == TempoEsgotado ? TempoEsgotado : Falha;
     module::core::release();
     return saida;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // An unattended run shows nothing: a core application object needs no
+    // display, and the module then creates no window and no search dialog.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("neogrid-export"));
+    // A reader that goes away (a closed pipe) makes writes fail; the run
+    // still ends with its report and status.
+    compat::ignoreBrokenPipe();
+
+    QCommandLineParser parser;
+    const QCommandLineOption ajuda = parser.addHelpOption();
+    const Opcoes o(parser);
+    if (!parser.parse(QCoreApplication::arguments()))
+        return recusar(parser.errorText());
+    if (parser.isSet(ajuda)) {
+        fluxos().out(parser.helpText());
+        return fluxos().saidaFalhou() ? Falha : Sucesso;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return recusar(QStringLiteral("argumento inesperado: %1").arg(parser.positionalArguments().first()));
+    if (parser.isSet(o.verificacao)) {
+        if (!parser.isSet(o.configuracao))
+            return recusar(QStringLiteral("falta a opção --settings"));
+        for (const QCommandLineOption *opcao : {&o.empresa, &o.de, &o.ate, &o.periodo, &o.resumo, &o.relatorio,
+                                                &o.espera, &o.limite})
+            if (parser.isSet(*opcao))
+                return recusar(QStringLiteral("--check não se combina com --%1").arg(opcao->names().first()));
+        QString motivo;
+        const std::optional<QString> texto = lerConfiguracao(parser.value(o.configuracao), &motivo);
+        if (!texto)
+            return recusar(motivo);
+        return verificarInstalacao(*texto);
+    }
+    std::variant<Pedido, int> pedido = lerPedido(parser, o);
+    if (const int *recusa = std::get_if<int>(&pedido))
+        return *recusa;
+    return executar(std::get<Pedido>(pedido));
 }
