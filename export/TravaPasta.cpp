@@ -42,15 +42,16 @@ QString TravaPasta::emUso() const
     qint64 processo = 0;
     QString maquina;
     QString programa;
-    const QDateTime desde = QFileInfo(m_arquivo).lastModified();
-    QString dono;
-    if (m_trava->getLockInfo(&processo, &maquina, &programa))
-        dono = QStringLiteral(" (máquina %1, processo %2 %3, desde %4)")
-                   .arg(maquina, QString::number(processo), programa,
-                        desde.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
-    return QStringLiteral("A pasta %1 está em uso por outra geração%2. Aguarde o fim dela; se ela não estiver mais "
-                          "em andamento nessa máquina, remova o arquivo %3.")
-        .arg(pastaMostrada(m_pasta), dono, QDir::toNativeSeparators(QFileInfo(m_arquivo).absoluteFilePath()));
+    const QString arquivo = QDir::toNativeSeparators(QFileInfo(m_arquivo).absoluteFilePath());
+    if (!m_trava->getLockInfo(&processo, &maquina, &programa))
+        return QStringLiteral("A pasta %1 está em uso por outra geração. Aguarde o fim dela; se nenhuma estiver em "
+                              "andamento, remova o arquivo %2.")
+            .arg(pastaMostrada(m_pasta), arquivo);
+    const QString desde =
+        QFileInfo(m_arquivo).lastModified().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    return QStringLiteral("A pasta %1 está em uso por outra geração (máquina %2, processo %3 %4, desde %5). Aguarde "
+                          "o fim dela; se ela não estiver mais em andamento na máquina %2, remova o arquivo %6.")
+        .arg(pastaMostrada(m_pasta), maquina, QString::number(processo), programa, desde, arquivo);
 }
 
 // QLockFile tells only that the file could not be made: the system's reason
