@@ -148,6 +148,7 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::createProductsTab()
     Q_Produtos = new db::Query(&session(), this);
     Q_Produtos->setObjectName(QStringLiteral("Q_Produtos"));
     Q_Produtos->setSql(IntegrationStatements::Detail_Q_Produtos);
+    Q_Produtos->setUpdateTableName(QStringLiteral("quarv_ven.produto_neogrid"));
     dsProdutos = new TDataSource(this, QStringLiteral("dsProdutos"));
     dsProdutos->setDataSet(Q_Produtos);
 

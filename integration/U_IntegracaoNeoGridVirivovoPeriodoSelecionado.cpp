@@ -1,5 +1,6 @@
 #include "U_IntegracaoNeoGridVirivovoPeriodoSelecionado.h"
 
+#include "data/U_Global_Library.h"
 #include "db/FormatSettings.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "widgets/Cursor.h"
@@ -150,7 +151,7 @@ void TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::B_SairClick(QObject *)
         != ui::mrYes)
         return;
 
-    std::unique_ptr<TF_IntegracaoNeoGridDataModule> dataModule(new TF_IntegracaoNeoGridDataModule(QCoreApplication::instance()));
+    std::unique_ptr<TF_IntegracaoNeoGridDataModule> dataModule(new TF_IntegracaoNeoGridDataModule(m_library, QCoreApplication::instance()));
     F_IntegracaoNeoGridDataModule = dataModule.get();
     QList<ResultadoEmpresa> resultados;
     {

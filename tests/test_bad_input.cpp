@@ -1,19 +1,20 @@
 // Nonsense from the outside, on the real test server: settings texts as the
-// host may pass them, periods, options of the unattended command and folder
-// texts the file system refuses ("DEFAULT COMPANY" values: test_session). Each is
-// handled as the module's rules say or refused with a clear message; none
-// crashes, none leaves a half-written file.
+// host may pass them, periods and folder texts the file system refuses.
+// Each is handled as the module's rules say or refused with a clear message;
+// none crashes, none leaves a half-written file. The unattended command's
+// options are tested with the command (test_neogrid_export), the
+// "DEFAULT COMPANY" values with the session (test_session).
 #include "support/ExportFixture.h"
 #include "support/FaultSupport.h"
 #include "support/TestDb.h"
 
+#include "data/U_Global_Library.h"
 #include "db/DbError.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "host/ModuleLifecycle.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTest>
@@ -97,26 +98,12 @@ private:
     QString m_pasta5;
     QString m_pasta123;
 
-    int sessoesDoModulo()
-    {
-        return db().value(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' "
-                                          "AND usename = 'neogrid'").arg(db().name())).toInt();
-    }
+    int sessoesDoModulo() const { return faults::sessoesDoModulo(db()); }
 
     TestDb &db() const { return m_fixture->db(); }
     void definirPasta(int empresa, const QString &pasta) const { m_fixture->definirPasta(empresa, pasta); }
 
-    // "company|message" of every history row, in the order written.
-    QStringList historico()
-    {
-        QSqlQuery q(db().admin());
-        q.exec(QStringLiteral("SELECT codigo_empresa, coalesce(mensagem_integracao, '') "
-                              "FROM quarv_ven.historico_neogrid ORDER BY id_historico_neogrid"));
-        QStringList rows;
-        while (q.next())
-            rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
-        return rows;
-    }
+    QStringList historico() const { return faults::historico(db()); }
 
 private slots:
     void initTestCase()
@@ -237,7 +224,7 @@ private slots:
         const QStringList pastas{m_pasta5, m_pasta123};
         const QStringList prefixos{QStringLiteral("05"), QStringLiteral("12")};
 
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         QList<ResultadoEmpresa> resultados;
         QString recusa;
         try {
@@ -308,7 +295,7 @@ private slots:
         module::load();
         module::dbSync(db().settingsText());
 
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, true, true);
 
         QCOMPARE(resultados.size(), 2);
@@ -318,55 +305,6 @@ private slots:
         QCOMPARE(resultados.at(1).mensagem, QString());
         QCOMPARE(faults::folderContents(m_pasta123).size(), 6);
         QCOMPARE(historico(), (QStringList{QStringLiteral("5|") + mensagem, QStringLiteral("123|")}));
-    }
-
-    // Options of the unattended command it cannot use: status 2 and a
-    // message that names the problem, before anything connects or writes.
-    void opcoesDoComandoAutomatico_data()
-    {
-        QTest::addColumn<QStringList>("argumentos");
-        QTest::addColumn<QString>("motivo");
-        const QString exemplo = QStringLiteral("--settings=/dev/null");
-        const auto com = [&](const QString &empresa, const QString &de, const QString &ate) {
-            return QStringList{exemplo, QStringLiteral("--company"), empresa, QStringLiteral("--from"), de,
-                               QStringLiteral("--to"), ate};
-        };
-        const QString d1 = QStringLiteral("2024-01-01"), d2 = QStringLiteral("2024-01-31");
-        QTest::newRow("no options at all") << QStringList() << QStringLiteral("falta a opção --settings");
-        QTest::newRow("no period") << QStringList{exemplo, QStringLiteral("--company"), QStringLiteral("5")}
-                                   << QStringLiteral("falta a opção --from");
-        QTest::newRow("option without its value") << QStringList{exemplo, QStringLiteral("--company")}
-                                                  << QStringLiteral("company");
-        QTest::newRow("empty company") << com(QString(), d1, d2) << QStringLiteral("código de empresa inválido");
-        QTest::newRow("company 1e3") << com(QStringLiteral("1e3"), d1, d2)
-                                     << QStringLiteral("código de empresa inválido");
-        QTest::newRow("company beyond an integer") << com(QStringLiteral("99999999999"), d1, d2)
-                                                   << QStringLiteral("código de empresa inválido");
-        QTest::newRow("company with blanks") << com(QStringLiteral(" 5"), d1, d2)
-                                             << QStringLiteral("código de empresa inválido");
-        QTest::newRow("29 February of a common year") << com(QStringLiteral("5"), QStringLiteral("2023-02-29"), d2)
-                                                      << QStringLiteral("data inicial inválida");
-        QTest::newRow("month 13") << com(QStringLiteral("5"), d1, QStringLiteral("2024-13-01"))
-                                  << QStringLiteral("data final inválida");
-        QTest::newRow("year 0") << com(QStringLiteral("5"), QStringLiteral("0000-01-01"), d2)
-                                << QStringLiteral("data inicial inválida");
-        QTest::newRow("date with time") << com(QStringLiteral("5"), d1, QStringLiteral("2024-01-31T00:00"))
-                                        << QStringLiteral("data final inválida");
-        QTest::newRow("100 kB date") << com(QStringLiteral("5"), QString(100000, QLatin1Char('9')), d2)
-                                     << QStringLiteral("data inicial inválida");
-    }
-    void opcoesDoComandoAutomatico()
-    {
-        QFETCH(QStringList, argumentos);
-        QFETCH(QString, motivo);
-        QProcess p;
-        p.start(ExportFixture::comando(), argumentos);
-        QVERIFY(p.waitForFinished(60000));
-        const QByteArray err = p.readAllStandardError();
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), 2);
-        QVERIFY2(QString::fromUtf8(err).contains(motivo), err.left(300).constData());
-        QCOMPARE(p.readAllStandardOutput(), QByteArray());
     }
 };
 

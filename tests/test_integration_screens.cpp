@@ -929,8 +929,8 @@ private slots:
         QCOMPARE(m_dialogs->boxes.last().buttons, ui::Buttons::Ok);
         const QString text = m_dialogs->boxes.last().text;
         const QString title = "Erro na geração dos Arquivos NeoGrid/Virivovo!\r";
-        QVERIFY2(text.startsWith(title + "Erro: Não foi possível criar o arquivo "), qPrintable(text));
-        QVERIFY2(text.contains("01_ACC_CADPROD_20240331.txt"), qPrintable(text));
+        QVERIFY2(text.startsWith(title + "Erro: Não foi possível gravar na pasta "), qPrintable(text));
+        QVERIFY2(text.contains(missing), qPrintable(text));
         QCOMPARE(boxes.busy, (QList<bool>{false, false}));
         QVERIFY(!QFileInfo::exists(missing));
         QCOMPARE(server("select mensagem_integracao from quarv_ven.historico_neogrid where codigo_empresa = 1 "

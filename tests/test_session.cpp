@@ -62,6 +62,9 @@ private slots:
         QCOMPARE(sessionCompany(), 12.0);
         // The export's statements are not compiled by PostgreSQL's JIT.
         QCOMPARE(sessionValue("select current_setting('jit')").toString(), QString("off"));
+        // A held lock or a stuck statement ends with an error, not a hang.
+        QCOMPARE(sessionValue("select current_setting('lock_timeout')").toString(), QString("2min"));
+        QCOMPARE(sessionValue("select current_setting('statement_timeout')").toString(), QString("30min"));
     }
 
     // The session's company for a "DEFAULT COMPANY" value: a number in the

@@ -1,9 +1,11 @@
 #include "Connection.h"
 
+#include "Binding.h"
 #include "ConnInfo.h"
 #include "DbError.h"
 #include "PostgresClient.h"
 #include "TypeMapping.h"
+#include "ValueText.h"
 #include "Compat.h"
 
 #include <QAtomicInt>
@@ -14,6 +16,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <algorithm>
 #include <memory>
 
 namespace db {
@@ -263,7 +266,7 @@ std::unique_ptr<QSqlQuery> Connection::execute(const QString &text, const QVaria
         if (!q->prepare(text))
             raiseFailure(serverMessage(q->lastError()));
         for (const QVariant &v : values)
-            q->addBindValue(v);
+            addBindValue(*q, v);
         ok = q->exec();
     }
     if (!ok)
@@ -302,6 +305,17 @@ void Connection::open()
             else
                 options << key + QLatin1Char('=') + quoteConnValue(value);
         }
+        // Defaults of the deployment for what the text leaves unsaid.
+        for (const QString &option : m_connectOptions.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString key = option.section(QLatin1Char('='), 0, 0).trimmed();
+            const bool set = std::any_of(options.cbegin(), options.cend(), [&](const QString &o) {
+                return o.section(QLatin1Char('='), 0, 0) == key;
+            });
+            if (!set && !key.isEmpty() && key != QLatin1String("host") && key != QLatin1String("hostaddr")
+                && key != QLatin1String("port") && key != QLatin1String("dbname") && key != QLatin1String("user")
+                && key != QLatin1String("password"))
+                options << key + QLatin1Char('=') + quoteConnValue(option.section(QLatin1Char('='), 1).trimmed());
+        }
         db.setConnectOptions(options.join(QLatin1Char(';')));
     } else {
         db.setDatabaseName(m_database);
@@ -323,12 +337,26 @@ void Connection::open()
     m_lossText.clear();
     endTransaction();
     m_tables.clear();
+    if (dialect() == Dialect::PostgreSQL) {
+        QMutexLocker lock(&m_cancelMutex);
+        m_cancel = postgres::canceller(db.driver()->handle());
+    }
     if (afterConnect)
         afterConnect(*this);
 }
 
+bool Connection::requestCancel()
+{
+    QMutexLocker lock(&m_cancelMutex);
+    return m_cancel && m_cancel();
+}
+
 void Connection::close()
 {
+    {
+        QMutexLocker lock(&m_cancelMutex);
+        m_cancel = {};
+    }
     const bool opened = m_opened;
     m_opened = false;
     m_lost = false;
@@ -419,26 +447,41 @@ void Connection::rollback()
 
 namespace catalog {
 
-// The catalog statements, Oracle first. Oracle is asked by owner and name
-// (NVL(?, USER): the session's own schema when the name has none);
-// PostgreSQL by the name as SQL would resolve it (regclass).
+// The catalog statements, Oracle first. Both are asked by owner (null: the
+// session's own schema, or PostgreSQL's search path) and name, in capitals
+// as Oracle keeps them; PostgreSQL resolves them as SQL would (regclass,
+// which folds unquoted names to its small letters). Qt's Oracle driver binds
+// text as national characters, and a dictionary column compared with
+// NVARCHAR2 is converted row by row, past its index, so the names are cast
+// to VARCHAR2 first. Both give the same columns: the column's
+// number and name, the table's object number (PostgreSQL's oid; Oracle
+// has none to give), schema and name as stored, and the column's declared
+// type: Oracle's DATA_TYPE, DATA_PRECISION, DATA_SCALE and CHAR_LENGTH;
+// on PostgreSQL the type's oid and modifier in the first two, which its
+// result description reads the same way.
 const Statement TableColumns = {
-    "SELECT column_id, column_name FROM all_tab_columns WHERE owner = NVL(?, USER) "
-    "AND table_name = ? ORDER BY column_id",
-    "select a.attnum::int4, a.attname::text, c.oid::int8, n.nspname::text, c.relname::text "
+    "SELECT column_id, column_name, 0 table_id, owner, table_name, data_type, data_precision, data_scale, "
+    "char_length FROM all_tab_columns WHERE owner = NVL(CAST(? AS VARCHAR2(128)), USER) "
+    "AND table_name = CAST(? AS VARCHAR2(128)) ORDER BY column_id",
+    "select a.attnum::int4 column_id, a.attname::text column_name, c.oid::int8 table_id, "
+    "n.nspname::text owner, c.relname::text table_name, a.atttypid::int8 data_type, "
+    "a.atttypmod::int4 data_precision, null::int4 data_scale, null::int4 char_length "
     "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
     "join pg_attribute a on a.attrelid = c.oid "
-    "where c.oid = cast(? as text)::regclass and a.attnum > 0 and not a.attisdropped "
+    "where c.oid = cast(coalesce(cast(? as text) || '.', '') || cast(? as text) as regclass) "
+    "and a.attnum > 0 and not a.attisdropped "
     "order by a.attnum"};
 
 const Statement PrimaryKeyColumns = {
     "SELECT cols.column_name FROM all_constraints cons, all_cons_columns cols "
     "WHERE cons.constraint_type = 'P' AND cons.owner = cols.owner "
     "AND cons.constraint_name = cols.constraint_name "
-    "AND cons.owner = NVL(?, USER) AND cons.table_name = ? ORDER BY cols.position",
-    "select a.attname::text from pg_index i "
+    "AND cons.owner = NVL(CAST(? AS VARCHAR2(128)), USER) AND cons.table_name = CAST(? AS VARCHAR2(128)) "
+    "ORDER BY cols.position",
+    "select a.attname::text column_name from pg_index i "
     "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey) "
-    "where i.indrelid = cast(? as text)::regclass and i.indisprimary "
+    "where i.indrelid = cast(coalesce(cast(? as text) || '.', '') || cast(? as text) as regclass) "
+    "and i.indisprimary "
     "order by array_position(i.indkey::int2[], a.attnum)"};
 
 } // namespace catalog
@@ -456,12 +499,8 @@ const TableInfo &Connection::tableInfo(const QString &table)
     auto run = [&](const Statement &statement) {
         auto q = std::make_unique<QSqlQuery>(sqlDatabase());
         q->prepare(statement.text(d));
-        if (d == Dialect::PostgreSQL) {
-            q->addBindValue(table.trimmed());
-        } else {
-            q->addBindValue(owner.isEmpty() ? compat::nullOf(QMetaType::QString) : QVariant(owner));
-            q->addBindValue(name);
-        }
+        q->addBindValue(owner.isEmpty() ? compat::nullOf(QMetaType::QString) : QVariant(owner));
+        q->addBindValue(name);
         if (!q->exec())
             raiseFailure(serverMessage(q->lastError()));
         return q;
@@ -472,12 +511,22 @@ const TableInfo &Connection::tableInfo(const QString &table)
     info.name = name;
     auto columns = run(catalog::TableColumns);
     while (columns->next()) {
-        info.columns.append(ColumnInfo{columns->value(0).toInt(), columns->value(1).toString()});
+        ColumnInfo column;
+        column.number = columns->value(0).toInt();
+        column.name = columns->value(1).toString();
         if (d == Dialect::PostgreSQL) {
             info.id = quint32(columns->value(2).toLongLong());
             info.schema = columns->value(3).toString();
             info.name = columns->value(4).toString();
+            column.type = mapPostgresType(uint(columns->value(5).toLongLong()), columns->value(6).toInt());
+        } else {
+            column.typeName = columns->value(5).toString();
+            column.precision = columns->value(6).toInt();
+            column.scale = isNull(columns->value(7)) ? ColumnInfo::NoScale : columns->value(7).toInt();
+            column.length = columns->value(8).toInt();
+            column.type = mapOracleCatalogType(column);
         }
+        info.columns.append(column);
     }
     auto keys = run(catalog::PrimaryKeyColumns);
     while (keys->next())
@@ -486,15 +535,16 @@ const TableInfo &Connection::tableInfo(const QString &table)
     return *m_tables.insert(key, info);
 }
 
-QList<ResultColumn> Connection::describeResult(const QSqlQuery &query) const
+QList<ResultColumn> Connection::describeResult(const QSqlQuery &query, const QString &table)
 {
     if (dialect() == Dialect::PostgreSQL)
         if (std::optional<QList<ResultColumn>> columns = postgres::describeResult(query))
             return *columns;
+    const TableInfo *info = table.isEmpty() ? nullptr : &tableInfo(table);
     QList<ResultColumn> columns;
     const QSqlRecord record = query.record();
     for (int i = 0; i < record.count(); ++i)
-        columns.append(describeField(record.field(i), dialect()));
+        columns.append(describeField(record.field(i), dialect(), info));
     return columns;
 }
 

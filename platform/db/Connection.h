@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QStringList>
@@ -65,9 +66,10 @@ public:
     void setUserName(const QString &user);
     QString userName() const { return m_user; }
     void setPassword(const QString &password);
-    // Options of Qt's Oracle driver ("OCI_ATTR_PREFETCH_ROWS=...;..."), given
-    // to it at connect; the PostgreSQL driver takes its options from the
-    // database text instead.
+    // Options of Qt's driver, given to it at connect: Oracle's
+    // ("OCI_ATTR_PREFETCH_ROWS=...;..."), or libpq keywords for PostgreSQL
+    // ("keepalives_idle=60;..."), where a keyword the database text also
+    // sets is the text's.
     void setConnectOptions(const QString &options);
     QString connectOptions() const { return m_connectOptions; }
 
@@ -151,14 +153,17 @@ public:
     quint64 transactionSerial() const { return m_transactionSerial; }
 
     // What generated statements need to know of a table: its schema and name,
-    // its columns and its primary key, each name as the server stores it.
+    // its columns with their declared types and its primary key, each name as
+    // the server stores it.
     // `table` is written as in SQL ("quarv_fis.empresa"). Cached per connect.
     const TableInfo &tableInfo(const QString &table);
 
     // The columns of an executed statement's result as the layer reads them:
     // names, field types by the module's mapping, and where each column comes
     // from when the driver says (PostgreSQL's libpq does; Oracle's does not).
-    QList<ResultColumn> describeResult(const QSqlQuery &query) const;
+    // On Oracle the columns of `table` (the table the query writes, when it
+    // names one) take their types from the catalog (tableInfo).
+    QList<ResultColumn> describeResult(const QSqlQuery &query, const QString &table = QString());
 
     QSqlDatabase sqlDatabase() const;
     QString connectionName() const { return m_connectionName; }
@@ -166,6 +171,12 @@ public:
     // The driver knows the server session is gone (PostgreSQL's libpq
     // tells; Qt's Oracle driver does not, SessionPing does).
     bool isBroken() const;
+
+    // Asks the server to cancel the statement the session is running (a
+    // lock wait, a long read): the statement then fails as any other. Safe
+    // from any thread. False when nothing could be asked: no session, or a
+    // driver without the means (Qt's Oracle driver has none).
+    bool requestCancel();
 
 signals:
     void aboutToClose();
@@ -196,6 +207,8 @@ private:
     bool m_restoring = false;
     int m_sameSession = 0;
     QMap<QString, TableInfo> m_tables;
+    QMutex m_cancelMutex; // m_cancel is read from other threads
+    std::function<bool()> m_cancel;
 };
 
 } // namespace db

@@ -93,7 +93,9 @@ void Query::open()
             auto q = run();
             if (!q->isSelect())
                 throw DbError(QStringLiteral("O comando não retornou um conjunto de registros."));
-            const QList<ResultColumn> columns = m_connection->describeResult(*q);
+            // A query that names the table it writes reads that table's
+            // columns by their declared types.
+            const QList<ResultColumn> columns = m_connection->describeResult(*q, m_writer.namedTable());
             for (int i = 0; i < columns.size(); ++i) {
                 auto field = std::make_unique<Field>(this, i, columns.at(i).name, columns.at(i).type);
                 field->setOrigin(columns.at(i).origin);

@@ -34,6 +34,8 @@ public:
     void setTable(const QString &table) { m_table = table; }
     void setStatementText(const QString &sql) { m_statementText = sql; }
     QString table() const;
+    // The table named with setTable(), empty when none was.
+    const QString &namedTable() const { return m_table; }
     void setUpdateMode(UpdateMode mode) { m_mode = mode; }
 
     // The dataset has new fields (an open): columns and keys are found
