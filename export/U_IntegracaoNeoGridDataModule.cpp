@@ -557,7 +557,7 @@ QString TF_IntegracaoNeoGridDataModule::gravar_historico(double codigo_empresa, 
         }
         registrar(QStringLiteral("Histórico NeoGrid/Virivovo da empresa %1 não gravado: %2")
                       .arg(qlonglong(codigo_empresa))
-                      .arg(motivo));
+                      .arg(db::errorDetails(e)));
         return motivo.isEmpty() ? QStringLiteral("não gravado") : motivo;
     }
 }
