@@ -252,6 +252,7 @@ private slots:
             QVERIFY2(!e.message().contains("INSERT"), qPrintable(e.message()));
             QCOMPARE(e.context().value(0), QString("INSERT em quarv_ven.t_cache"));
             QVERIFY2(e.details().startsWith(e.message() + " [INSERT em quarv_ven.t_cache"), qPrintable(e.details()));
+            QCOMPARE(QString::fromUtf8(e.what()), e.details());
         }
         // No error limit: the change after the failing one was still tried.
         QCOMPARE(adminValue("select count(*) from quarv_ven.t_cache where id = 50").toInt(), 1);
