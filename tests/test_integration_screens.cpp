@@ -124,15 +124,6 @@ class TestIntegrationScreens : public QObject
         });
     }
 
-    // The server ends the module's session, as an idle timeout or a restart
-    // would, from a second connection.
-    void endModuleSession()
-    {
-        const QString where = QString("datname = '%1' AND usename = '%2'")
-                                  .arg(m_db->name(), TestDb::envValue("NEOGRID_PG_USER"));
-        m_db->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE " + where);
-        QTRY_COMPARE(server("select count(*) from pg_stat_activity where " + where).toInt(), 0);
-    }
 
     // The company set in the module's session.
     static int sessionCompany()
@@ -375,7 +366,7 @@ private slots:
             d->DBEditFornecedor->setFocus();
             d->DBEditFornecedor->selectAll();
             QTest::keyClicks(d->DBEditFornecedor, "900");
-            endModuleSession();
+            m_db->endModuleSessions();
             QTest::mouseClick(d->B_Sair, Qt::LeftButton);
             QTRY_VERIFY(!d->isVisible());
         });
@@ -403,7 +394,7 @@ private slots:
     void lostSessionReportedOnceThenNextActionReconnects()
     {
         setHostProgramFolderOverride(folder());
-        endModuleSession();
+        m_db->endModuleSessions();
         m_dialogs->answer(ui::mrOk);
         QTest::mouseClick(m_console->btnAltera, Qt::LeftButton);
         QCOMPARE(m_dialogs->boxes.size(), 1);
@@ -894,7 +885,7 @@ private slots:
         whenShown(p.get(), [&] {
             p->cxDateEditInicial->setDate(QDate(2024, 3, 1));
             p->cxDateEditFinal->setDate(QDate(2024, 3, 31));
-            endModuleSession();
+            m_db->endModuleSessions();
             QTest::mouseClick(p->B_Sair, Qt::LeftButton);
         });
         p->ShowModal();
