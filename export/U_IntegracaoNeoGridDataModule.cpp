@@ -212,7 +212,6 @@ TF_IntegracaoNeoGridDataModule::TF_IntegracaoNeoGridDataModule(TGlobal_Library &
     const auto criar = [&](const char *nome, const db::Statement &statement, bool somenteLeitura) {
         auto *query = new db::Query(conexao, this);
         query->setObjectName(QLatin1String(nome));
-        query->setCachedUpdates(true);
         query->setUnidirectional(somenteLeitura);
         query->setSql(statement);
         return query;
@@ -558,7 +557,7 @@ QString TF_IntegracaoNeoGridDataModule::gravar_historico(double codigo_empresa, 
         }
         registrar(QStringLiteral("Histórico NeoGrid/Virivovo da empresa %1 não gravado: %2")
                       .arg(qlonglong(codigo_empresa))
-                      .arg(motivo));
+                      .arg(db::errorDetails(e)));
         return motivo.isEmpty() ? QStringLiteral("não gravado") : motivo;
     }
 }
@@ -566,7 +565,7 @@ QString TF_IntegracaoNeoGridDataModule::gravar_historico(double codigo_empresa, 
 void TF_IntegracaoNeoGridDataModule::Q_historicoAfterInsert(db::Query &DataSet)
 {
     DataSet.fieldByName(QStringLiteral("id_historico_neogrid"))
-        .setValue(ProximoSequencial(QStringLiteral("quarv_ven.sq_historico_neogrid")));
+        .setValue(ProximoSequencial(*DataSet.connection(), QStringLiteral("quarv_ven.sq_historico_neogrid")));
 }
 
 // The row goes to the server at once; a refused insert is rolled back and

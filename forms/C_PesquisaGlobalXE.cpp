@@ -1,6 +1,5 @@
 #include "forms/C_PesquisaGlobalXE.h"
 
-#include "data/U_Global_Library.h"
 #include "db/Connection.h"
 #include "db/Identifier.h"
 #include "db/Query.h"
@@ -56,7 +55,7 @@ QIcon searchIcon()
 
 } // namespace
 
-PesquisaGlobalForm::PesquisaGlobalForm(QWidget *owner)
+PesquisaGlobalForm::PesquisaGlobalForm(db::Connection &connection, QWidget *owner)
     : TForm(owner)
 {
     setCaption(QStringLiteral("Pesquisa "));
@@ -68,7 +67,7 @@ PesquisaGlobalForm::PesquisaGlobalForm(QWidget *owner)
     page->setSpacing(0);
     page->addWidget(createToolBar());
     page->addWidget(createSearchBar());
-    page->addWidget(createList(), 1);
+    page->addWidget(createList(connection), 1);
 
     setTabOrder(ComboBox1, ComboBox2);
     setTabOrder(ComboBox2, Word_Search);
@@ -150,9 +149,9 @@ QWidget *PesquisaGlobalForm::createSearchBar()
     return Panel1;
 }
 
-QWidget *PesquisaGlobalForm::createList()
+QWidget *PesquisaGlobalForm::createList(db::Connection &connection)
 {
-    query = new db::Query(Global_Library ? Global_Library->DBXConnection : nullptr, this);
+    query = new db::Query(&connection, this);
     query->setObjectName(QStringLiteral("cdsMain"));
     DataSource1 = new TDataSource(this, QStringLiteral("DataSource1"));
     DataSource1->setDataSet(query);

@@ -56,8 +56,9 @@ private:
 
 } // namespace
 
-TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::TF_IntegracaoNeoGridVirivovoPeriodoSelecionado(QWidget *owner)
-    : TCF_Single_FormXE(owner)
+TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::TF_IntegracaoNeoGridVirivovoPeriodoSelecionado(
+    TGlobal_Library &library, QWidget *owner)
+    : TCF_Single_FormXE(owner), m_library(library)
 {
     setObjectName(QStringLiteral("F_IntegracaoNeoGridVirivovoPeriodoSelecionado"));
     setCaption(QStringLiteral("Console Integração NeoGrid - Virivovo - Período"));
@@ -150,7 +151,7 @@ void TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::B_SairClick(QObject *)
         != ui::mrYes)
         return;
 
-    std::unique_ptr<TF_IntegracaoNeoGridDataModule> dataModule(new TF_IntegracaoNeoGridDataModule(*Global_Library, QCoreApplication::instance()));
+    std::unique_ptr<TF_IntegracaoNeoGridDataModule> dataModule(new TF_IntegracaoNeoGridDataModule(m_library, QCoreApplication::instance()));
     F_IntegracaoNeoGridDataModule = dataModule.get();
     QList<ResultadoEmpresa> resultados;
     {

@@ -94,6 +94,22 @@ inline QVariant nullOf(int typeId)
 #endif
 }
 
+// Takes a custom type out of QtCore's registry; for the end of a library
+// that a host may unload and load again. Qt 6 keeps a pointer into the
+// library that registered the type, and QtCore outlives the library when the
+// host (or another library) holds it: the next load's first use of the type
+// would read the unloaded copy. A type this copy never used is not
+// registered, and Qt leaves it alone; another copy of the same code that
+// shared the registration keeps the type's id, which is all it reads. Qt 5
+// keeps a type declared with Q_DECLARE_METATYPE for good.
+template <class T>
+void forgetMetaType()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    QMetaType::unregisterMetaType(QMetaType::fromType<T>());
+#endif
+}
+
 // The type id of a value (QMetaType::Type numbering).
 inline int typeId(const QVariant &value)
 {

@@ -35,7 +35,7 @@ bash scripts/install-deps.sh
 
 jobs=$(nproc)
 fuzz_seconds=${NEOGRID_FUZZ_SECONDS:-20}
-fuzz_targets=(settings_text number_text date_text)
+fuzz_targets=(settings_text number_text date_text conn_info)
 failed=()
 timings=()
 

@@ -1,17 +1,15 @@
 // Nonsense from the outside, on the real test server: settings texts as the
-// host may pass them, "DEFAULT COMPANY" values, periods and folder texts the
-// file system refuses. Each is handled as the module's rules say or refused
-// with a clear message; none crashes, none leaves a half-written file. The
-// unattended command's options are tested with the command
-// (test_neogrid_export).
+// host may pass them, periods and folder texts the file system refuses.
+// Each is handled as the module's rules say or refused with a clear message;
+// none crashes, none leaves a half-written file. The unattended command's
+// options are tested with the command (test_neogrid_export), the
+// "DEFAULT COMPANY" values with the session (test_session).
 #include "support/ExportFixture.h"
 #include "support/FaultSupport.h"
 #include "support/TestDb.h"
 
 #include "data/U_Global_Library.h"
 #include "db/DbError.h"
-#include "db/FormatSettings.h"
-#include "db/Query.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "host/ModuleLifecycle.h"
 
@@ -102,14 +100,6 @@ private:
 
     int sessoesDoModulo() const { return faults::sessoesDoModulo(db()); }
 
-    static QVariant valorDaSessao(const QString &sql)
-    {
-        db::Query q(Global_Library->DBXConnection);
-        q.setSql(QStringList{sql});
-        q.open();
-        return q.field(0).value();
-    }
-
     TestDb &db() const { return m_fixture->db(); }
     void definirPasta(int empresa, const QString &pasta) const { m_fixture->definirPasta(empresa, pasta); }
 
@@ -133,6 +123,9 @@ private slots:
     {
         QVERIFY(m_fixture->recriarPastas());
         db().exec(QStringLiteral("DELETE FROM quarv_ven.historico_neogrid"));
+        // No case finds the session of the one before it (the loaded
+        // library's cases count the module's sessions).
+        module::libExit();
     }
 
     // Settings texts handed to DBSyncXE of the loaded library, as bytes the
@@ -203,39 +196,6 @@ private slots:
         const QByteArray bom = db().settingsText().toLocal8Bit();
         modulo.DBSyncXE(nullptr, nullptr, bom.constData());
         QVERIFY2(QByteArray(modulo.NeoGridLastError()).isEmpty(), modulo.NeoGridLastError());
-        QTRY_COMPARE(sessoesDoModulo(), 1);
-    }
-
-    // The session's company for a "DEFAULT COMPANY" value: a number in the
-    // workstation's notation (blanks around allowed) is taken as it is,
-    // anything else, including numbers out of range, gives company 0.
-    void empresaPadrao_data()
-    {
-        QTest::addColumn<QString>("valor");
-        QTest::addColumn<double>("empresa");
-        QTest::newRow("garbage") << QStringLiteral("\x01\x7f\u00e7\u00e3o;DROP") << 0.0;
-        QTest::newRow("digits then garbage") << QStringLiteral("12abc") << 0.0;
-        QTest::newRow("hexadecimal") << QStringLiteral("0x10") << 0.0;
-        QTest::newRow("negative") << QStringLiteral("-5") << -5.0;
-        QTest::newRow("blanks around") << QStringLiteral("  12  ") << 12.0;
-        QTest::newRow("NaN") << QStringLiteral("NaN") << 0.0;
-        QTest::newRow("Inf") << QStringLiteral("-Inf") << 0.0;
-        // A number to the module, passed on as it is; this server keeps it
-        // (Oracle's NUMBER would refuse it with its own error).
-        QTest::newRow("1e308, a number") << QStringLiteral("1e308") << 1e308;
-        QTest::newRow("1e309, beyond a double") << QStringLiteral("1e309") << 0.0;
-        QTest::newRow("400 digits") << QString(400, QLatin1Char('9')) << 0.0;
-        QTest::newRow("1 MB of digits") << QString(1 << 20, QLatin1Char('7')) << 0.0;
-        QTest::newRow("1 MB of garbage") << QString(1 << 20, QLatin1Char('#')) << 0.0;
-    }
-    void empresaPadrao()
-    {
-        QFETCH(QString, valor);
-        QFETCH(double, empresa);
-        module::load();
-        db::FormatSettings::current().decimalSeparator = QLatin1Char('.');
-        module::dbSync(db().settingsText(valor));
-        QCOMPARE(valorDaSessao(QStringLiteral("select quarv.pkg_quarv_get_empresa()")).toDouble(), empresa);
         QTRY_COMPARE(sessoesDoModulo(), 1);
     }
 

@@ -273,16 +273,20 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("motivo");
+        QTest::addColumn<QString>("onde"); // where the failure passed, as the log tells it
         QTest::newRow("sequence dropped") << QStringLiteral("DROP SEQUENCE quarv_ven.sq_historico_neogrid")
-                                          << QStringLiteral("quarv_ven.sq_historico_neogrid");
+                                          << QStringLiteral("Sequence quarv_ven.sq_historico_neogrid não existe!")
+                                          << QStringLiteral("[ProximoSequencial: relation \"quarv_ven.sq_historico_neogrid\" "
+                                                            "does not exist");
         QTest::newRow("insert revoked")
             << QStringLiteral("REVOKE INSERT ON quarv_ven.historico_neogrid FROM quarv_user")
-            << QStringLiteral("permission denied");
+            << QStringLiteral("permission denied") << QStringLiteral("[INSERT em quarv_ven.historico_neogrid; Q_historico]");
     }
     void historicoNaoPodeSerGravado()
     {
         QFETCH(QString, sql);
         QFETCH(QString, motivo);
+        QFETCH(QString, onde);
         db().exec(sql);
 
         const auto r = gerar();
@@ -303,6 +307,7 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             QVERIFY2(log.at(i).contains(QStringLiteral(" %1 ").arg(r.at(i).codigo_empresa)), qPrintable(log.at(i)));
             QVERIFY2(log.at(i).contains(motivo), qPrintable(log.at(i)));
+            QVERIFY2(log.at(i).contains(onde), qPrintable(log.at(i)));
         }
         QVERIFY(faults::secretsIn(log.join(QLatin1Char('\n'))).isEmpty());
     }

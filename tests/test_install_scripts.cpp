@@ -122,12 +122,13 @@ class TestInstallScripts : public QObject
     }
 
 private slots:
-    void initTestCase()
+    // Each case on a database of its own, so that each runs alone and in any
+    // order. The template holds the ERP with install.sql already run once.
+    void init()
     {
-        // The template holds the ERP with install.sql already run once.
         m_db = std::make_unique<TestDb>(QStringLiteral("install"));
     }
-    void cleanupTestCase()
+    void cleanup()
     {
         m_db.reset();
     }
@@ -149,6 +150,8 @@ private slots:
 
     void installOnAnErpWithoutTheObjects()
     {
+        m_db->execFile(PgUninstall);
+        QCOMPARE(present(), QStringList());
         m_db->execFile(PgInstall);
         QCOMPARE(present(), all());
     }
@@ -184,6 +187,8 @@ private slots:
     // makes what is missing and leaves the rest.
     void installCompletesAHalfMadeInstallation()
     {
+        m_db->exec(QStringLiteral("INSERT INTO quarv_fis.empresa (codigo_empresa, razao_social) VALUES (5, 'CINCO');"
+                                  "INSERT INTO quarv_ven.produto_neogrid VALUES (1, 5, 100, 1)"));
         m_db->exec(QStringLiteral("DROP SEQUENCE quarv_ven.sq_historico_neogrid;"
                                   "DROP INDEX quarv_ven.ix_historico_neogrid_empresa;"
                                   "ALTER TABLE quarv_fis.empresa DROP COLUMN integracao_neogrid_fornec;"

@@ -87,7 +87,7 @@ class TestIntegrationScreens : public QObject
 
     void openConsole()
     {
-        m_console = createForm<TF_IntegracaoNeoGridVirivovo>();
+        m_console = createForm<TF_IntegracaoNeoGridVirivovo>(*Global_Library);
         F_IntegracaoNeoGridVirivovo = m_console;
         m_console->Show();
         QVERIFY(QTest::qWaitForWindowActive(m_console));
@@ -124,15 +124,6 @@ class TestIntegrationScreens : public QObject
         });
     }
 
-    // The server ends the module's session, as an idle timeout or a restart
-    // would, from a second connection.
-    void endModuleSession()
-    {
-        const QString where = QString("datname = '%1' AND usename = '%2'")
-                                  .arg(m_db->name(), TestDb::envValue("NEOGRID_PG_USER"));
-        m_db->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE " + where);
-        QTRY_COMPARE(server("select count(*) from pg_stat_activity where " + where).toInt(), 0);
-    }
 
     // The company set in the module's session.
     static int sessionCompany()
@@ -375,7 +366,7 @@ private slots:
             d->DBEditFornecedor->setFocus();
             d->DBEditFornecedor->selectAll();
             QTest::keyClicks(d->DBEditFornecedor, "900");
-            endModuleSession();
+            m_db->endModuleSessions();
             QTest::mouseClick(d->B_Sair, Qt::LeftButton);
             QTRY_VERIFY(!d->isVisible());
         });
@@ -403,7 +394,7 @@ private slots:
     void lostSessionReportedOnceThenNextActionReconnects()
     {
         setHostProgramFolderOverride(folder());
-        endModuleSession();
+        m_db->endModuleSessions();
         m_dialogs->answer(ui::mrOk);
         QTest::mouseClick(m_console->btnAltera, Qt::LeftButton);
         QCOMPARE(m_dialogs->boxes.size(), 1);
@@ -477,9 +468,9 @@ private slots:
     void everyToolBarButtonHasAnIcon()
     {
         QList<QWidget *> windows{m_console, F_PesquisaGlobalXE};
-        std::unique_ptr<Period> period(createForm<Period>());
+        std::unique_ptr<Period> period(createForm<Period>(*Global_Library));
         windows << period.get();
-        std::unique_ptr<Detail> detail(createForm<Detail>(m_console->dsMainTable));
+        std::unique_ptr<Detail> detail(createForm<Detail>(*Global_Library, m_console->dsMainTable));
         windows << detail.get();
         for (QWidget *window : windows) {
             for (TSpeedButton *b : window->findChildren<TSpeedButton *>()) {
@@ -686,7 +677,7 @@ private slots:
 
     void periodOpensOnToday()
     {
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         whenShown(p.get(), [&] {
             QCOMPARE(p->cxDateEditInicial->Date(), QDate::currentDate());
@@ -715,7 +706,7 @@ private slots:
         QFETCH(QDate, to);
         QFETCH(QString, warning);
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(folder()));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrOk);
         whenShown(p.get(), [&] {
@@ -735,7 +726,7 @@ private slots:
     void periodDeclinedStaysOpen()
     {
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(folder()));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrNo);
         whenShown(p.get(), [&] {
@@ -766,7 +757,7 @@ private slots:
         QFETCH(bool, byShortcut);
         QFETCH(int, files);
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(folder()));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrYes);
         m_dialogs->answer(ui::mrOk);
@@ -805,7 +796,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, initial);
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(folder()));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrOk);
         whenShown(p.get(), [&] {
@@ -830,7 +821,7 @@ private slots:
     // The confirmation names the period that will run.
     void periodConfirmationNamesThePeriod()
     {
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrNo);
         whenShown(p.get(), [&] {
@@ -861,7 +852,7 @@ private slots:
                            "insert into quarv_ven.parametros (codigo_empresa, almoxarifado_padrao) values (0, 1); "
                            "update quarv_fis.empresa set integracao_neogrid_caminho = '%2' where codigo_empresa = 1")
                        .arg(folder(), other.path()));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 0;
         m_dialogs->answer(ui::mrYes);
         m_dialogs->answer(ui::mrOk);
@@ -887,14 +878,14 @@ private slots:
         const QString out = folder() + "/saida";
         QVERIFY(QDir().mkpath(out));
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(out));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrYes);
         m_dialogs->answer(ui::mrOk);
         whenShown(p.get(), [&] {
             p->cxDateEditInicial->setDate(QDate(2024, 3, 1));
             p->cxDateEditFinal->setDate(QDate(2024, 3, 31));
-            endModuleSession();
+            m_db->endModuleSessions();
             QTest::mouseClick(p->B_Sair, Qt::LeftButton);
         });
         p->ShowModal();
@@ -911,7 +902,7 @@ private slots:
     {
         const QString missing = folder() + "/nao-existe";
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(missing));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrYes);
         m_dialogs->answer(ui::mrOk);

@@ -84,6 +84,14 @@ private slots:
         m_fixture.reset();
     }
 
+    // Each case starts from empty folders and no history, so that each runs
+    // alone and in any order.
+    void init()
+    {
+        QVERIFY(m_fixture->recriarPastas());
+        db().exec(QStringLiteral("DELETE FROM quarv_ven.historico_neogrid"));
+    }
+
     // Bad arguments end with status 2 and a message naming the problem,
     // before anything connects and nothing is written: options and their
     // values, and settings files that are not a plain file of at most 1 MB

@@ -216,8 +216,8 @@ class TestOracleDialect : public QObject
         server.reset();
         server.onText("SELECT Razao_social", Answer::select({Column::varchar2("RAZAO_SOCIAL", 60)}, {{"Virivovo"}}));
         server.onText("NEXTVAL", Answer::select({Column::number("SEQUENCIAL")}, {{"1"}}));
-        BuscaValor("QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", QString(), 10.0);
-        ProximoSequencial(" quarv_ven.sq_produto_neogrid ");
+        BuscaValor(*Global_Library->DBXConnection, "QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", QString(), 10.0);
+        ProximoSequencial(*Global_Library->DBXConnection, " quarv_ven.sq_produto_neogrid ");
         return received(QStringLiteral("routine"));
     }
 

@@ -16,6 +16,7 @@
 #include "db/DbError.h"
 #include "db/FormatSettings.h"
 #include "db/Query.h"
+#include "db/Transaction.h"
 #include "db/TypeMapping.h"
 #include "db/ValueText.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
@@ -520,7 +521,7 @@ private slots:
         q.fieldByName("OBS").setValue(QString("texto longo"));
         q.fieldByName("FOTO").setValue(QByteArray("y"));
         q.post();
-        q.applyUpdates(-1);
+        q.applyUpdates();
 
         const QList<Call> updates = statementsContaining("UPDATE ");
         QCOMPARE(updates.size(), 1);
@@ -681,7 +682,7 @@ private slots:
         q.post();
         q.moveTo(0);
         q.remove();
-        q.applyUpdates(-1);
+        q.applyUpdates();
 
         const QList<Call> inserts = statementsContaining("INSERT INTO");
         QCOMPARE(inserts.size(), 1);
@@ -741,11 +742,11 @@ private slots:
         server().onText("SYSDATE", Answer::select({Column::date("Data").required()},
                                                   {{QDateTime(QDate(2024, 3, 5), QTime(14, 15, 16))}}));
 
-        QCOMPARE(BuscaValor("QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", "", 10.0), QVariant("Virivovo"));
-        QCOMPARE(BuscaValor("QUARV_MAT.FORNECEDOR", "id_entidade", "CODIGO_FORNECEDOR", "", 10.0), QVariant("4711"));
-        QCOMPARE(ProximoSequencial(" quarv_ven.sq_produto_neogrid "), 41.0);
-        QCOMPARE(EntidadeAtiva(4711), 1);
-        const QDateTime now = DataHoraServidor();
+        QCOMPARE(BuscaValor(*conn(), "QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", "", 10.0), QVariant("Virivovo"));
+        QCOMPARE(BuscaValor(*conn(), "QUARV_MAT.FORNECEDOR", "id_entidade", "CODIGO_FORNECEDOR", "", 10.0), QVariant("4711"));
+        QCOMPARE(ProximoSequencial(*conn(), " quarv_ven.sq_produto_neogrid "), 41.0);
+        QCOMPARE(EntidadeAtiva(*conn(), 4711), 1);
+        const QDateTime now = DataHoraServidor(*conn());
         QCOMPARE(now.date(), QDate(2024, 3, 5));
         QCOMPARE(now.time(), QTime(14, 15, 16));
 
@@ -874,6 +875,53 @@ private slots:
             QCOMPARE(e.message(), QString("O comando UPDATE alterou 0 registros em vez de 1."));
         }
         QCOMPARE(transactionEnds(), (QList<int>{Call::Begin, Call::Rollback}));
+    }
+
+    // Guards that nest on Oracle: the inner one commits nothing of its own,
+    // the outer one's COMMIT is the only one. Oracle refuses it (a deferred
+    // constraint): the error is the server's, says it came from the COMMIT,
+    // is no lost session (the session check still answers), and the next
+    // statement runs in auto-commit as before.
+    void refusedCommitOfNestedGuards()
+    {
+        server().defineTable("QUARV_VEN", "T_STRICT", strictColumns(), {"ID"});
+        const QString refusal = QStringLiteral("ORA-02091: transaction rolled back");
+        server().failNextCommit(refusal);
+        const auto insert = [](int id) {
+            db::Query q(conn());
+            q.setSql(QStringList{QStringLiteral("INSERT INTO QUARV_VEN.T_STRICT (ID) VALUES (%1)").arg(id)});
+            q.execSql();
+        };
+        {
+            db::Transaction outer(*conn());
+            insert(1);
+            {
+                db::Transaction inner(*conn());
+                insert(2);
+                inner.commit();
+            }
+            QCOMPARE(transactionEnds(), (QList<int>{Call::Begin}));
+            try {
+                outer.commit();
+                QFAIL("a COMMIT Oracle refused was taken as done");
+            } catch (const db::SessionLost &e) {
+                QFAIL(qPrintable("a refused COMMIT was taken for a lost session: " + e.details()));
+            } catch (const db::DbError &e) {
+                QCOMPARE(e.message(), refusal);
+                QCOMPARE(e.context(), QStringList{"COMMIT"});
+            }
+        }
+        QCOMPARE(transactionEnds(), (QList<int>{Call::Begin, Call::Commit}));
+        QVERIFY(!conn()->inTransaction());
+        QVERIFY(!conn()->sessionLost());
+        QVERIFY(server().committedInsideTransaction().isEmpty());
+
+        insert(3);
+        const Call last = server().statements().last();
+        QCOMPARE(last.text, QString("INSERT INTO QUARV_VEN.T_STRICT (ID) VALUES (3)"));
+        QVERIFY(last.commitOnSuccess);
+        QVERIFY(!last.duringTransaction);
+        QVERIFY(server().leftUncommitted().isEmpty());
     }
 
     // QOCI's transaction flag lives in each result: a statement whose

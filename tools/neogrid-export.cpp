@@ -222,8 +222,9 @@ bool relatar(const QList<ResultadoEmpresa> &resultados, const QString &arquivoCs
 // it has no product list.
 QString motivoSemExportacao(int codigo)
 {
-    const QVariant razao = BuscaValor(QStringLiteral("quarv_fis.empresa"), QStringLiteral("razao_social"),
-                                      QStringLiteral("codigo_empresa"), QString(), codigo);
+    const QVariant razao = BuscaValor(*Global_Library->DBXConnection, QStringLiteral("quarv_fis.empresa"),
+                                      QStringLiteral("razao_social"), QStringLiteral("codigo_empresa"), QString(),
+                                      codigo);
     if (razao.isNull())
         return QStringLiteral("Erro: a empresa %1 não existe; nada foi gerado.").arg(codigo);
     return QStringLiteral("Erro: a empresa %1 não tem lista de produtos NeoGrid/Virivovo; nada foi gerado.").arg(codigo);
@@ -358,7 +359,7 @@ std::variant<Pedido, int> lerPedido(const QCommandLineParser &parser, const Opco
 // The period --period names, from the server's date; printed.
 void calcularPeriodo(Pedido &pedido)
 {
-    const QDate hoje = DataHoraServidor().date();
+    const QDate hoje = DataHoraServidor(*Global_Library->DBXConnection).date();
     const std::optional<PeriodoRelativo> p = PeriodoRelativo::calcular(pedido.nomePeriodo, hoje);
     if (!p)
         throw std::runtime_error("a data do servidor não pôde ser lida");

@@ -9,6 +9,17 @@
 
 namespace db {
 
+namespace {
+
+// Long text's type leaves QtCore's registry with this copy of the layer
+// (compat::forgetMetaType says why).
+const struct LongTextType
+{
+    ~LongTextType() { compat::forgetMetaType<LongText>(); }
+} g_longTextType;
+
+} // namespace
+
 QVariant bindValue(const QVariant &value, FieldType type, Dialect dialect)
 {
     if (isNull(value))

@@ -1,5 +1,7 @@
 #include "Connection.h"
 
+#include "Binding.h"
+#include "ConnInfo.h"
 #include "DbError.h"
 #include "PostgresClient.h"
 #include "TypeMapping.h"
@@ -22,67 +24,6 @@ namespace db {
 namespace {
 
 QAtomicInt g_connectionCounter;
-
-// libpq keyword/value text ("host=/tmp/x dbname='my db'") to pairs.
-QList<QPair<QString, QString>> parseConnInfo(const QString &text)
-{
-    QList<QPair<QString, QString>> out;
-    int i = 0;
-    const int n = text.size();
-    while (i < n) {
-        while (i < n && text.at(i).isSpace())
-            ++i;
-        if (i >= n)
-            break;
-        QString key;
-        while (i < n && text.at(i) != QLatin1Char('=') && !text.at(i).isSpace())
-            key += text.at(i++);
-        while (i < n && text.at(i).isSpace())
-            ++i;
-        if (i >= n || text.at(i) != QLatin1Char('='))
-            throw DbError(QStringLiteral("Texto de conexão inválido: falta \"=\" depois de \"%1\".")
-                              .arg(key.size() > 40 ? key.left(40) + QStringLiteral("…") : key));
-        ++i;
-        while (i < n && text.at(i).isSpace())
-            ++i;
-        QString value;
-        if (i < n && text.at(i) == QLatin1Char('\'')) {
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                const QChar c = text.at(i++);
-                if (c == QLatin1Char('\\') && i < n) {
-                    value += text.at(i++);
-                } else if (c == QLatin1Char('\'')) {
-                    closed = true;
-                    break;
-                } else {
-                    value += c;
-                }
-            }
-            if (!closed)
-                throw DbError(QStringLiteral("Texto de conexão inválido: aspas sem fechamento."));
-        } else {
-            while (i < n && !text.at(i).isSpace()) {
-                const QChar c = text.at(i++);
-                if (c == QLatin1Char('\\') && i < n)
-                    value += text.at(i++);
-                else
-                    value += c;
-            }
-        }
-        out.append({key, value});
-    }
-    return out;
-}
-
-QString quoteConnValue(const QString &v)
-{
-    QString q = v;
-    q.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    q.replace(QLatin1Char('\''), QLatin1String("\\'"));
-    return QLatin1Char('\'') + q + QLatin1Char('\'');
-}
 
 // Owner and table of a "schema.table" name, upper-cased as Oracle keeps them.
 QPair<QString, QString> splitTable(const QString &table)
@@ -240,8 +181,8 @@ bool Connection::restoreSession()
         return false;
     // The server's side is gone already. The queries keep their rows; a
     // transaction of the old session ended with it.
-    if (m_inTransaction) {
-        m_inTransaction = false;
+    if (inTransaction()) {
+        endTransaction();
         emit transactionRolledBack();
     }
     if (QSqlDatabase::contains(m_connectionName))
@@ -283,7 +224,10 @@ void Connection::requireSession()
     if (m_opened && !m_lost && !isOpen())
         m_lost = true;
     if (m_lost) {
-        if (m_sameSession > 0)
+        // Work begun on the lost session (a generation, a transaction not
+        // yet ended) fails as a whole rather than go on in a new session,
+        // where a transaction's later statements would commit one by one.
+        if (m_sameSession > 0 || inTransaction())
             throw DbError(QStringLiteral("A conexão com o banco de dados foi perdida."));
         restoreSession();
     }
@@ -291,16 +235,43 @@ void Connection::requireSession()
         throw DbError(QStringLiteral("A conexão com o banco de dados não está aberta."));
 }
 
-void Connection::raiseFailure(const QString &serverText)
+void Connection::raiseFailure(const QString &serverText, const QString &where)
 {
     // Only the failure that finds the loss says so; a use of the lost
     // session before it is replaced fails as any other statement.
     if (!m_lost && m_opened && !serverAnswers()) {
         m_lost = true;
         m_lossText = serverText;
-        throw SessionLost(serverText);
+        SessionLost lost(serverText);
+        lost.addContext(where);
+        throw lost;
     }
-    throw DbError(serverText);
+    DbError error(serverText);
+    error.addContext(where);
+    throw error;
+}
+
+std::unique_ptr<QSqlQuery> Connection::execute(const QString &text, const QVariantList &values, bool forwardOnly)
+{
+    requireSession();
+    auto q = std::make_unique<QSqlQuery>(sqlDatabase());
+    q->setForwardOnly(forwardOnly);
+    q->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    bool ok;
+    if (values.isEmpty()) {
+        // Statements without parameters run as they are (PostgreSQL cannot
+        // prepare every kind of statement).
+        ok = q->exec(text);
+    } else {
+        if (!q->prepare(text))
+            raiseFailure(serverMessage(q->lastError()));
+        for (const QVariant &v : values)
+            addBindValue(*q, v);
+        ok = q->exec();
+    }
+    if (!ok)
+        raiseFailure(serverMessage(q->lastError()));
+    return q;
 }
 
 void Connection::open()
@@ -364,7 +335,7 @@ void Connection::open()
     m_opened = true;
     m_lost = false; // a new session, whoever asked for it
     m_lossText.clear();
-    m_inTransaction = false;
+    endTransaction();
     m_tables.clear();
     if (dialect() == Dialect::PostgreSQL) {
         QMutexLocker lock(&m_cancelMutex);
@@ -395,8 +366,8 @@ void Connection::close()
     if (!db.isOpen() && !opened)
         return;
     emit aboutToClose();
-    if (m_inTransaction) {
-        m_inTransaction = false;
+    if (inTransaction()) {
+        endTransaction();
         emit transactionRolledBack();
     }
     db.close();
@@ -406,39 +377,72 @@ void Connection::close()
 void Connection::startTransaction()
 {
     requireSession();
-    if (m_inTransaction)
+    if (inTransaction())
         throw DbError(QStringLiteral("Já existe uma transação ativa nesta conexão."));
     QSqlDatabase db = sqlDatabase();
     if (!db.transaction())
-        raiseFailure(serverMessage(db.lastError()));
-    m_inTransaction = true;
+        raiseFailure(serverMessage(db.lastError()), QStringLiteral("BEGIN"));
+    m_transactionDepth = 1;
+    m_rollbackOnly = false;
+    ++m_transactionSerial;
+}
+
+void Connection::joinTransaction()
+{
+    if (!inTransaction())
+        throw DbError(QStringLiteral("Não há transação ativa nesta conexão."));
+    ++m_transactionDepth;
+}
+
+void Connection::leaveTransaction(bool succeeded)
+{
+    if (m_transactionDepth <= 1)
+        return; // the outermost level ends by commit() or rollback()
+    --m_transactionDepth;
+    if (!succeeded)
+        m_rollbackOnly = true;
+}
+
+void Connection::endTransaction()
+{
+    m_transactionDepth = 0;
+    m_rollbackOnly = false;
 }
 
 void Connection::commit()
 {
-    if (!m_inTransaction)
+    if (!inTransaction())
         throw DbError(QStringLiteral("Não há transação ativa nesta conexão."));
+    if (m_transactionDepth > 1)
+        throw DbError(QStringLiteral("Uma transação interna ainda está aberta: só a externa pode ser confirmada."));
+    if (m_rollbackOnly) {
+        // Committing what is left would keep half of the work.
+        rollback();
+        throw DbError(QStringLiteral("A transação foi desfeita porque uma parte dela falhou."));
+    }
     QSqlDatabase db = sqlDatabase();
     const bool ok = db.commit();
-    m_inTransaction = false;
+    endTransaction();
     if (!ok) {
-        // A failed commit leaves nothing of the transaction on the server.
+        // A failed commit leaves nothing of the transaction on the server;
+        // the failure is classified as any statement's (a session the
+        // server ended is a lost session here too).
         emit transactionRolledBack();
-        throw DbError(serverMessage(db.lastError()));
+        raiseFailure(serverMessage(db.lastError()), QStringLiteral("COMMIT"));
     }
     emit transactionCommitted();
 }
 
 void Connection::rollback()
 {
-    if (!m_inTransaction)
+    if (!inTransaction())
         throw DbError(QStringLiteral("Não há transação ativa nesta conexão."));
     QSqlDatabase db = sqlDatabase();
     const bool ok = db.rollback();
-    m_inTransaction = false;
+    endTransaction();
     emit transactionRolledBack();
     if (!ok)
-        throw DbError(serverMessage(db.lastError()));
+        raiseFailure(serverMessage(db.lastError()), QStringLiteral("ROLLBACK"));
 }
 
 namespace catalog {

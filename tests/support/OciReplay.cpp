@@ -316,6 +316,7 @@ void Server::reset()
     m_tables.clear();
     m_calls.clear();
     m_refused.clear();
+    m_commitFailure.clear();
     session = Session();
 }
 
@@ -749,7 +750,15 @@ public:
 
     // QOCIDriver::beginTransaction sets its flag, commit and rollback clear it.
     bool beginTransaction() override { return end(Call::Begin, true); }
-    bool commitTransaction() override { return end(Call::Commit, false); }
+    bool commitTransaction() override
+    {
+        end(Call::Commit, false);
+        const QString failure = Server::instance().takeCommitFailure();
+        if (failure.isEmpty())
+            return true;
+        setLastError(QSqlError(QString(), failure, QSqlError::TransactionError));
+        return false;
+    }
     bool rollbackTransaction() override { return end(Call::Rollback, false); }
 
 private:

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <utility>
 
 // Qt's Oracle driver (QOCI), replayed: a Qt SQL driver registered under its
 // own name that answers the module's data layer exactly as QOCI would, so
@@ -174,7 +175,12 @@ public:
     QList<Call> leftUncommitted() const;
     // The statements the server refused before running them, with its word.
     const QList<QPair<Call, QString>> &refused() const { return m_refused; }
-    // Drops the rules, the tables, the calls and the session's settings.
+    // The next COMMIT fails with Oracle's word (a deferred constraint:
+    // "ORA-02091: transaction rolled back"); the transaction is gone with
+    // it, as on the server.
+    void failNextCommit(const QString &oracleMessage) { m_commitFailure = oracleMessage; }
+    // Drops the rules, the tables, the calls, a commit failure not yet used
+    // and the session's settings.
     void reset();
 
     // Used by the driver.
@@ -182,6 +188,8 @@ public:
     void record(const Call &call);
     bool inTransaction() const { return m_inTransaction; }
     Answer answer(const Call &call, bool isSelect);
+    // The failure of this COMMIT, if one was set (once).
+    QString takeCommitFailure() { return std::exchange(m_commitFailure, QString()); }
 
 private:
     Server();
@@ -206,6 +214,7 @@ private:
     QList<QPair<Call, QString>> m_refused;
     QString m_user;
     bool m_inTransaction = false;
+    QString m_commitFailure;
 };
 
 // Whether Oracle takes the statement as a query (OCI_ATTR_STMT_TYPE is
