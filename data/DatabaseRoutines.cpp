@@ -1,26 +1,13 @@
 #include "DatabaseRoutines.h"
 
 #include "ServerStatements.h"
-#include "U_Global_Library.h"
 
 #include "db/DbError.h"
 #include "db/Identifier.h"
 #include "db/Query.h"
 #include "db/ValueText.h"
 
-
-namespace {
-
-db::Connection *session()
-{
-    if (!Global_Library)
-        throw db::DbError(QStringLiteral("O módulo não está carregado."));
-    return Global_Library->DBXConnection;
-}
-
-} // namespace
-
-QVariant BuscaValor(const QString &tabela, const QString &campo, const QString &campoChave,
+QVariant BuscaValor(db::Connection &conexao, const QString &tabela, const QString &campo, const QString &campoChave,
                     const QString &condicao, const QVariant &chave)
 {
     // The names are spliced as the caller wrote them (unquoted, so that the
@@ -29,7 +16,8 @@ QVariant BuscaValor(const QString &tabela, const QString &campo, const QString &
         if (!db::isPlainIdentifier(name))
             throw db::DbError(QStringLiteral("BuscaValor: \"%1\" não é um nome de tabela ou coluna.")
                                   .arg(name.left(40)));
-    db::Query q(session());
+    db::Query q(&conexao);
+    q.setObjectName(QStringLiteral("BuscaValor %1.%2").arg(tabela, campo));
     QStringList sql{QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM ") + tabela
                     + QStringLiteral(" WHERE ") + campoChave + QStringLiteral(" = :1")};
     if (!condicao.isEmpty())
@@ -46,11 +34,11 @@ QVariant BuscaValor(const QString &tabela, const QString &campo, const QString &
     return QVariant(text);
 }
 
-double ProximoSequencial(const QString &sequencia)
+double ProximoSequencial(db::Connection &conexao, const QString &sequencia)
 {
     const QString name = sequencia.trimmed();
     try {
-        db::Query q(session());
+        db::Query q(&conexao);
         const db::Dialect d = q.dialect();
         if (d == db::Dialect::Oracle) {
             // Spliced into the statement: only an identifier is acceptable.
@@ -63,14 +51,23 @@ double ProximoSequencial(const QString &sequencia)
         }
         q.open();
         return q.fieldByName(QStringLiteral("SEQUENCIAL")).asFloat();
-    } catch (const std::exception &) {
-        throw db::DbError(QStringLiteral("Sequence ") + name + QStringLiteral(" não existe!"));
+    } catch (const db::SessionLost &) {
+        // A session the server ended is no missing sequence: the caller and
+        // the error box must learn that the next action connects again.
+        throw;
+    } catch (const std::exception &e) {
+        // The ERP's text for the user; the real cause stays in the context,
+        // for the notification log.
+        db::DbError error(QStringLiteral("Sequence ") + name + QStringLiteral(" não existe!"));
+        error.addContext(QStringLiteral("ProximoSequencial: %1").arg(db::errorDetails(e)));
+        throw error;
     }
 }
 
-QDateTime DataHoraServidor()
+QDateTime DataHoraServidor(db::Connection &conexao)
 {
-    db::Query q(session());
+    db::Query q(&conexao);
+    q.setObjectName(QStringLiteral("DataHoraServidor"));
     q.setSql(ServerStatements::ServerClock);
     q.open();
     const QDateTime value = q.fieldByName(QStringLiteral("Data")).asDateTime();
@@ -101,9 +98,10 @@ bool RegistroAlterado(db::Query *dataset)
     return false;
 }
 
-int EntidadeAtiva(double id_entidade)
+int EntidadeAtiva(db::Connection &conexao, double id_entidade)
 {
-    db::Query q(session());
+    db::Query q(&conexao);
+    q.setObjectName(QStringLiteral("EntidadeAtiva"));
     q.setSql(ServerStatements::EntidadeAtiva);
     q.setParam(QStringLiteral("id_entidade"), id_entidade, db::ParamType::Float);
     q.open();

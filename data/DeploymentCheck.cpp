@@ -17,8 +17,12 @@ namespace {
 #define SAME(text) db::Statement{text, text}
 
 // Reading a table's columns "where 1 = 0" makes the server resolve every
-// name and check the right to read it, and returns nothing. The writes are
-// the same idea: they touch no row, and run in a transaction rolled back.
+// name and check the right to read it, and returns nothing. The updates and
+// deletes are the same idea: they touch no row. Each table the module adds
+// rows to takes a real row, with keys no sequence hands out: with deferred
+// segment creation only a row makes Oracle allocate the table's space, so a
+// missing quota shows here (ORA-01536) and not at the first generation.
+// Every write runs in a transaction of its own, rolled back.
 // Sequences are looked up in the catalog, since taking a value would use it
 // up; Oracle's ALL_SEQUENCES, like PostgreSQL's information_schema, lists
 // only what the session may use, its roles included. A routine is named in a
@@ -41,10 +45,8 @@ const QList<Item> g_items = {
      SAME("select id_produto_neogrid, codigo_empresa, sequencial_produto, integracao_ativa "
           "from quarv_ven.produto_neogrid where 1 = 0")},
     {"quarv_ven.produto_neogrid (insert)", Kind::Writes,
-     {"insert into quarv_ven.produto_neogrid (id_produto_neogrid, codigo_empresa, sequencial_produto, "
-      "integracao_ativa) select 0, 0, 0, 1 from dual where 1 = 0",
-      "insert into quarv_ven.produto_neogrid (id_produto_neogrid, codigo_empresa, sequencial_produto, "
-      "integracao_ativa) select 0, 0, 0, 1 where 1 = 0"}},
+     SAME("insert into quarv_ven.produto_neogrid (id_produto_neogrid, codigo_empresa, sequencial_produto, "
+          "integracao_ativa) values (-1, -1, -1, 1)")},
     {"quarv_ven.produto_neogrid (update)", Kind::Writes,
      SAME("update quarv_ven.produto_neogrid set integracao_ativa = integracao_ativa where 1 = 0")},
     {"quarv_ven.produto_neogrid (delete)", Kind::Writes,
@@ -56,10 +58,10 @@ const QList<Item> g_items = {
     {"quarv_ven.historico_neogrid (insert)", Kind::Writes,
      {"insert into quarv_ven.historico_neogrid (id_historico_neogrid, data_integracao, codigo_empresa, "
       "data_inicial, data_final, automatico, caminho_arquivos, mensagem_integracao) "
-      "select 0, sysdate, 0, sysdate, sysdate, 0, null, null from dual where 1 = 0",
+      "values (-1, sysdate, -1, sysdate, sysdate, 0, 'verificação', 'verificação')",
       "insert into quarv_ven.historico_neogrid (id_historico_neogrid, data_integracao, codigo_empresa, "
       "data_inicial, data_final, automatico, caminho_arquivos, mensagem_integracao) "
-      "select 0, localtimestamp, 0, localtimestamp, localtimestamp, 0, null, null where 1 = 0"}},
+      "values (-1, localtimestamp, -1, localtimestamp, localtimestamp, 0, 'verificação', 'verificação')"}},
 
     {"quarv_ven.sq_produto_neogrid", Kind::FindsRow,
      {"select 1 from all_sequences where sequence_owner = 'QUARV_VEN' and sequence_name = 'SQ_PRODUTO_NEOGRID'",
@@ -74,23 +76,23 @@ const QList<Item> g_items = {
 
     // The ERP's stored functions (the session preparation has run its procedures).
     {"quarv.pkg_quarv.get_NO_INSERT", Kind::Runs,
-     {"select quarv.pkg_quarv.get_NO_INSERT from dual where 1 = 0",
-      "select quarv.pkg_quarv_get_no_insert() where 1 = 0"}},
+     {"select quarv.pkg_quarv.get_NO_INSERT resultado from dual where 1 = 0",
+      "select quarv.pkg_quarv_get_no_insert() resultado where 1 = 0"}},
     {"quarv.pkg_quarv.get_NO_UPDATE", Kind::Runs,
-     {"select quarv.pkg_quarv.get_NO_UPDATE from dual where 1 = 0",
-      "select quarv.pkg_quarv_get_no_update() where 1 = 0"}},
+     {"select quarv.pkg_quarv.get_NO_UPDATE resultado from dual where 1 = 0",
+      "select quarv.pkg_quarv_get_no_update() resultado where 1 = 0"}},
     {"quarv.pkg_quarv.get_NO_DELETE", Kind::Runs,
-     {"select quarv.pkg_quarv.get_NO_DELETE from dual where 1 = 0",
-      "select quarv.pkg_quarv_get_no_delete() where 1 = 0"}},
+     {"select quarv.pkg_quarv.get_NO_DELETE resultado from dual where 1 = 0",
+      "select quarv.pkg_quarv_get_no_delete() resultado where 1 = 0"}},
     {"quarv.permissao_empresa", Kind::Runs,
-     {"select quarv.permissao_empresa(0) from dual where 1 = 0",
-      "select quarv.permissao_empresa(0) where 1 = 0"}},
+     {"select quarv.permissao_empresa(0) resultado from dual where 1 = 0",
+      "select quarv.permissao_empresa(0) resultado where 1 = 0"}},
     {"quarv.so_numero", Kind::Runs,
-     {"select quarv.so_numero('0') from dual where 1 = 0",
-      "select quarv.so_numero('0') where 1 = 0"}},
+     {"select quarv.so_numero('0') resultado from dual where 1 = 0",
+      "select quarv.so_numero('0') resultado where 1 = 0"}},
     {"quarv_mat.estoque_atual_almoxarifado", Kind::Runs,
-     {"select quarv_mat.estoque_atual_almoxarifado(0, 0, sysdate) from dual where 1 = 0",
-      "select quarv_mat.estoque_atual_almoxarifado(0, 0, localtimestamp) where 1 = 0"}},
+     {"select quarv_mat.estoque_atual_almoxarifado(0, 0, sysdate) resultado from dual where 1 = 0",
+      "select quarv_mat.estoque_atual_almoxarifado(0, 0, localtimestamp) resultado where 1 = 0"}},
 
     // The ERP's tables and columns that the screens and the export read.
     {"quarv_fis.empresa", Kind::Runs,

@@ -77,7 +77,7 @@ namespace {
 
 // A whole number from 0 to 2147483647 written with digits only (blanks
 // around it allowed); empty text gives the default.
-int prefetchValue(const char *key, const QString &text, int defaultValue)
+int wholeSetting(const char *key, const QString &text, int defaultValue)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
@@ -93,10 +93,30 @@ int prefetchValue(const char *key, const QString &text, int defaultValue)
 
 } // namespace
 
+int DeploymentSettings::lockTimeout()
+{
+    return wholeSetting("NEOGRID_LOCK_TIMEOUT", value(QStringLiteral("NEOGRID_LOCK_TIMEOUT")), DefaultLockTimeout);
+}
+
+int DeploymentSettings::statementTimeout()
+{
+    return wholeSetting("NEOGRID_STATEMENT_TIMEOUT", value(QStringLiteral("NEOGRID_STATEMENT_TIMEOUT")),
+                         DefaultStatementTimeout);
+}
+
+QString DeploymentSettings::postgresConnectOptions()
+{
+    const QString set = value(QStringLiteral("NEOGRID_PG_KEEPALIVES")).trimmed();
+    if (!set.isEmpty())
+        return set;
+    return QStringLiteral("keepalives=1;keepalives_idle=60;keepalives_interval=10;keepalives_count=6;"
+                          "connect_timeout=30");
+}
+
 QString DeploymentSettings::ociConnectOptions(const QString &rows, const QString &memory)
 {
-    const int r = prefetchValue("NEOGRID_OCI_PREFETCH_ROWS", rows, DefaultOciPrefetchRows);
-    const int m = prefetchValue("NEOGRID_OCI_PREFETCH_MEMORY", memory, DefaultOciPrefetchMemory);
+    const int r = wholeSetting("NEOGRID_OCI_PREFETCH_ROWS", rows, DefaultOciPrefetchRows);
+    const int m = wholeSetting("NEOGRID_OCI_PREFETCH_MEMORY", memory, DefaultOciPrefetchMemory);
     return QStringLiteral("OCI_ATTR_PREFETCH_ROWS=%1;OCI_ATTR_PREFETCH_MEMORY=%2").arg(r).arg(m);
 }
 

@@ -10,6 +10,11 @@
 //   NEOGRID_SHOW_GENERATION  1 shows the "Nova Exportação" button
 //   NEOGRID_OCI_PREFETCH_ROWS, NEOGRID_OCI_PREFETCH_MEMORY
 //                            rows and bytes Oracle's client fetches ahead
+//   NEOGRID_LOCK_TIMEOUT, NEOGRID_STATEMENT_TIMEOUT
+//                            PostgreSQL: how long a statement may wait for a
+//                            lock, and run, before the server ends it
+//   NEOGRID_PG_KEEPALIVES    PostgreSQL: libpq's connection keywords for TCP
+//                            keepalives and the connect timeout
 class DeploymentSettings
 {
 public:
@@ -37,6 +42,21 @@ public:
     // limit of that kind); anything else throws DbError naming the key.
     static QString ociConnectOptions();
     static QString ociConnectOptions(const QString &rows, const QString &memory);
+
+    // How long (seconds) a statement of the module's PostgreSQL session may
+    // wait for a lock, and may run, before the server ends it with an
+    // error: so that a held lock or a stuck statement never hangs a
+    // generation that a scheduler started. A nightly run on sound data takes
+    // seconds; the defaults are minutes. 0: no limit. Anything but a whole
+    // number of seconds throws DbError naming the key.
+    static constexpr int DefaultLockTimeout = 120;
+    static constexpr int DefaultStatementTimeout = 1800;
+    static int lockTimeout();
+    static int statementTimeout();
+    // libpq keywords given to every PostgreSQL connect unless its database
+    // text sets them: TCP keepalives that find a peer gone in about two
+    // minutes, and a connect that gives up after 30 seconds.
+    static QString postgresConnectOptions();
 
     // Folder of the module's own file, where the settings file lives.
     static QString moduleFolder();

@@ -3,6 +3,7 @@
 #include "db/Dialect.h"
 
 #include <QString>
+#include <QStringList>
 
 // Statements of the session and the database routines, Oracle first and its
 // PostgreSQL twin beside it. The PostgreSQL side calls the test ERP's
@@ -37,12 +38,24 @@ inline constexpr db::Statement SetEmpresa{
     "BEGIN QUARV.PKG_QUARV.SET_EMPRESA(:empresa); END;",
     "select quarv.pkg_quarv_set_empresa(cast(:empresa as numeric))"};
 
-// PostgreSQL only, after the three above. The planner's cost estimate of the
-// export's larger statements passes jit_above_cost, and compiling them takes
-// longer than running them (at 100 000 invoice items, 1.5 s of the sales
-// statement's 2.9 s); none of the module's statements gains from it, at any
-// size. Oracle compiles nothing of the kind.
-inline constexpr char PostgresSessionSettings[] = "set jit = off";
+// PostgreSQL only, after the three above.
+//
+// JIT: the planner's cost estimate of the export's larger statements passes
+// jit_above_cost, and compiling them takes longer than running them (at
+// 100 000 invoice items, 1.5 s of the sales statement's 2.9 s); none of the
+// module's statements gains from it, at any size. Oracle compiles nothing of
+// the kind.
+//
+// Timeouts (whole seconds from the deployment settings; 0: none): a lock
+// held elsewhere or a statement that never ends fails with the server's
+// message instead of hanging a scheduled run. PostgreSQL counts them in
+// milliseconds, up to 2147483647.
+inline QStringList postgresSessionSettings(int lockTimeoutSeconds, int statementTimeoutSeconds)
+{
+    const auto ms = [](int seconds) { return QString::number(qMin<qint64>(qint64(seconds) * 1000, 2147483647)); };
+    return {QStringLiteral("set jit = off"), QStringLiteral("set lock_timeout = ") + ms(lockTimeoutSeconds),
+            QStringLiteral("set statement_timeout = ") + ms(statementTimeoutSeconds)};
+}
 
 // The sequence name is written by the module's code, never by a user; on
 // PostgreSQL it travels as a bound text.

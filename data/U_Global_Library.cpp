@@ -28,6 +28,8 @@ TGlobal_Library::TGlobal_Library(QObject *owner)
     // fetches them in batches (deployment settings).
     if (DBXConnection->dialect() == db::Dialect::Oracle)
         DBXConnection->setConnectOptions(DeploymentSettings::ociConnectOptions());
+    else
+        DBXConnection->setConnectOptions(DeploymentSettings::postgresConnectOptions());
     DBXConnection->afterConnect = [this](db::Connection &c) { DBXConnectionAfterConnect(c); };
     DBXConnection->afterReconnect = [this](db::Connection &c) { DBXConnectionAfterReconnect(c); };
 }
@@ -70,8 +72,11 @@ void TGlobal_Library::DBXConnectionAfterConnect(db::Connection &connection)
 
     if (d == db::Dialect::PostgreSQL) {
         q.clearParams();
-        q.setSql(QStringList{QString::fromLatin1(ServerStatements::PostgresSessionSettings)});
-        q.execSql();
+        for (const QString &setting : ServerStatements::postgresSessionSettings(DeploymentSettings::lockTimeout(),
+                                                                                DeploymentSettings::statementTimeout())) {
+            q.setSql(QStringList{setting});
+            q.execSql();
+        }
     }
 }
 
@@ -108,9 +113,14 @@ void TGlobal_Library::SaveLog(const QString &msg, const QString &Nome)
     const QString day = fs.formatPattern(QStringLiteral("yymmdd"), now);
     const QString name = (Nome.isEmpty() ? QStringLiteral("Notificacoes_") : Nome) + day + QStringLiteral(".txt");
 
-    // A folder that cannot be made is no error: the notification is dropped.
-    if (!QDir().mkpath(folder))
+    // A folder that cannot be made is no error: the notification is dropped,
+    // and whoever wants to know (an unattended run) is told why.
+    if (!QDir().mkpath(folder)) {
+        if (logUnavailable)
+            logUnavailable(QStringLiteral("a pasta do log de notificações %1 não pôde ser criada")
+                               .arg(QDir::toNativeSeparators(folder)));
         return;
+    }
     QFile file(folder + name);
     const bool exists = file.exists();
     if (!file.open(exists ? (QIODevice::WriteOnly | QIODevice::Append) : QIODevice::WriteOnly)) {
@@ -121,14 +131,19 @@ void TGlobal_Library::SaveLog(const QString &msg, const QString &Nome)
                                    QString::fromLocal8Bit(std::strerror(code))),
                           code);
     }
+    // One message, one line: a server's message of several lines would
+    // otherwise read as several entries.
+    QString line = msg;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
     QString text;
-    if (msg.contains(QLatin1String("INICIO")))
-        text = msg + QStringLiteral("\r\n");
-    else if (msg.contains(QLatin1String("FIM")))
-        text = msg + QStringLiteral("\r\n\r\n");
+    if (line.contains(QLatin1String("INICIO")))
+        text = line + QStringLiteral("\r\n");
+    else if (line.contains(QLatin1String("FIM")))
+        text = line + QStringLiteral("\r\n\r\n");
     else
         text = fs.formatPattern(QStringLiteral("dd/mm/yyyy hh:mm:ss"), QDateTime::currentDateTime())
-            + QStringLiteral(" - ") + msg + QStringLiteral("\r\n");
+            + QStringLiteral(" - ") + line + QStringLiteral("\r\n");
     const QByteArray bytes = text.toLocal8Bit();
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const int code = errno;

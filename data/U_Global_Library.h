@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The library object: holds the one session connection of the module and
@@ -30,8 +31,12 @@ public:
     void CheckSession();
     // Sets the session's current company, and keeps it for a new session.
     void SetEmpresa(double codigo_empresa);
-    // Appends one message to the day's notification log beside the host program.
+    // Appends one message to the day's notification log beside the host
+    // program, on one line (line breaks in it become spaces).
     void SaveLog(const QString &msg, const QString &Nome = QString());
+    // Optional: told why, each time the log's folder cannot be created
+    // (SaveLog then drops the message without an error).
+    std::function<void(const QString &motivo)> logUnavailable;
 
 private:
     // The host's last SetEmpresa on the present connection settings.

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // One file written by a generation, with the figures of the run report.
 struct ArquivoGerado
 {
@@ -19,8 +21,12 @@ struct ResultadoEmpresa
 {
     int codigo_empresa = 0;
     QString mensagem;              // empty when every file was written, else "Erro: " and the failure
-    QStringList arquivos;          // full paths of the files written, in the order written
+    QStringList arquivos;          // full paths of the files published, in the order written
     QList<ArquivoGerado> gerados;  // the same files with their figures
+    // The company's history row: empty when recorded, else why not; none
+    // when no row was due (the company took no part in a run).
+    std::optional<QString> historico;
+    QStringList avisos;            // what the operator should know (files in the current folder)
 };
 
 // The message an attended generation ends with. The export only composes it;

@@ -195,8 +195,11 @@ namespace exportsql {
 
 // Bar code rule, once per product: of the product's codes of standard 13 or
 // 14 for the company, the least (the rule asks for no order, so any code may
-// come first; the least keeps two runs alike). nullif: an empty code is a
-// null in Oracle, which NVL passes over. Joined left by sequencial_produto.
+// come first; the least keeps two runs alike). Null and empty codes (Oracle
+// keeps '' as null) are left out, so a product with a real code gets it.
+// The Oracle twin does not do quite that: its rownum = 1 takes whichever row
+// comes first, and NVL, which cannot move to another row, writes the product
+// code when that row's code is null. Joined left by sequencial_produto.
 #define PG_CODIGOS_BARRAS \
     "(select ean.sequencial_produto, min(nullif(ean.codigo_ean, '')) codigo_ean\n" \
     "                       from quarv_ven.produto_ean ean\n" \
@@ -556,6 +559,8 @@ const db::Statement Q_CDS = {
 // a null a null on both servers (PostgreSQL's GREATEST skips nulls). On
 // PostgreSQL, OFFSET 0 keeps the stock a column of x: merged into the outer
 // query, the function would be called once for each mention in the CASE.
+// Oracle may merge its view the same way and call it twice per product; its
+// text stays as the ERP has it, a known cost of the stock file there.
 const db::Statement Q_PosicaoEstoque = {
     "select 'V' tipo_registro,\n"
     "       x.cnpj_empresa,\n"

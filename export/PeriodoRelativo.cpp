@@ -26,7 +26,9 @@ std::optional<PeriodoRelativo> PeriodoRelativo::calcular(const QString &nome, co
         return PeriodoRelativo{primeiroDoMes.addMonths(-1), primeiroDoMes.addDays(-1)};
     if (nome == QLatin1String("month-to-date"))
         return PeriodoRelativo{primeiroDoMes, hoje};
-    static const QRegularExpression ultimosDias(QStringLiteral("^last-([1-9][0-9]{0,3})-days$"));
+    // Anchored as a whole: "$" alone would also match before a final line break.
+    static const QRegularExpression ultimosDias(
+        QRegularExpression::anchoredPattern(QStringLiteral("last-([1-9][0-9]{0,3})-days")));
     const QRegularExpressionMatch m = ultimosDias.match(nome);
     if (m.hasMatch()) {
         const int dias = m.captured(1).toInt();

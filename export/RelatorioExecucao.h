@@ -9,24 +9,40 @@
 // The run report of an unattended generation: one entry per company and
 // file written (its detail lines, bytes, seconds and the values cleaned of
 // ";", CR and LF), each with its company's outcome ("OK" or the company's
-// "Erro: ..." message); a company that wrote no file gets one entry without
-// a file. The same entries as text lines for the operator and as CSV for
-// monitoring.
+// "Erro: ..." message) and whether its history row was recorded; a company
+// that wrote no file gets one entry without a file. The same entries as
+// text lines for the operator and as CSV for monitoring.
 class RelatorioExecucao
 {
 public:
     explicit RelatorioExecucao(QList<ResultadoEmpresa> resultados);
 
     // "empresa 5: 05_ACC_CADPROD_20240131.txt, 3 linhas, 210 bytes, 0.012 s,
-    // 0 valores alterados: OK"
+    // 0 valores alterados: OK", and "; histórico não gravado: ..." after it
+    // when the company's history row could not be recorded.
     QStringList linhas() const;
     // UTF-8, comma-separated, a header line first, lines ended by CR LF,
     // a field quoted (quotes doubled) when it holds a comma, a quote, CR or
-    // LF; the file's full path; seconds with a decimal point.
+    // LF; the file's full path; seconds with a decimal point; the history
+    // column "OK", "Erro: " and why the row was not recorded, or empty when
+    // no row was due.
     QByteArray csv() const;
+
+    // Why the report may not be written at `caminho`, or empty: it is the
+    // settings file, a folder, or something that is not a file (a pipe, a
+    // device), or its folder is missing. Checked before connecting.
+    static QString recusa(const QString &caminho, const QString &configuracao);
+    // The report would lie in (or under) one of the companies' folders,
+    // among the export's own files.
+    static bool dentroDeAlguma(const QString &caminho, const QStringList &pastas);
+    // Writes `bytes` as the export writes its files: into a fresh file of
+    // the report's folder, then renamed onto the report's name (replacing a
+    // link there, never following it). Empty on success, else why not.
+    static QString gravar(const QString &caminho, const QByteArray &bytes);
 
 private:
     static QString resultado(const ResultadoEmpresa &r);
+    static QString historico(const ResultadoEmpresa &r);
 
     QList<ResultadoEmpresa> m_resultados;
 };

@@ -1,7 +1,12 @@
 #include "U_IntegracaoNeoGridDataModule.h"
 
+#include "ErroArquivo.h"
 #include "ExportStatements.h"
+#include "MensagemHistorico.h"
+#include "PublicacaoArquivos.h"
+#include "TravaPasta.h"
 
+#include "Compat.h"
 #include "data/DatabaseRoutines.h"
 #include "data/U_Global_Library.h"
 #include "db/Connection.h"
@@ -10,26 +15,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QScopeGuard>
 
-#include <stdexcept>
+#include <optional>
 #include <utility>
 
 namespace {
-
-// A file that could not be created or written; its text goes into the
-// company's history row after "Erro: ".
-class ErroArquivo : public std::runtime_error
-{
-public:
-    explicit ErroArquivo(const QString &mensagem)
-        : std::runtime_error(mensagem.toStdString()), m_mensagem(mensagem) {}
-    const QString &mensagem() const { return m_mensagem; }
-
-private:
-    QString m_mensagem;
-};
 
 // The run was asked to stop (`parar`); the message is the reason given.
 class Parada : public ErroArquivo
@@ -95,9 +88,8 @@ bool removerSeparadores(QString &linha, qsizetype inicio)
 // A company's folder as text that is equal for two companies when the run
 // writes both companies' files into one folder: absolute, with "." and ".."
 // resolved and no separator at the end (an empty folder is the current one).
-// Compared without regard to case where file names ignore it (Windows);
-// two names of one folder through a link are told apart by the check's
-// second look, at the folders themselves.
+// Two names of one folder (a link, a bind mount, a mapped drive and its UNC
+// path) are told apart by the folders' identity in the file system.
 QString pastaComparavel(const QString &caminho)
 {
     const QString texto = caminho.isEmpty() ? QStringLiteral(".") : QDir::fromNativeSeparators(caminho);
@@ -111,33 +103,27 @@ bool mesmaPasta(const QString &a, const QString &b)
         QDir::separator() == QLatin1Char('\\') ? Qt::CaseInsensitive : Qt::CaseSensitive;
     if (a.compare(b, caixa) == 0)
         return true;
-    const QString canonicaA = QFileInfo(a).canonicalFilePath();
-    return !canonicaA.isEmpty() && canonicaA == QFileInfo(b).canonicalFilePath();
+    return compat::fileIdentity(a) == compat::fileIdentity(b);
 }
 
 } // namespace
 
-// The lines of one file. They go straight to a temporary file beside the final
-// one, which takes the final name only when the whole file is written: a
-// failure leaves neither a partial file nor a damaged earlier one, and no file
-// is held in memory.
-//
-// A final name that is a symbolic link is refused: QSaveFile follows the link
-// and would put the file in place of the link's target, so anyone who may
-// write to a shared export folder could have a run replace any file the
-// exporting account may write. The name is looked at without following it,
-// before the temporary file is made and again after (a link made in between).
+// The lines of one file, written into the company's work folder (see
+// PublicacaoArquivos) through a buffer of their own, so that a failed write
+// is reported with the system's reason as it happens. The file is created
+// there exclusively: nothing can stand at its name, not even a link.
 class TF_IntegracaoNeoGridDataModule::TLinhas
 {
 public:
-    explicit TLinhas(const QString &caminho_completo) : m_arquivo(caminho_completo)
+    TLinhas(PublicacaoArquivos &publicacao, const QString &nome_arquivo)
+        : m_publicacao(publicacao), m_nome(nome_arquivo), m_final(publicacao.caminhoFinal(nome_arquivo)),
+          m_arquivo(publicacao.caminhoTrabalho(nome_arquivo))
     {
         m_tempo.start();
-        recusarLink(caminho_completo);
-        if (!m_arquivo.open(QIODevice::WriteOnly))
+        if (!m_arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
             throw ErroArquivo(QStringLiteral("Não foi possível criar o arquivo %1: %2")
-                                  .arg(QDir::toNativeSeparators(caminho_completo), m_arquivo.errorString()));
-        recusarLink(caminho_completo);
+                                  .arg(QDir::toNativeSeparators(m_final), m_arquivo.errorString()));
+        m_buffer.reserve(TamanhoBuffer);
         escrever(QByteArrayLiteral("\xEF\xBB\xBF"));
     }
 
@@ -155,56 +141,70 @@ public:
     // A value of the file had a separator or a line break removed.
     void valorAlterado() { ++m_valoresAlterados; }
 
-    // Puts the file in place under its final name, replacing an earlier one.
+    // The file is complete: written out, closed and on the disk, and
+    // included in the company's publication.
     void SaveToFile()
     {
-        // commit() does not report a failure of the last buffered write (a
-        // full disk): flush first, so that such a file is never put in place.
-        if (!m_arquivo.flush() || !m_arquivo.commit())
-            throw ErroArquivo(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                  .arg(QDir::toNativeSeparators(m_arquivo.fileName()), m_arquivo.errorString()));
+        descarregar();
+        m_arquivo.close();
+        QString erro;
+        if (m_arquivo.error() != QFileDevice::NoError)
+            erro = m_arquivo.errorString();
+        else
+            compat::syncToDisk(m_arquivo.fileName(), &erro);
+        if (!erro.isEmpty())
+            falhar(erro);
+        m_publicacao.incluir(m_nome);
     }
 
-    QString fileName() const { return m_arquivo.fileName(); }
-
-    // The figures of the run report, once the file is in place.
+    // The figures of the run report; the path is set when published.
     ArquivoGerado figuras(qint64 linhasDetalhe) const
     {
-        return ArquivoGerado{fileName(), linhasDetalhe, m_bytes, double(m_tempo.nsecsElapsed()) / 1e9,
+        return ArquivoGerado{m_final, linhasDetalhe, m_bytes, double(m_tempo.nsecsElapsed()) / 1e9,
                              m_valoresAlterados};
     }
 
 private:
+    static constexpr qsizetype TamanhoBuffer = 64 * 1024;
+
     void escrever(const QByteArray &bytes)
     {
-        if (m_arquivo.write(bytes) != bytes.size())
-            throw ErroArquivo(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                  .arg(QDir::toNativeSeparators(m_arquivo.fileName()), m_arquivo.errorString()));
+        m_buffer += bytes;
         m_bytes += bytes.size();
+        if (m_buffer.size() >= TamanhoBuffer)
+            descarregar();
     }
 
-    void recusarLink(const QString &caminho_completo)
+    void descarregar()
     {
-        if (!QFileInfo(caminho_completo).isSymLink())
+        if (m_buffer.isEmpty())
             return;
-        m_arquivo.cancelWriting();
-        throw ErroArquivo(QStringLiteral("O arquivo %1 é um link simbólico; a exportação não grava através de "
-                                         "links. Remova o link da pasta.")
-                              .arg(QDir::toNativeSeparators(caminho_completo)));
+        if (m_arquivo.write(m_buffer) != m_buffer.size())
+            falhar(m_arquivo.errorString());
+        m_buffer.resize(0);
     }
 
-    QSaveFile m_arquivo; // discards the temporary file unless committed
+    [[noreturn]] void falhar(const QString &erro)
+    {
+        throw ErroArquivo(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                              .arg(QDir::toNativeSeparators(m_final), erro));
+    }
+
+    PublicacaoArquivos &m_publicacao;
+    QString m_nome;
+    QString m_final;
+    QFile m_arquivo;
+    QByteArray m_buffer;
     QElapsedTimer m_tempo;
     qint64 m_bytes = 0;
     qint64 m_linhas = 0;
     qint64 m_valoresAlterados = 0;
 };
 
-TF_IntegracaoNeoGridDataModule::TF_IntegracaoNeoGridDataModule(QObject *owner) : QObject(owner)
+TF_IntegracaoNeoGridDataModule::TF_IntegracaoNeoGridDataModule(TGlobal_Library &biblioteca, QObject *owner)
+    : QObject(owner), m_biblioteca(biblioteca)
 {
-    if (!Global_Library)
-        throw db::DbError(QStringLiteral("O módulo não está carregado."));
-    db::Connection *conexao = Global_Library->DBXConnection;
+    db::Connection *conexao = m_biblioteca.DBXConnection;
 
     // The queries that only feed a file stream their rows; the company
     // selection is read whole, because the writers use the connection while
@@ -212,7 +212,6 @@ TF_IntegracaoNeoGridDataModule::TF_IntegracaoNeoGridDataModule(QObject *owner) :
     const auto criar = [&](const char *nome, const db::Statement &statement, bool somenteLeitura) {
         auto *query = new db::Query(conexao, this);
         query->setObjectName(QLatin1String(nome));
-        query->setCachedUpdates(true);
         query->setUnidirectional(somenteLeitura);
         query->setSql(statement);
         return query;
@@ -248,8 +247,8 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
     // A run may come after hours of idle session: one the server ended is
     // replaced first. A session lost during the run is not: the companies
     // left fail, and the next action connects again.
-    Global_Library->CheckSession();
-    const db::Connection::SameSession mesmaSessao(*Global_Library->DBXConnection);
+    m_biblioteca.CheckSession();
+    const db::Connection::SameSession mesmaSessao(*m_biblioteca.DBXConnection);
     Fechar fecharEmpresas(Q_EmpresaSelecionada);
     Q_EmpresaSelecionada->close();
     Q_EmpresaSelecionada->setParam(QStringLiteral("codigo_empresa"), codigo_empresa, db::ParamType::Float);
@@ -266,11 +265,28 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
         const double empresa = Q_EmpresaSelecionada->fieldByName(QStringLiteral("codigo_empresa")).asFloat();
         const QString caminho = coluna("integracao_neogrid_caminho");
 
-        m_resultados.append(ResultadoEmpresa{int(empresa), QString(), QStringList(), {}});
+        m_resultados.append(ResultadoEmpresa());
+        ResultadoEmpresa &resultado = m_resultados.last();
+        resultado.codigo_empresa = int(empresa);
+        if (caminho.isEmpty())
+            resultado.avisos << QStringLiteral("A empresa %1 não tem pasta configurada: os arquivos vão para a pasta "
+                                               "atual, %2.")
+                                    .arg(qlonglong(empresa))
+                                    .arg(QDir::toNativeSeparators(QDir::currentPath()));
         QString mensagem;
         bool parada = false;
+        // Held until the history row is recorded: the newest row of a
+        // folder always tells of the files in it.
+        std::optional<TravaPasta> trava;
         try {
             conferir_pasta(empresa, caminho, coluna("nome_arquivo_produtos"));
+            trava.emplace(caminho, esperaSegundos);
+            for (const QString &nota : PublicacaoArquivos::recolherAbandonadas(caminho))
+                registrar(nota);
+            PublicacaoArquivos publicacao(caminho);
+            m_publicacao = &publicacao;
+            m_pastaPublicacao = caminho;
+            const auto soltar = qScopeGuard([this] { m_publicacao = nullptr; });
             gerar_arquivo_produtos(empresa, caminho, coluna("nome_arquivo_produtos"));
             gerar_arquivo_cds(empresa, caminho, coluna("nome_arquivo_cds"));
             gerar_arquivo_estoque(empresa, caminho, coluna("nome_arquivo_estoque"), data_inicial, data_final);
@@ -279,15 +295,27 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
             if (GerarResumo)
                 gerar_arquivo_vendas_resumo(empresa, caminho, coluna("nome_arquivo_vendas_resumo"),
                                             data_inicial, data_final);
+            // A stop asked while the last file was finished still holds.
+            conferir_parada();
+            publicar(publicacao, resultado);
         } catch (const Parada &e) {
             mensagem = QStringLiteral("Erro: ") + e.mensagem();
             parada = true;
         } catch (const std::exception &e) {
-            mensagem = QStringLiteral("Erro: ") + mensagemDe(e);
+            // A failure that a stop provoked (a statement cancelled) is told
+            // as the stop.
+            const QString motivo = parar ? parar() : QString();
+            parada = !motivo.isEmpty();
+            mensagem = QStringLiteral("Erro: ") + (parada ? motivo : mensagemDe(e));
         }
-        m_resultados.last().mensagem = mensagem;
+        resultado.mensagem = mensagem;
+        if (!mensagem.isEmpty())
+            resultado.gerados.clear(); // nothing of the company was published
 
-        gravar_historico(empresa, caminho, data_inicial, data_final, Automatico, mensagem);
+        resultado.historico = gravar_historico(empresa, caminho, data_inicial, data_final, Automatico, mensagem);
+        trava.reset();
+        if (empresaConcluida)
+            empresaConcluida(resultado);
         if (parada)
             break;
         Q_EmpresaSelecionada->next();
@@ -296,19 +324,27 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
     return std::exchange(m_resultados, {});
 }
 
-QString TF_IntegracaoNeoGridDataModule::arquivo(double codigo_empresa, const QString &caminho,
-                                                const QString &nome_arquivo)
+void TF_IntegracaoNeoGridDataModule::publicar(PublicacaoArquivos &publicacao, ResultadoEmpresa &resultado)
 {
+    publicacao.publicar();
+    // Reported with their full paths, also when the folder is the current one.
+    for (ArquivoGerado &a : resultado.gerados) {
+        a.caminho = QDir::cleanPath(QFileInfo(a.caminho).absoluteFilePath());
+        resultado.arquivos << a.caminho;
+    }
+}
+
+PublicacaoArquivos &TF_IntegracaoNeoGridDataModule::preparar(double codigo_empresa, const QString &caminho,
+                                                             const QString &nome_arquivo)
+{
+    if (!m_publicacao || caminho != m_pastaPublicacao)
+        throw ErroArquivo(QStringLiteral("Nenhuma publicação aberta para a pasta %1.").arg(caminho));
     m_empresaAtual = int(codigo_empresa);
     m_arquivoAtual = nome_arquivo;
     conferir_parada();
     if (progresso)
         progresso(int(codigo_empresa), nome_arquivo);
-    // An empty folder leaves the bare name: the file lands in the current folder.
-    QString completo = caminho;
-    if (!completo.isEmpty() && !completo.endsWith(QDir::separator()) && !completo.endsWith(QLatin1Char('/')))
-        completo += QDir::separator();
-    return completo + nome_arquivo;
+    return *m_publicacao;
 }
 
 void TF_IntegracaoNeoGridDataModule::conferir_parada()
@@ -332,14 +368,22 @@ void TF_IntegracaoNeoGridDataModule::gravar(TLinhas &linhas, qint64 linhasDetalh
     if (andamento)
         andamento(m_empresaAtual, m_arquivoAtual, linhas.quantas());
     linhas.SaveToFile();
-    m_resultados.last().arquivos.append(linhas.fileName());
     m_resultados.last().gerados.append(linhas.figuras(linhasDetalhe));
+}
+
+void TF_IntegracaoNeoGridDataModule::registrar(const QString &nota)
+{
+    // A note that cannot be written does not stop the run.
+    try {
+        m_biblioteca.SaveLog(nota);
+    } catch (const std::exception &) {
+    }
 }
 
 void TF_IntegracaoNeoGridDataModule::carregar_pastas(const QDate &data_final)
 {
     // The company selection of a run of every company.
-    db::Query todas(Global_Library->DBXConnection);
+    db::Query todas(m_biblioteca.DBXConnection);
     todas.setSql(exportsql::Q_EmpresaSelecionada);
     todas.setParam(QStringLiteral("codigo_empresa"), 0, db::ParamType::Float);
     todas.setParam(QStringLiteral("todas_empresas"), 1, db::ParamType::Integer);
@@ -350,6 +394,15 @@ void TF_IntegracaoNeoGridDataModule::carregar_pastas(const QDate &data_final)
         m_pastas.append(PastaEmpresa{todas.fieldByName(QStringLiteral("codigo_empresa")).asFloat(),
                                      pastaComparavel(todas.fieldByName(QStringLiteral("integracao_neogrid_caminho")).asString()),
                                      todas.fieldByName(QStringLiteral("nome_arquivo_produtos")).asString().left(2)});
+}
+
+QStringList TF_IntegracaoNeoGridDataModule::pastas_das_empresas(const QDate &data_final)
+{
+    carregar_pastas(data_final);
+    QStringList pastas;
+    for (const PastaEmpresa &p : m_pastas)
+        pastas << p.pasta;
+    return pastas;
 }
 
 void TF_IntegracaoNeoGridDataModule::conferir_pasta(double codigo_empresa, const QString &caminho,
@@ -409,7 +462,7 @@ qint64 TF_IntegracaoNeoGridDataModule::adicionar_linhas(db::Query *query, TLinha
 void TF_IntegracaoNeoGridDataModule::gerar_arquivo_produtos(double codigo_empresa, const QString &caminho,
                                                             const QString &nome_arquivo)
 {
-    TLinhas linhas(arquivo(codigo_empresa, caminho, nome_arquivo));
+    TLinhas linhas(preparar(codigo_empresa, caminho, nome_arquivo), nome_arquivo);
     ler(Q_Cabecalho, linhas, codigo_empresa);
     const qint64 detalhes = ler(Q_Produto, linhas, codigo_empresa);
     ler(Q_Fim, linhas);
@@ -419,7 +472,7 @@ void TF_IntegracaoNeoGridDataModule::gerar_arquivo_produtos(double codigo_empres
 void TF_IntegracaoNeoGridDataModule::gerar_arquivo_cds(double codigo_empresa, const QString &caminho,
                                                        const QString &nome_arquivo)
 {
-    TLinhas linhas(arquivo(codigo_empresa, caminho, nome_arquivo));
+    TLinhas linhas(preparar(codigo_empresa, caminho, nome_arquivo), nome_arquivo);
     ler(Q_Cabecalho, linhas, codigo_empresa);
     const qint64 detalhes = ler(Q_CDS, linhas, codigo_empresa);
     ler(Q_Fim, linhas);
@@ -430,7 +483,7 @@ void TF_IntegracaoNeoGridDataModule::gerar_arquivo_estoque(double codigo_empresa
                                                            const QString &nome_arquivo, const QDate &data_inicial,
                                                            const QDate &data_final)
 {
-    TLinhas linhas(arquivo(codigo_empresa, caminho, nome_arquivo));
+    TLinhas linhas(preparar(codigo_empresa, caminho, nome_arquivo), nome_arquivo);
     ler(Q_CabecalhoMovimento, linhas, codigo_empresa, data_inicial, data_final);
     // The stock is the one before the period starts: no final date.
     const qint64 detalhes = ler(Q_PosicaoEstoque, linhas, codigo_empresa, data_inicial);
@@ -442,7 +495,7 @@ void TF_IntegracaoNeoGridDataModule::gerar_arquivo_vendas(double codigo_empresa,
                                                           const QString &nome_arquivo, const QDate &data_inicial,
                                                           const QDate &data_final)
 {
-    TLinhas linhas(arquivo(codigo_empresa, caminho, nome_arquivo));
+    TLinhas linhas(preparar(codigo_empresa, caminho, nome_arquivo), nome_arquivo);
     ler(Q_CabecalhoMovimento, linhas, codigo_empresa, data_inicial, data_final);
     const qint64 detalhes = ler(Q_Vendas, linhas, codigo_empresa, data_inicial, data_final);
     ler(Q_Fim, linhas);
@@ -453,7 +506,7 @@ void TF_IntegracaoNeoGridDataModule::gerar_arquivo_clientes(double codigo_empres
                                                             const QString &nome_arquivo, const QDate &data_inicial,
                                                             const QDate &data_final)
 {
-    TLinhas linhas(arquivo(codigo_empresa, caminho, nome_arquivo));
+    TLinhas linhas(preparar(codigo_empresa, caminho, nome_arquivo), nome_arquivo);
     ler(Q_Cabecalho, linhas, codigo_empresa);
     const qint64 detalhes = ler(Q_Clientes, linhas, codigo_empresa, data_inicial, data_final);
     ler(Q_Fim, linhas);
@@ -464,17 +517,18 @@ void TF_IntegracaoNeoGridDataModule::gerar_arquivo_vendas_resumo(double codigo_e
                                                                  const QString &nome_arquivo,
                                                                  const QDate &data_inicial, const QDate &data_final)
 {
-    TLinhas linhas(arquivo(codigo_empresa, caminho, nome_arquivo));
+    TLinhas linhas(preparar(codigo_empresa, caminho, nome_arquivo), nome_arquivo);
     // The title is the query's first row, not a detail line.
     const qint64 linhasResumo = ler(Q_ResumoVendas, linhas, codigo_empresa, data_inicial, data_final);
     gravar(linhas, qMax<qint64>(0, linhasResumo - 1));
 }
 
 // A history row that cannot be written does not stop the run, but it is not
-// lost without a trace either: the failure goes to the notification log.
-void TF_IntegracaoNeoGridDataModule::gravar_historico(double codigo_empresa, const QString &caminho,
-                                                      const QDate &data_inicial, const QDate &data_final,
-                                                      bool Automatico, const QString &mensagem)
+// lost without a trace either: the failure goes to the notification log, and
+// to the caller, who may report it (the unattended run does).
+QString TF_IntegracaoNeoGridDataModule::gravar_historico(double codigo_empresa, const QString &caminho,
+                                                         const QDate &data_inicial, const QDate &data_final,
+                                                         bool Automatico, const QString &mensagem)
 {
     try {
         Q_historico->close();
@@ -491,25 +545,27 @@ void TF_IntegracaoNeoGridDataModule::gravar_historico(double codigo_empresa, con
         if (!caminho.isEmpty())
             Q_historico->fieldByName(QStringLiteral("caminho_arquivos")).setValue(caminho);
         if (!mensagem.isEmpty())
-            Q_historico->fieldByName(QStringLiteral("mensagem_integracao")).setValue(mensagem);
+            Q_historico->fieldByName(QStringLiteral("mensagem_integracao")).setValue(MensagemHistorico::limitar(mensagem));
         Q_historico->post();
+        return QString();
     } catch (const std::exception &e) {
+        const QString motivo = mensagemDe(e);
         try {
             if (Q_historico->state() == db::Query::State::Insert)
                 Q_historico->cancel();
-            Global_Library->SaveLog(QStringLiteral("Histórico NeoGrid/Virivovo da empresa %1 não gravado: %2")
-                                        .arg(qlonglong(codigo_empresa))
-                                        .arg(mensagemDe(e)));
         } catch (...) {
-            // The log itself failed: the run still goes on, as for the history.
         }
+        registrar(QStringLiteral("Histórico NeoGrid/Virivovo da empresa %1 não gravado: %2")
+                      .arg(qlonglong(codigo_empresa))
+                      .arg(db::errorDetails(e)));
+        return motivo.isEmpty() ? QStringLiteral("não gravado") : motivo;
     }
 }
 
 void TF_IntegracaoNeoGridDataModule::Q_historicoAfterInsert(db::Query &DataSet)
 {
     DataSet.fieldByName(QStringLiteral("id_historico_neogrid"))
-        .setValue(ProximoSequencial(QStringLiteral("quarv_ven.sq_historico_neogrid")));
+        .setValue(ProximoSequencial(*DataSet.connection(), QStringLiteral("quarv_ven.sq_historico_neogrid")));
 }
 
 // The row goes to the server at once; a refused insert is rolled back and

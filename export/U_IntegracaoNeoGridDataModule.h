@@ -11,14 +11,24 @@
 
 #include <functional>
 
+class PublicacaoArquivos;
+class TGlobal_Library;
+
 // The sell-out export: for one company, or every company with a product list,
 // writes the NeoGrid files of a period into the company's folder and records
 // one history row per company. Created for one generation and freed after it.
+//
+// A company's files are published together or not at all (PublicacaoArquivos),
+// under a lock of its folder (TravaPasta) held until its history row is
+// recorded: a failure, a stop or a killed run leaves the earlier files of the
+// folder as they were, and two runs never mix their files.
 class TF_IntegracaoNeoGridDataModule : public QObject
 {
     Q_OBJECT
 public:
-    explicit TF_IntegracaoNeoGridDataModule(QObject *owner = nullptr);
+    // The library object owns the session the run uses and the notification
+    // log it writes to.
+    explicit TF_IntegracaoNeoGridDataModule(TGlobal_Library &biblioteca, QObject *owner = nullptr);
     ~TF_IntegracaoNeoGridDataModule() override;
 
     db::Query *Q_EmpresaSelecionada;
@@ -44,7 +54,8 @@ public:
     // (mensagem_final composes an attended run's message). Automatico marks
     // the history rows as those of an unattended run. A failure to read the
     // company selection reaches the caller; failures of one company are
-    // recorded in its history row and the run goes on.
+    // recorded in its history row (and nothing of it is published) and the
+    // run goes on.
     QList<ResultadoEmpresa> gerar_arquivos(int codigo_empresa, const QDate &data_inicial, const QDate &data_final,
                                            bool Automatico, bool GerarResumo,
                                            Empresas empresas = Empresas::ZeroSaoTodas);
@@ -61,6 +72,15 @@ public:
     // and that answer (its history row says so), and no further company is
     // processed.
     std::function<QString()> parar;
+    // Optional: told each company's outcome once its history row is done.
+    std::function<void(const ResultadoEmpresa &)> empresaConcluida;
+    // How long a company waits for another run that holds its folder's lock
+    // before it fails (seconds; 0: not at all).
+    int esperaSegundos = 0;
+
+    // The folders of every company with a product list (absolute, cleaned):
+    // where a run's files may go.
+    QStringList pastas_das_empresas(const QDate &data_final);
 
 private:
     class TLinhas;
@@ -83,15 +103,21 @@ private:
     void Q_historicoAfterInsert(db::Query &DataSet);
     void Q_historicoAfterPost(db::Query &DataSet);
 
+    // The publication of the company under way, for a writer of that folder;
+    // tells `progresso` of the file.
+    PublicacaoArquivos &preparar(double codigo_empresa, const QString &caminho, const QString &nome_arquivo);
+    // Puts the company's files in place and lists them in its outcome.
+    void publicar(PublicacaoArquivos &publicacao, ResultadoEmpresa &resultado);
+    // A line in the notification log; one that cannot be written is dropped.
+    void registrar(const QString &nota);
+
     // Opens a query with its parameters and appends its rows to the file.
     // Only the parameters given are bound (Q_Fim takes none). Returns the
     // number of lines appended.
     qint64 ler(db::Query *query, TLinhas &linhas, const QVariant &codigo_empresa = QVariant(),
                const QDate &data_inicial = QDate(), const QDate &data_final = QDate());
-    // Full path of a writer's file, reported to the progress callback.
-    QString arquivo(double codigo_empresa, const QString &caminho, const QString &nome_arquivo);
-    // Puts the complete file in place and lists it in the company's outcome
-    // with its figures (linhasDetalhe: the lines of its detail query).
+    // The complete file joins the company's publication, and its figures the
+    // company's outcome (linhasDetalhe: the lines of its detail query).
     void gravar(TLinhas &linhas, qint64 linhasDetalhe);
 
     // Every company with a product list, with the folder its files go to and
@@ -107,13 +133,17 @@ private:
     // the folder of another company whose file names begin alike: each run
     // of one would replace the other's files.
     void conferir_pasta(double codigo_empresa, const QString &caminho, const QString &nome_arquivo) const;
-    void gravar_historico(double codigo_empresa, const QString &caminho, const QDate &data_inicial,
-                          const QDate &data_final, bool Automatico, const QString &mensagem);
+    // Empty when the row was recorded; otherwise why it was not.
+    QString gravar_historico(double codigo_empresa, const QString &caminho, const QDate &data_inicial,
+                             const QDate &data_final, bool Automatico, const QString &mensagem);
 
     // Throws the stop when `parar` answers with a reason.
     void conferir_parada();
     void avisar_andamento(qint64 linhas);
 
+    TGlobal_Library &m_biblioteca;
+    PublicacaoArquivos *m_publicacao = nullptr; // the company under way
+    QString m_pastaPublicacao;
     QList<ResultadoEmpresa> m_resultados; // the run under way
     int m_empresaAtual = 0;               // the file under way, for `andamento`
     QString m_arquivoAtual;

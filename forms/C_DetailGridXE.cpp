@@ -1,7 +1,6 @@
 #include "forms/C_DetailGridXE.h"
 
 #include "data/DatabaseRoutines.h"
-#include "data/U_Global_Library.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/SearchStatement.h"
@@ -77,9 +76,11 @@ TCF_DetailGridXE::TCF_DetailGridXE(QWidget *owner)
 
 void TCF_DetailGridXE::readRights()
 {
-    db::Connection *connection = Global_Library ? Global_Library->DBXConnection : nullptr;
-    // Owned by the form and freed when this scope ends, also on error.
-    std::unique_ptr<db::Query> rights(new db::Query(connection, this));
+    // The rights are the session's that saves the row: the connection of
+    // the query the caller handed over. Owned by the form and freed when
+    // this scope ends, also on error.
+    std::unique_ptr<db::Query> rights(new db::Query(MainTable ? MainTable->connection() : nullptr, this));
+    rights->setObjectName(QStringLiteral("rights"));
     rights->setSql(RightsSql);
     rights->open();
     NO_Insert = rights->fieldByName(QStringLiteral("NO_INSERT")).asInteger() == 1;
@@ -400,8 +401,6 @@ void TCF_DetailGridXE::FormClose(QObject *, TCloseAction &Action)
     // lost session) would leave no way out at all.
     auto *typing = dynamic_cast<TDataEditLink *>(ActiveControl());
     const bool typed = typing != nullptr && typing->Modified();
-    if (!MainTable->cachedUpdates())
-        return;
     if (!typed && !MainTable->updatesPending() && !RegistroAlterado(MainTable))
         return;
     for (;;) {

@@ -64,7 +64,7 @@ public:
     // The user's rights, from the server package.
     static const db::Statement RightsSql;
 
-    // Entry operations.
+    // Entry operations. The user's rights are read on MTable's connection.
     virtual void AlteraRegistro(db::Query *MTable);
     virtual void ExcluiRegistro(db::Query *MTable, bool Pergunta, int Retorno);
     virtual void ConsultaRegistro(db::Query *MTable);

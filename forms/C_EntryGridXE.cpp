@@ -1,6 +1,6 @@
 #include "forms/C_EntryGridXE.h"
 
-#include "data/U_Global_Library.h"
+#include "db/Connection.h"
 #include "db/Query.h"
 #include "widgets/Style.h"
 
@@ -28,7 +28,7 @@ const db::Statement TCF_EntryGridXE::EmpresaSql = {
     "order by razao_social",
 };
 
-TCF_EntryGridXE::TCF_EntryGridXE(QWidget *owner)
+TCF_EntryGridXE::TCF_EntryGridXE(db::Connection &connection, QWidget *owner)
     : TCF_Global_FormXE(owner)
 {
     setObjectName(QStringLiteral("CF_EntryGridXE"));
@@ -67,17 +67,16 @@ TCF_EntryGridXE::TCF_EntryGridXE(QWidget *owner)
     cxButton1->hide();
     addRightOfToolBar(cxButton1);
 
-    db::Connection *connection = Global_Library ? Global_Library->DBXConnection : nullptr;
-    MainTable = new db::Query(connection, this);
+    MainTable = new db::Query(&connection, this);
     MainTable->setObjectName(QStringLiteral("MainTable"));
     MainTable->afterOpen = [this](db::Query &q) { MainTableAfterOpen(q); };
     MainTable->afterPost = [this](db::Query &q) { MainTableAfterPost(q); };
     MainTable->afterDelete = [this](db::Query &q) { MainTableAfterDelete(q); };
     dsMainTable = new TDataSource(this, QStringLiteral("dsMainTable"));
 
-    qryEmpresa = new db::Query(connection, this);
+    qryEmpresa = new db::Query(&connection, this);
     qryEmpresa->setObjectName(QStringLiteral("qryEmpresa"));
-    qryEmpresa->setSql(EmpresaSql.lines(connection ? connection->dialect() : db::Dialect::Oracle));
+    qryEmpresa->setSql(EmpresaSql);
     dsEmpresa = new TDataSource(this, QStringLiteral("dsEmpresa"));
 
     Main_PopupMenu = new TPopupMenu(this, QStringLiteral("Main_PopupMenu"));

@@ -6,7 +6,10 @@
 
 #include "db/Dialect.h"
 
-namespace db { class Query; }
+namespace db {
+class Connection;
+class Query;
+} // namespace db
 
 // The list form: the rows of one query with the usual row actions on a tool
 // bar. The action buttons that need a current row follow it after the main
@@ -15,7 +18,8 @@ class TCF_EntryGridXE : public TCF_Global_FormXE
 {
     Q_OBJECT
 public:
-    explicit TCF_EntryGridXE(QWidget *owner = nullptr);
+    // MainTable and qryEmpresa are queries on `connection`.
+    explicit TCF_EntryGridXE(db::Connection &connection, QWidget *owner = nullptr);
     ~TCF_EntryGridXE() override;
     QString className() const override { return QStringLiteral("TCF_EntryGridXE"); }
 

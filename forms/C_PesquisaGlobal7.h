@@ -10,7 +10,8 @@ class TF_PesquisaGlobal7 : public PesquisaGlobalForm
 public:
     enum pgStyle { pgSingle, pgWordSearch };
 
-    explicit TF_PesquisaGlobal7(QWidget *owner = nullptr) : PesquisaGlobalForm(owner)
+    explicit TF_PesquisaGlobal7(db::Connection &connection, QWidget *owner = nullptr)
+        : PesquisaGlobalForm(connection, owner)
     {
         setObjectName(QStringLiteral("F_PesquisaGlobal7"));
     }

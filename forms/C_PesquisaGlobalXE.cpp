@@ -1,6 +1,5 @@
 #include "forms/C_PesquisaGlobalXE.h"
 
-#include "data/U_Global_Library.h"
 #include "db/Connection.h"
 #include "db/Identifier.h"
 #include "db/Query.h"
@@ -56,7 +55,7 @@ QIcon searchIcon()
 
 } // namespace
 
-PesquisaGlobalForm::PesquisaGlobalForm(QWidget *owner)
+PesquisaGlobalForm::PesquisaGlobalForm(db::Connection &connection, QWidget *owner)
     : TForm(owner)
 {
     setCaption(QStringLiteral("Pesquisa "));
@@ -73,7 +72,7 @@ PesquisaGlobalForm::PesquisaGlobalForm(QWidget *owner)
     page->setSpacing(0);
     page->addWidget(createToolBar());
     page->addWidget(createSearchBar());
-    page->addWidget(createList(), 1);
+    page->addWidget(createList(connection), 1);
 
     setTabOrder(ComboBox1, ComboBox2);
     setTabOrder(ComboBox2, Word_Search);
@@ -155,9 +154,9 @@ QWidget *PesquisaGlobalForm::createSearchBar()
     return Panel1;
 }
 
-QWidget *PesquisaGlobalForm::createList()
+QWidget *PesquisaGlobalForm::createList(db::Connection &connection)
 {
-    query = new db::Query(Global_Library ? Global_Library->DBXConnection : nullptr, this);
+    query = new db::Query(&connection, this);
     query->setObjectName(QStringLiteral("cdsMain"));
     // The server orders and narrows the rows; the list holds the ones the
     // user has scrolled to, read on as the grid asks for more.

@@ -10,7 +10,10 @@
 
 #include <QVariant>
 
-namespace db { class Query; }
+namespace db {
+class Connection;
+class Query;
+} // namespace db
 
 // The global search dialog: lists the rows of any statement the calling
 // code supplies, narrows them by one condition on one column, sorts them by
@@ -23,7 +26,8 @@ class PesquisaGlobalForm : public TForm
 {
     Q_OBJECT
 public:
-    explicit PesquisaGlobalForm(QWidget *owner = nullptr);
+    // Every statement of the dialog runs on `connection`.
+    explicit PesquisaGlobalForm(db::Connection &connection, QWidget *owner = nullptr);
     ~PesquisaGlobalForm() override;
 
     TPanel *Panel_ToolBar;
@@ -93,7 +97,7 @@ protected:
 private:
     QWidget *createToolBar();
     QWidget *createSearchBar();
-    QWidget *createList();
+    QWidget *createList(db::Connection &connection);
     void createMenus();
     void bindHandlers();
     void prepareSearchBar(int DefaultField, int DefaultOperator);
@@ -113,7 +117,8 @@ class TF_PesquisaGlobalXE : public PesquisaGlobalForm
 public:
     enum pgStyle { pgSingle, pgWordSearch };
 
-    explicit TF_PesquisaGlobalXE(QWidget *owner = nullptr) : PesquisaGlobalForm(owner)
+    explicit TF_PesquisaGlobalXE(db::Connection &connection, QWidget *owner = nullptr)
+        : PesquisaGlobalForm(connection, owner)
     {
         setObjectName(QStringLiteral("F_PesquisaGlobalXE"));
     }

@@ -3,10 +3,10 @@
 #include "forms/C_PesquisaGlobal7.h"
 #include "forms/C_PesquisaGlobalXE.h"
 
-void CreateModuleSearchDialogs()
+void CreateModuleSearchDialogs(db::Connection &connection)
 {
-    F_PesquisaGlobal7 = createForm<TF_PesquisaGlobal7>();
-    F_PesquisaGlobalXE = createForm<TF_PesquisaGlobalXE>();
+    F_PesquisaGlobal7 = createForm<TF_PesquisaGlobal7>(connection);
+    F_PesquisaGlobalXE = createForm<TF_PesquisaGlobalXE>(connection);
 }
 
 void ReleaseModuleSearchDialogs()

@@ -1,6 +1,7 @@
 // Text to number: the "DEFAULT COMPANY" entry, typed supplier codes, decimal
-// text from the server.
+// text from the server (numberText: Oracle's forms of a number as text).
 #include "db/FormatSettings.h"
+#include "db/ValueText.h"
 
 #include <QString>
 
@@ -29,5 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!c.isEmpty() && db::canonicalDecimal(c) != c)
         __builtin_trap();
     fs.formatDecimalText(text);
+
+    // A server's number reads as canonical decimal text, which reads again
+    // as itself; the exponent is bounded, and so is the text.
+    const QString n = db::numberText(text);
+    if (!n.isEmpty()) {
+        if (db::canonicalDecimal(n) != n || db::numberText(n) != n)
+            __builtin_trap();
+        if (n.size() > text.size() + 410)
+            __builtin_trap();
+    }
     return 0;
 }

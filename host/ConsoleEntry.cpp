@@ -30,15 +30,16 @@ void Ex_F_IntegracaoNeoGridVirivovo_Impl(bool modal)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         throw std::runtime_error("O console precisa de uma aplicação com janelas (QApplication).");
+    if (!Global_Library)
+        throw std::runtime_error("O módulo não está carregado.");
     // The ERP stays open all day: a session the server ended meanwhile is
     // replaced before the console reads anything.
-    if (Global_Library)
-        Global_Library->CheckSession();
-    auto *console = createForm<TF_IntegracaoNeoGridVirivovo>();
+    Global_Library->CheckSession();
+    auto *console = createForm<TF_IntegracaoNeoGridVirivovo>(*Global_Library);
     F_IntegracaoNeoGridVirivovo = console;
     QDateTime server;
     try {
-        server = DataHoraServidor();
+        server = DataHoraServidor(*Global_Library->DBXConnection);
     } catch (...) {
         delete console;
         throw;

@@ -47,7 +47,7 @@ void load()
     // while they are created. A host that runs Qt without widgets gets no
     // windows from the module.
     if (first && qobject_cast<QApplication *>(QCoreApplication::instance()))
-        CreateModuleSearchDialogs();
+        CreateModuleSearchDialogs(*Global_Library->DBXConnection);
 }
 
 void ensureLoaded()

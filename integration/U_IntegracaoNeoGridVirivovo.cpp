@@ -3,6 +3,7 @@
 #include "IntegrationStatements.h"
 #include "U_IntegracaoNeoGridVirivovoDetalhe.h"
 
+#include "data/U_Global_Library.h"
 #include "db/Query.h"
 
 #include <QScrollBar>
@@ -10,7 +11,8 @@
 
 QPointer<TF_IntegracaoNeoGridVirivovo> F_IntegracaoNeoGridVirivovo;
 
-TF_IntegracaoNeoGridVirivovo::TF_IntegracaoNeoGridVirivovo(QWidget *owner) : TCF_EntryGridXE(owner)
+TF_IntegracaoNeoGridVirivovo::TF_IntegracaoNeoGridVirivovo(TGlobal_Library &library, QWidget *owner)
+    : TCF_EntryGridXE(*library.DBXConnection, owner), m_library(library)
 {
     setObjectName(QStringLiteral("F_IntegracaoNeoGridVirivovo"));
     setCaption(QStringLiteral("Console Integração NeoGrid - Virivovo"));
@@ -18,7 +20,6 @@ TF_IntegracaoNeoGridVirivovo::TF_IntegracaoNeoGridVirivovo(QWidget *owner) : TCF
     // The list reads the company table and writes back only the changed
     // integration columns of one company, found by its code.
     MainTable->setSql(IntegrationStatements::Console_MainTable);
-    MainTable->setCachedUpdates(true);
     MainTable->setUpdateTableName(QStringLiteral("quarv_fis.empresa"));
     MainTable->setCheckRequired(false);
     dsMainTable->setDataSet(MainTable);
@@ -86,7 +87,7 @@ void TF_IntegracaoNeoGridVirivovo::btnAlteraClick(QObject *)
     // the detail ended in an error, which then goes on to the error box.
     std::exception_ptr error;
     try {
-        F_IntegracaoNeoGridVirivovoDetalhe = createForm<TF_IntegracaoNeoGridVirivovoDetalhe>(dsMainTable);
+        F_IntegracaoNeoGridVirivovoDetalhe = createForm<TF_IntegracaoNeoGridVirivovoDetalhe>(m_library, dsMainTable);
         F_IntegracaoNeoGridVirivovoDetalhe->AlteraRegistro(MainTable);
     } catch (...) {
         error = std::current_exception();

@@ -54,8 +54,9 @@ void layOutTab(QWidget *tab, QWidget *grid, QWidget *buttonPanel, std::initializ
 
 } // namespace
 
-TF_IntegracaoNeoGridVirivovoDetalhe::TF_IntegracaoNeoGridVirivovoDetalhe(TDataSource *company, QWidget *owner)
-    : TCF_DetailGridXE(owner)
+TF_IntegracaoNeoGridVirivovoDetalhe::TF_IntegracaoNeoGridVirivovoDetalhe(TGlobal_Library &library,
+                                                                         TDataSource *company, QWidget *owner)
+    : TCF_DetailGridXE(owner), m_library(library)
 {
     setObjectName(QStringLiteral("F_IntegracaoNeoGridVirivovoDetalhe"));
     setCaption(QStringLiteral("Console Integração NeoGrid - Virivovo - Detalhes"));
@@ -149,10 +150,10 @@ QWidget *TF_IntegracaoNeoGridVirivovoDetalhe::createCompanyPanel(TDataSource *co
 void TF_IntegracaoNeoGridVirivovoDetalhe::createProductsTab()
 {
     // The product list: each change reaches the server at once.
-    Q_Produtos = new db::Query(Global_Library->DBXConnection, this);
+    Q_Produtos = new db::Query(&session(), this);
     Q_Produtos->setObjectName(QStringLiteral("Q_Produtos"));
-    Q_Produtos->setCachedUpdates(true);
     Q_Produtos->setSql(IntegrationStatements::Detail_Q_Produtos);
+    Q_Produtos->setUpdateTableName(QStringLiteral("quarv_ven.produto_neogrid"));
     dsProdutos = new TDataSource(this, QStringLiteral("dsProdutos"));
     dsProdutos->setDataSet(Q_Produtos);
 
@@ -200,7 +201,7 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::createProductsTab()
 void TF_IntegracaoNeoGridVirivovoDetalhe::createHistoryTab()
 {
     // The history of generations, newest first; read-only.
-    q_historico = new db::Query(Global_Library->DBXConnection, this);
+    q_historico = new db::Query(&session(), this);
     q_historico->setObjectName(QStringLiteral("q_historico"));
     q_historico->setSql(IntegrationStatements::Detail_q_historico);
     // Years of generations: the newest are read first, the older ones as
@@ -293,6 +294,11 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::bindHandlers()
     Q_Produtos->afterDelete = [this](db::Query &q) { Q_ProdutosAfterDelete(q); };
 }
 
+db::Connection &TF_IntegracaoNeoGridVirivovoDetalhe::session() const
+{
+    return *m_library.DBXConnection;
+}
+
 db::Query *TF_IntegracaoNeoGridVirivovoDetalhe::companyRow() const
 {
     if (!MainTable)
@@ -325,16 +331,16 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::DBEditFornecedorWExit(QObject *)
 {
     db::Query *row = companyRow();
     const double fornecedor = row->fieldByName(QStringLiteral("INTEGRACAO_NEOGRID_FORNEC")).asFloat();
-    const QVariant nome = BuscaValor(SupplierTable, QStringLiteral("Razao_social"), SupplierKey, QString(), fornecedor);
+    const QVariant nome = BuscaValor(session(), SupplierTable, QStringLiteral("Razao_social"), SupplierKey, QString(), fornecedor);
     row->fieldByName(QStringLiteral("razao_social_fornecedor")).setValue(nome);
     if (nome.toString().isEmpty())
         return; // no supplier of that code: accepted as typed
     // A supplier without an entity cannot be shown to be active: it is
     // refused like an inactive one.
-    const QVariant entidade = BuscaValor(SupplierTable, QStringLiteral("id_entidade"), SupplierKey, QString(), fornecedor);
+    const QVariant entidade = BuscaValor(session(), SupplierTable, QStringLiteral("id_entidade"), SupplierKey, QString(), fornecedor);
     bool isNumber = false;
     const double id = entidade.toString().toDouble(&isNumber);
-    if (!isNumber || EntidadeAtiva(id) == 0) {
+    if (!isNumber || EntidadeAtiva(session(), id) == 0) {
         ui::MessageDlg(QStringLiteral("Atenção! Esse Fornecedor encontra-se inativo no Sistema. "
                                       "Verificar o Cadastro de Entidades! "),
                        ui::MsgType::Error, ui::Buttons::Ok);
@@ -415,7 +421,7 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::bAdicionaIntegraçãoClick(QObject *)
     }
     std::exception_ptr error;
     try {
-        F_IntegracaoNeoGridVirivovoPeriodoSelecionado = createForm<TF_IntegracaoNeoGridVirivovoPeriodoSelecionado>();
+        F_IntegracaoNeoGridVirivovoPeriodoSelecionado = createForm<TF_IntegracaoNeoGridVirivovoPeriodoSelecionado>(m_library);
         F_IntegracaoNeoGridVirivovoPeriodoSelecionado->vCodigoEmpresa =
             int(row->fieldByName(QStringLiteral("codigo_empresa")).asInteger());
         F_IntegracaoNeoGridVirivovoPeriodoSelecionado->ShowModal();
@@ -434,7 +440,7 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::bAdicionaIntegraçãoClick(QObject *)
 
 void TF_IntegracaoNeoGridVirivovoDetalhe::Q_ProdutosAfterInsert(db::Query &DataSet)
 {
-    DataSet.fieldByName(QStringLiteral("ID_PRODUTO_NEOGRID")).setValue(ProximoSequencial(ProductSequence));
+    DataSet.fieldByName(QStringLiteral("ID_PRODUTO_NEOGRID")).setValue(ProximoSequencial(session(), ProductSequence));
     DataSet.fieldByName(QStringLiteral("CODIGO_EMPRESA"))
         .setValue(companyRow()->fieldByName(QStringLiteral("CODIGO_EMPRESA")).value());
 }

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+class TGlobal_Library;
+
 // A company's integration: folder, supplier and active flag of the console's
 // current company row (saved by "&Grava"), the product list (each change
 // written at once) and the history of generations.
@@ -14,8 +16,10 @@ class TF_IntegracaoNeoGridVirivovoDetalhe : public TCF_DetailGridXE
     Q_OBJECT
 public:
     // `company` is the data source of the company row under edit (the
-    // console's); the top panel's controls are bound to it.
-    explicit TF_IntegracaoNeoGridVirivovoDetalhe(TDataSource *company, QWidget *owner = nullptr);
+    // console's); the top panel's controls are bound to it. The product list,
+    // the history and the look-ups run on `library`'s session, which the
+    // period selection is given in turn.
+    TF_IntegracaoNeoGridVirivovoDetalhe(TGlobal_Library &library, TDataSource *company, QWidget *owner = nullptr);
     QString className() const override { return QStringLiteral("TF_IntegracaoNeoGridVirivovoDetalhe"); }
 
     TPanel *pnltopo;
@@ -75,6 +79,9 @@ private:
     db::Query *companyRow() const;
     // A refused change: the warning, then a silent stop.
     [[noreturn]] void refuse(const QString &text);
+    db::Connection &session() const;
+
+    TGlobal_Library &m_library;
 };
 
 // The detail form of the current "&Detalhes".

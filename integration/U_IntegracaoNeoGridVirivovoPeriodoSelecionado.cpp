@@ -1,8 +1,9 @@
 #include "U_IntegracaoNeoGridVirivovoPeriodoSelecionado.h"
 
-#include "db/FormatSettings.h"
 #include "ProgressWindow.h"
 
+#include "data/U_Global_Library.h"
+#include "db/FormatSettings.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "widgets/Cursor.h"
 #include "widgets/Dialogs.h"
@@ -16,9 +17,9 @@
 QPointer<TF_IntegracaoNeoGridVirivovoPeriodoSelecionado> F_IntegracaoNeoGridVirivovoPeriodoSelecionado;
 QPointer<TF_IntegracaoNeoGridDataModule> F_IntegracaoNeoGridDataModule;
 
-
-TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::TF_IntegracaoNeoGridVirivovoPeriodoSelecionado(QWidget *owner)
-    : TCF_Single_FormXE(owner)
+TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::TF_IntegracaoNeoGridVirivovoPeriodoSelecionado(
+    TGlobal_Library &library, QWidget *owner)
+    : TCF_Single_FormXE(owner), m_library(library)
 {
     setObjectName(QStringLiteral("F_IntegracaoNeoGridVirivovoPeriodoSelecionado"));
     setCaption(QStringLiteral("Console Integração NeoGrid - Virivovo - Período"));
@@ -159,7 +160,7 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::gerar()
         ~Gerando() { flag = false; }
     } gerando(m_gerando);
     std::unique_ptr<TF_IntegracaoNeoGridDataModule> dataModule(
-        new TF_IntegracaoNeoGridDataModule(QCoreApplication::instance()));
+        new TF_IntegracaoNeoGridDataModule(m_library, QCoreApplication::instance()));
     F_IntegracaoNeoGridDataModule = dataModule.get();
     // The run works on this thread, on the session's one connection, and
     // lets the progress window paint and take "Cancelar" every few hundred

@@ -7,14 +7,16 @@
 #include <QPointer>
 
 class TF_IntegracaoNeoGridDataModule;
+class TGlobal_Library;
 
 // The period of a generation for one company: two dates and the summary
-// choice; "&Gerar" checks them, asks, and runs the export.
+// choice; "&Gerar" checks them, asks, and runs the export on the session of
+// the library object the screen is given.
 class TF_IntegracaoNeoGridVirivovoPeriodoSelecionado : public TCF_Single_FormXE
 {
     Q_OBJECT
 public:
-    explicit TF_IntegracaoNeoGridVirivovoPeriodoSelecionado(QWidget *owner = nullptr);
+    explicit TF_IntegracaoNeoGridVirivovoPeriodoSelecionado(TGlobal_Library &library, QWidget *owner = nullptr);
     QString className() const override { return QStringLiteral("TF_IntegracaoNeoGridVirivovoPeriodoSelecionado"); }
 
     TSpeedButton *b_cancelar;
@@ -42,6 +44,7 @@ private:
     QList<ResultadoEmpresa> gerar();
 
     bool m_gerando = false;
+    TGlobal_Library &m_library;
 };
 
 extern QPointer<TF_IntegracaoNeoGridVirivovoPeriodoSelecionado> F_IntegracaoNeoGridVirivovoPeriodoSelecionado;

@@ -12,6 +12,11 @@
 # lld-link, which takes the MSVC path of the entries (assembler thunks for
 # the register convention); the second is skipped when clang or lld-link is
 # missing.
+#
+# Then the Windows side of platform/Compat.cpp (paths, file identity,
+# renames, flushing, standard streams) is compiled with MinGW against the
+# headers of both Qt versions on this machine (Linux's Qt 6 and the i386 Qt
+# 5.15), syntax only: no Qt library for Windows is here to link with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -73,5 +78,20 @@ if command -v clang++ >/dev/null && command -v lld-link >/dev/null; then
 else
     echo "MSVC mode: skipped (clang++ or lld-link missing)"
 fi
+
+for qt in /usr/include/x86_64-linux-gnu/qt6 /usr/include/i386-linux-gnu/qt5; do
+    if [[ ! -d $qt/QtCore ]]; then
+        echo "Compat.cpp for Windows: skipped for $qt (not installed)"
+        continue
+    fi
+    # Qt's headers of another platform redeclare a few exports: not ours to fix.
+    if i686-w64-mingw32-g++ -std=c++20 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes -Iplatform \
+        -I"$qt" -I"$qt/QtCore" -I"$qt/QtSql" platform/Compat.cpp; then
+        echo "Compat.cpp for Windows: compiles against $qt"
+    else
+        echo "Compat.cpp for Windows: FAILED against $qt" >&2
+        failed=1
+    fi
+done
 
 exit $failed

@@ -1,22 +1,20 @@
 // Nonsense from the outside, on the real test server: settings texts as the
-// host may pass them, "DEFAULT COMPANY" values, periods, options of the
-// unattended command and folder texts the file system refuses. Each is
-// handled as the module's rules say or refused with a clear message; none
-// crashes, none leaves a half-written file.
+// host may pass them, periods and folder texts the file system refuses.
+// Each is handled as the module's rules say or refused with a clear message;
+// none crashes, none leaves a half-written file. The unattended command's
+// options are tested with the command (test_neogrid_export), the
+// "DEFAULT COMPANY" values with the session (test_session).
 #include "support/ExportFixture.h"
 #include "support/FaultSupport.h"
 #include "support/TestDb.h"
 
 #include "data/U_Global_Library.h"
 #include "db/DbError.h"
-#include "db/FormatSettings.h"
-#include "db/Query.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "host/ModuleLifecycle.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTest>
@@ -100,34 +98,12 @@ private:
     QString m_pasta5;
     QString m_pasta123;
 
-    int sessoesDoModulo()
-    {
-        return db().value(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' "
-                                          "AND usename = 'neogrid'").arg(db().name())).toInt();
-    }
-
-    static QVariant valorDaSessao(const QString &sql)
-    {
-        db::Query q(Global_Library->DBXConnection);
-        q.setSql(QStringList{sql});
-        q.open();
-        return q.field(0).value();
-    }
+    int sessoesDoModulo() const { return faults::sessoesDoModulo(db()); }
 
     TestDb &db() const { return m_fixture->db(); }
     void definirPasta(int empresa, const QString &pasta) const { m_fixture->definirPasta(empresa, pasta); }
 
-    // "company|message" of every history row, in the order written.
-    QStringList historico()
-    {
-        QSqlQuery q(db().admin());
-        q.exec(QStringLiteral("SELECT codigo_empresa, coalesce(mensagem_integracao, '') "
-                              "FROM quarv_ven.historico_neogrid ORDER BY id_historico_neogrid"));
-        QStringList rows;
-        while (q.next())
-            rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
-        return rows;
-    }
+    QStringList historico() const { return faults::historico(db()); }
 
 private slots:
     void initTestCase()
@@ -147,6 +123,9 @@ private slots:
     {
         QVERIFY(m_fixture->recriarPastas());
         db().exec(QStringLiteral("DELETE FROM quarv_ven.historico_neogrid"));
+        // No case finds the session of the one before it (the loaded
+        // library's cases count the module's sessions).
+        module::libExit();
     }
 
     // Settings texts handed to DBSyncXE of the loaded library, as bytes the
@@ -220,39 +199,6 @@ private slots:
         QTRY_COMPARE(sessoesDoModulo(), 1);
     }
 
-    // The session's company for a "DEFAULT COMPANY" value: a number in the
-    // workstation's notation (blanks around allowed) is taken as it is,
-    // anything else, including numbers out of range, gives company 0.
-    void empresaPadrao_data()
-    {
-        QTest::addColumn<QString>("valor");
-        QTest::addColumn<double>("empresa");
-        QTest::newRow("garbage") << QStringLiteral("\x01\x7f\u00e7\u00e3o;DROP") << 0.0;
-        QTest::newRow("digits then garbage") << QStringLiteral("12abc") << 0.0;
-        QTest::newRow("hexadecimal") << QStringLiteral("0x10") << 0.0;
-        QTest::newRow("negative") << QStringLiteral("-5") << -5.0;
-        QTest::newRow("blanks around") << QStringLiteral("  12  ") << 12.0;
-        QTest::newRow("NaN") << QStringLiteral("NaN") << 0.0;
-        QTest::newRow("Inf") << QStringLiteral("-Inf") << 0.0;
-        // A number to the module, passed on as it is; this server keeps it
-        // (Oracle's NUMBER would refuse it with its own error).
-        QTest::newRow("1e308, a number") << QStringLiteral("1e308") << 1e308;
-        QTest::newRow("1e309, beyond a double") << QStringLiteral("1e309") << 0.0;
-        QTest::newRow("400 digits") << QString(400, QLatin1Char('9')) << 0.0;
-        QTest::newRow("1 MB of digits") << QString(1 << 20, QLatin1Char('7')) << 0.0;
-        QTest::newRow("1 MB of garbage") << QString(1 << 20, QLatin1Char('#')) << 0.0;
-    }
-    void empresaPadrao()
-    {
-        QFETCH(QString, valor);
-        QFETCH(double, empresa);
-        module::load();
-        db::FormatSettings::current().decimalSeparator = QLatin1Char('.');
-        module::dbSync(db().settingsText(valor));
-        QCOMPARE(valorDaSessao(QStringLiteral("select quarv.pkg_quarv_get_empresa()")).toDouble(), empresa);
-        QTRY_COMPARE(sessoesDoModulo(), 1);
-    }
-
     // Periods no screen would pass. Reversed ones and the ends of the
     // calendar are periods like others: every file is written, named after
     // the final date, the period in the movement headers as given. A
@@ -278,7 +224,7 @@ private slots:
         const QStringList pastas{m_pasta5, m_pasta123};
         const QStringList prefixos{QStringLiteral("05"), QStringLiteral("12")};
 
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         QList<ResultadoEmpresa> resultados;
         QString recusa;
         try {
@@ -349,7 +295,7 @@ private slots:
         module::load();
         module::dbSync(db().settingsText());
 
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, true, true);
 
         QCOMPARE(resultados.size(), 2);
@@ -359,55 +305,6 @@ private slots:
         QCOMPARE(resultados.at(1).mensagem, QString());
         QCOMPARE(faults::folderContents(m_pasta123).size(), 6);
         QCOMPARE(historico(), (QStringList{QStringLiteral("5|") + mensagem, QStringLiteral("123|")}));
-    }
-
-    // Options of the unattended command it cannot use: status 2 and a
-    // message that names the problem, before anything connects or writes.
-    void opcoesDoComandoAutomatico_data()
-    {
-        QTest::addColumn<QStringList>("argumentos");
-        QTest::addColumn<QString>("motivo");
-        const QString exemplo = QStringLiteral("--settings=/dev/null");
-        const auto com = [&](const QString &empresa, const QString &de, const QString &ate) {
-            return QStringList{exemplo, QStringLiteral("--company"), empresa, QStringLiteral("--from"), de,
-                               QStringLiteral("--to"), ate};
-        };
-        const QString d1 = QStringLiteral("2024-01-01"), d2 = QStringLiteral("2024-01-31");
-        QTest::newRow("no options at all") << QStringList() << QStringLiteral("falta a opção --settings");
-        QTest::newRow("no period") << QStringList{exemplo, QStringLiteral("--company"), QStringLiteral("5")}
-                                   << QStringLiteral("falta a opção --from");
-        QTest::newRow("option without its value") << QStringList{exemplo, QStringLiteral("--company")}
-                                                  << QStringLiteral("company");
-        QTest::newRow("empty company") << com(QString(), d1, d2) << QStringLiteral("código de empresa inválido");
-        QTest::newRow("company 1e3") << com(QStringLiteral("1e3"), d1, d2)
-                                     << QStringLiteral("código de empresa inválido");
-        QTest::newRow("company beyond an integer") << com(QStringLiteral("99999999999"), d1, d2)
-                                                   << QStringLiteral("código de empresa inválido");
-        QTest::newRow("company with blanks") << com(QStringLiteral(" 5"), d1, d2)
-                                             << QStringLiteral("código de empresa inválido");
-        QTest::newRow("29 February of a common year") << com(QStringLiteral("5"), QStringLiteral("2023-02-29"), d2)
-                                                      << QStringLiteral("data inicial inválida");
-        QTest::newRow("month 13") << com(QStringLiteral("5"), d1, QStringLiteral("2024-13-01"))
-                                  << QStringLiteral("data final inválida");
-        QTest::newRow("year 0") << com(QStringLiteral("5"), QStringLiteral("0000-01-01"), d2)
-                                << QStringLiteral("data inicial inválida");
-        QTest::newRow("date with time") << com(QStringLiteral("5"), d1, QStringLiteral("2024-01-31T00:00"))
-                                        << QStringLiteral("data final inválida");
-        QTest::newRow("100 kB date") << com(QStringLiteral("5"), QString(100000, QLatin1Char('9')), d2)
-                                     << QStringLiteral("data inicial inválida");
-    }
-    void opcoesDoComandoAutomatico()
-    {
-        QFETCH(QStringList, argumentos);
-        QFETCH(QString, motivo);
-        QProcess p;
-        p.start(ExportFixture::comando(), argumentos);
-        QVERIFY(p.waitForFinished(60000));
-        const QByteArray err = p.readAllStandardError();
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), 2);
-        QVERIFY2(QString::fromUtf8(err).contains(motivo), err.left(300).constData());
-        QCOMPARE(p.readAllStandardOutput(), QByteArray());
     }
 };
 

@@ -138,8 +138,7 @@ private slots:
         module::setEmpresa(2);
         const QString where = QString("datname = '%1' AND usename = '%2'")
                                   .arg(m_db->name(), TestDb::envValue("NEOGRID_PG_USER"));
-        m_db->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE " + where);
-        QTRY_COMPARE(m_db->value("select count(*) from pg_stat_activity where " + where).toInt(), 0);
+        m_db->endModuleSessions();
 
         int rows = -1;
         int company = -1;

@@ -7,11 +7,15 @@
 
 #include <QTest>
 
+// The routines run on the connection they are given: here a library object
+// of the test's own, while the module itself is never loaded.
 class TestDatabaseRoutines : public QObject
 {
     Q_OBJECT
     TestDb *m_db = nullptr;
-    ModuleSession *m_session = nullptr;
+    LibrarySession *m_session = nullptr;
+
+    db::Connection &conn() { return m_session->connection(); }
 
 private slots:
     void initTestCase()
@@ -24,7 +28,13 @@ private slots:
                    "(12, '1', 'Dup A', 72), (13, '1', 'Dup B', 72);"
                    "create sequence quarv_ven.sq_teste start 41;"
                    "grant usage, select on sequence quarv_ven.sq_teste to quarv_user;");
-        m_session = new ModuleSession(*m_db);
+        m_session = new LibrarySession(*m_db);
+        QVERIFY(Global_Library == nullptr);
+    }
+    void init()
+    {
+        // Each case starts from the sequence's first value, whatever ran before.
+        m_db->exec("alter sequence quarv_ven.sq_teste restart with 41");
     }
     void cleanupTestCase()
     {
@@ -34,21 +44,21 @@ private slots:
 
     void buscaValor()
     {
-        const QVariant name = BuscaValor("QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", "", 10.0);
+        const QVariant name = BuscaValor(conn(), "QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", "", 10.0);
         QCOMPARE(name.toString(), QString("Virivovo Alimentos"));
 
-        const QVariant entity = BuscaValor("QUARV_MAT.FORNECEDOR", "id_entidade", "CODIGO_FORNECEDOR", "", 10.0);
+        const QVariant entity = BuscaValor(conn(), "QUARV_MAT.FORNECEDOR", "id_entidade", "CODIGO_FORNECEDOR", "", 10.0);
         QCOMPARE(entity.metaType().id(), int(QMetaType::QString));
         QCOMPARE(entity.toString(), QString("70"));
 
         // No row: null. A null column: empty text, not null.
-        QVERIFY(BuscaValor("QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", "", 999.0).isNull());
-        const QVariant empty = BuscaValor("QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", "", 11.0);
+        QVERIFY(BuscaValor(conn(), "QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", "", 999.0).isNull());
+        const QVariant empty = BuscaValor(conn(), "QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", "", 11.0);
         QVERIFY(!empty.isNull());
         QCOMPARE(empty.toString(), QString(""));
 
         // The extra condition narrows the rows.
-        QCOMPARE(BuscaValor("QUARV_MAT.FORNECEDOR", "Razao_social", "cgc", "razao_social like '%B'", QString("1")).toString(),
+        QCOMPARE(BuscaValor(conn(), "QUARV_MAT.FORNECEDOR", "Razao_social", "cgc", "razao_social like '%B'", QString("1")).toString(),
                  QString("Dup B"));
     }
 
@@ -67,37 +77,57 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, column);
         QFETCH(QString, key);
-        QVERIFY_THROWS_EXCEPTION(db::DbError, BuscaValor(table, column, key, "", 10.0));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, BuscaValor(conn(), table, column, key, "", 10.0));
     }
 
     void proximoSequencial()
     {
-        QCOMPARE(ProximoSequencial("  quarv_ven.sq_teste "), 41.0);
-        QCOMPARE(ProximoSequencial("quarv_ven.sq_teste"), 42.0);
+        QCOMPARE(ProximoSequencial(conn(), "  quarv_ven.sq_teste "), 41.0);
+        QCOMPARE(ProximoSequencial(conn(), "quarv_ven.sq_teste"), 42.0);
         try {
-            ProximoSequencial("  quarv_ven.sq_nao_existe  ");
+            ProximoSequencial(conn(), "  quarv_ven.sq_nao_existe  ");
             QFAIL("a missing sequence gave a value");
         } catch (const db::DbError &e) {
             QCOMPARE(e.message(), QString("Sequence quarv_ven.sq_nao_existe não existe!"));
         }
     }
 
-    void proximoSequencialOnLostConnection()
+    void proximoSequencialOnClosedConnection()
     {
-        // Whatever the cause, the caller sees the same reworded error.
-        Global_Library->DBXConnection->close();
+        // A connection closed by the module is one more failure to reword;
+        // the cause stays in the error's context.
+        conn().close();
         try {
-            ProximoSequencial("quarv_ven.sq_teste");
+            ProximoSequencial(conn(), "quarv_ven.sq_teste");
             QFAIL("a closed connection gave a value");
         } catch (const db::DbError &e) {
             QCOMPARE(e.message(), QString("Sequence quarv_ven.sq_teste não existe!"));
+            QVERIFY2(e.details().contains("não está aberta"), qPrintable(e.details()));
         }
-        Global_Library->DBXConnection->open();
+        conn().open();
+    }
+
+    void proximoSequencialLetsALostSessionThrough()
+    {
+        // A session the server ended is no missing sequence: it reaches the
+        // caller as a lost session, and the next use connects again.
+        m_db->endModuleSessions();
+        try {
+            ProximoSequencial(conn(), "quarv_ven.sq_teste");
+            QFAIL("a lost session gave a value");
+        } catch (const db::SessionLost &e) {
+            QVERIFY2(!e.message().contains("não existe"), qPrintable(e.message()));
+            QVERIFY(conn().sessionLost());
+        } catch (const db::DbError &e) {
+            QFAIL(qPrintable("not reported as a lost session: " + e.details()));
+        }
+        QVERIFY(ProximoSequencial(conn(), "quarv_ven.sq_teste") > 0);
+        QVERIFY(!conn().sessionLost());
     }
 
     void dataHoraServidor()
     {
-        const QDateTime server = DataHoraServidor();
+        const QDateTime server = DataHoraServidor(conn());
         QVERIFY(server.isValid());
         QCOMPARE(server.time().msec(), 0);
         QVERIFY(qAbs(server.secsTo(QDateTime::currentDateTime())) < 5);
@@ -116,14 +146,14 @@ private slots:
     {
         QFETCH(double, id);
         QFETCH(int, ativa);
-        QCOMPARE(EntidadeAtiva(id), ativa);
+        QCOMPARE(EntidadeAtiva(conn(), id), ativa);
     }
 
     void registroAlterado()
     {
         QVERIFY(!RegistroAlterado(nullptr));
 
-        db::Query q(Global_Library->DBXConnection);
+        db::Query q(&conn());
         q.setSql(QStringList{"select codigo_fornecedor, cgc, razao_social from quarv_mat.fornecedor where codigo_fornecedor = :c"});
         q.setParam("c", 11.0, db::ParamType::Float);
         QVERIFY(!RegistroAlterado(&q)); // closed
@@ -153,7 +183,7 @@ private slots:
 
     void registroAlteradoLongText()
     {
-        db::Query q(Global_Library->DBXConnection);
+        db::Query q(&conn());
         q.setSql(QStringList{"select id_historico_neogrid, mensagem_integracao from quarv_ven.historico_neogrid"});
         m_db->exec("insert into quarv_ven.historico_neogrid (id_historico_neogrid, mensagem_integracao) values (1, 'x')");
         q.open();

@@ -103,8 +103,15 @@ private slots:
         }
         qputenv("NEOGRID_DB_DRIVER", "postgresql");
         {
+            // TCP keepalives and a connect timeout, unless set otherwise.
             auto lib = std::make_unique<TGlobal_Library>();
-            QCOMPARE(lib->DBXConnection->connectOptions(), QString());
+            QCOMPARE(lib->DBXConnection->connectOptions(),
+                     QStringLiteral("keepalives=1;keepalives_idle=60;keepalives_interval=10;keepalives_count=6;"
+                                    "connect_timeout=30"));
+            qputenv("NEOGRID_PG_KEEPALIVES", "keepalives_idle=5");
+            auto outra = std::make_unique<TGlobal_Library>();
+            qunsetenv("NEOGRID_PG_KEEPALIVES");
+            QCOMPARE(outra->DBXConnection->connectOptions(), QStringLiteral("keepalives_idle=5"));
         }
         qputenv("NEOGRID_DB_DRIVER", "oracle");
         qputenv("NEOGRID_OCI_PREFETCH_MEMORY", "lots");

@@ -4,8 +4,10 @@
 // without products; period January 2024), and the run's outcome: history rows,
 // the final message (composed here, shown by the screen), failures, folders.
 #include "support/ExportFixture.h"
+#include "support/FaultSupport.h"
 #include "support/ScriptedDialogs.h"
 
+#include "data/U_Global_Library.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
 
 #include <QDir>
@@ -15,6 +17,9 @@
 
 #include <algorithm>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,7 +107,7 @@ private:
     QStringList gerar(int empresa, bool automatico = false, bool resumo = true,
                       const QDate &inicio = Inicio, const QDate &fim = Fim)
     {
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         QStringList progresso;
         dm.progresso = [&](int codigo, const QString &nome) {
             progresso << QStringLiteral("%1 %2").arg(codigo).arg(nome);
@@ -205,7 +210,7 @@ private slots:
     // company's files.
     void todasAsEmpresas()
     {
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, false, true);
         m_final = mensagem_final(resultados);
 
@@ -235,7 +240,7 @@ private slots:
     // other: none here, so nothing is written, and not every company's files.
     void soAEmpresaInformada()
     {
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         const QList<ResultadoEmpresa> resultados =
             dm.gerar_arquivos(0, Inicio, Fim, false, true, TF_IntegracaoNeoGridDataModule::Empresas::SoAInformada);
         QCOMPARE(resultados.size(), 0);
@@ -249,15 +254,23 @@ private slots:
         QCOMPARE(cinco.first().codigo_empresa, 5);
     }
 
-    // The stock position of company 5 fails on the server. Its product and
-    // site files are complete, the earlier stock file is left as it was, no
-    // partial or temporary file remains, its later files are not written;
+    // The stock position of company 5 fails on the server. Nothing of its
+    // new run is published: its earlier files stay as they were, byte for
+    // byte, with nothing beside them (into an empty folder, none at all);
     // company 123 is done in full; the message names the failed company.
     void falhaEmUmArquivo()
     {
         gerar(0);
-        const QByteArray estoqueAnterior =
-            lerArquivo(QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("POSESTQ"))));
+        QMap<QString, QByteArray> anteriores;
+        for (const QString &nome : arquivosEm(m_pasta5))
+            anteriores.insert(nome, lerArquivo(QDir(m_pasta5).filePath(nome)));
+        // The earlier files are told apart from any new one.
+        for (auto it = anteriores.begin(); it != anteriores.end(); ++it) {
+            it.value() += "anterior";
+            QFile f(QDir(m_pasta5).filePath(it.key()));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(it.value());
+        }
         const QString pastaNova = m_fixture->caminho(QStringLiteral("cinco-nova"));
         QVERIFY(QDir().mkpath(pastaNova));
         estoqueFalhaNaEmpresa5();
@@ -266,8 +279,8 @@ private slots:
         // Over the earlier files.
         gerar(0);
         QCOMPARE(arquivosEm(m_pasta5), nomes(QStringLiteral("05"), Tipos));
-        QCOMPARE(lerArquivo(QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("POSESTQ")))),
-                 estoqueAnterior);
+        for (auto it = anteriores.cbegin(); it != anteriores.cend(); ++it)
+            QCOMPARE(lerArquivo(QDir(m_pasta5).filePath(it.key())), it.value());
         for (const QString &tipo : Tipos)
             COMPARE_FILE(QDir(m_pasta123).filePath(nomeArquivo(QStringLiteral("12"), tipo)),
                          nomeArquivo(QStringLiteral("12"), tipo));
@@ -287,10 +300,8 @@ private slots:
         definirPasta(5, pastaNova);
         m_dialogos->clear();
         gerar(5);
-        QCOMPARE(arquivosEm(pastaNova),
-                 nomes(QStringLiteral("05"), {QStringLiteral("CADPROD"), QStringLiteral("CADSITE")}));
-        COMPARE_FILE(QDir(pastaNova).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADSITE"))),
-                     nomeArquivo(QStringLiteral("05"), QStringLiteral("CADSITE")));
+        QCOMPARE(arquivosEm(pastaNova), QStringList());
+        QCOMPARE(QDir(pastaNova).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         QVERIFY(m_dialogos->boxes.isEmpty());
         QCOMPARE(m_final.texto, TituloErro + QLatin1Char('\r') + mensagem);
     }
@@ -366,7 +377,7 @@ private slots:
     }
 
     // A missing folder is not created: the company fails with the file
-    // layer's message, naming the file, and the next company is done.
+    // layer's message, naming the folder, and the next company is done.
     void pastaInexistente()
     {
         const QString ausente = m_fixture->caminho(QStringLiteral("nao-existe"));
@@ -376,8 +387,7 @@ private slots:
         const QStringList linhas = historico();
         QCOMPARE(linhas.size(), 2);
         QVERIFY2(linhas.at(0).startsWith(QStringLiteral("5|0|%1|Erro: ").arg(ausente)), qPrintable(linhas.at(0)));
-        QVERIFY2(linhas.at(0).contains(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD"))),
-                 qPrintable(linhas.at(0)));
+        QVERIFY2(linhas.at(0).contains(QStringLiteral("pasta %1: ").arg(ausente)), qPrintable(linhas.at(0)));
         QCOMPARE(arquivosEm(m_pasta123), nomes(QStringLiteral("12"), Tipos));
         QVERIFY(m_dialogos->boxes.isEmpty());
         QVERIFY(m_final.texto.startsWith(TituloErro + QStringLiteral("\rEmpresa 5: Erro: ")));
@@ -444,7 +454,7 @@ private slots:
                                      "WHERE codigo_empresa = 5").arg(separador));
         }
 
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, true, true);
 
         // Fields of each line kind (its first character) per file type; the
@@ -494,10 +504,9 @@ private slots:
     }
 
     // A final name that is a symbolic link, to a file outside the folder or
-    // to none: company 5 stops at that file with a message naming the link,
-    // which stays as it was, its target untouched (or not created); company
-    // 5's first file is written, company 123 is done in full, and company
-    // 5's history row holds the error.
+    // to none (a shared folder where others may write): the file takes the
+    // link's place, and the link's target is neither written nor created.
+    // Company 5 is written in full, with nothing beside its files.
     void linkSimbolico_data()
     {
         QTest::addColumn<bool>("alvoExiste");
@@ -517,29 +526,21 @@ private slots:
         const QString link = QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADSITE")));
         QVERIFY(QFile::link(alvo, link));
 
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, true, true);
 
         QCOMPARE(resultados.size(), 2);
-        const QString mensagem = resultados.at(0).mensagem;
-        QVERIFY2(mensagem.startsWith(QStringLiteral("Erro: ")) && mensagem.contains(link), qPrintable(mensagem));
-        QCOMPARE(resultados.at(0).arquivos,
-                 QStringList{QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD")))});
-        QCOMPARE(QFileInfo(link).symLinkTarget(), alvo);
+        QCOMPARE(resultados.at(0).mensagem, QString());
+        QVERIFY(!QFileInfo(link).isSymLink());
         if (alvoExiste)
             QCOMPARE(lerArquivo(alvo), conteudo);
         else
             QVERIFY(!QFileInfo::exists(alvo));
-        // No temporary file beside the link.
-        QCOMPARE(arquivosEm(m_pasta5), nomes(QStringLiteral("05"), {QStringLiteral("CADPROD"), QStringLiteral("CADSITE")}));
-        COMPARE_FILE(QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD"))),
-                     nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD")));
-
-        QCOMPARE(resultados.at(1).mensagem, QString());
+        QCOMPARE(arquivosEm(m_pasta5), nomes(QStringLiteral("05"), Tipos));
         for (const QString &tipo : Tipos)
-            COMPARE_FILE(QDir(m_pasta123).filePath(nomeArquivo(QStringLiteral("12"), tipo)),
-                         nomeArquivo(QStringLiteral("12"), tipo));
-        QCOMPARE(historico(), (QStringList{QStringLiteral("5|1|%1|").arg(m_pasta5) + mensagem,
+            COMPARE_FILE(QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), tipo)),
+                         nomeArquivo(QStringLiteral("05"), tipo));
+        QCOMPARE(historico(), (QStringList{QStringLiteral("5|1|%1|<null>").arg(m_pasta5),
                                            QStringLiteral("123|1|%1/|<null>").arg(m_pasta123)}));
     }
 
@@ -557,6 +558,7 @@ private slots:
         QTest::newRow("12 in 123's folder, written otherwise")
             << 12 << QStringLiteral("<123>/../cento-e-vinte-e-tres/.") << true;
         QTest::newRow("129 through a link to 123's folder") << 129 << QStringLiteral("link-para-123") << true;
+        QTest::newRow("121 through a bind mount of 123's folder") << 121 << QStringLiteral("montagem-de-123") << true;
         QTest::newRow("130 in 123's folder: names begin with 13") << 130 << QStringLiteral("<123>") << false;
         QTest::newRow("120 in a folder of its own") << 120 << QStringLiteral("cento-e-vinte") << false;
     }
@@ -569,6 +571,12 @@ private slots:
             QVERIFY(QFile::link(m_pasta123, m_fixture->caminho(pasta)));
         if (pasta == QLatin1String("cento-e-vinte"))
             QVERIFY(QDir().mkpath(m_fixture->caminho(pasta)));
+        std::unique_ptr<faults::BindMount> montagem;
+        if (pasta == QLatin1String("montagem-de-123")) {
+            montagem = std::make_unique<faults::BindMount>(m_pasta123, m_fixture->caminho(pasta));
+            if (!montagem->mounted())
+                QSKIP(qPrintable(montagem->error()));
+        }
         pasta = pasta.startsWith(QLatin1String("<123>")) ? pasta.replace(QStringLiteral("<123>"), m_pasta123)
                                                          : m_fixture->caminho(pasta);
         db().exec(QStringLiteral(
@@ -583,7 +591,7 @@ private slots:
                       .arg(9100 + empresa).arg(empresa));
         definirPasta(empresa, pasta);
 
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, true, true);
 
         QCOMPARE(resultados.size(), 3);
@@ -629,6 +637,118 @@ private slots:
                          && linhas.at(i).endsWith(QLatin1Char('|') + esperadoNoHistorico.value(codigo)),
                      qPrintable(linhas.at(i)));
         }
+    }
+
+    // A run asked to stop while it writes (the screen's "Cancelar"): the
+    // company under way publishes nothing, its history row carries the
+    // reason, no later company runs, and the run told its progress in lines
+    // on the way.
+    void paradaNoMeioDaEmpresa()
+    {
+        QMap<QString, QByteArray> anteriores;
+        gerar(0);
+        for (const QString &nome : arquivosEm(m_pasta5))
+            anteriores.insert(nome, lerArquivo(QDir(m_pasta5).filePath(nome)));
+        db().exec(QStringLiteral("DELETE FROM quarv_ven.historico_neogrid"));
+        const QString motivo = QStringLiteral("Geração cancelada pelo usuário.");
+
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
+        QStringList andamento;
+        int arquivos = 0;
+        dm.progresso = [&](int, const QString &) { ++arquivos; };
+        dm.andamento = [&](int empresa, const QString &nome, qint64 linhas) {
+            andamento << QStringLiteral("%1 %2 %3").arg(empresa).arg(nome).arg(linhas);
+        };
+        dm.parar = [&] { return arquivos >= 3 ? motivo : QString(); }; // as the fourth file begins
+        const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, false, true);
+
+        QCOMPARE(resultados.size(), 1);
+        QCOMPARE(resultados.at(0).mensagem, QStringLiteral("Erro: ") + motivo);
+        QCOMPARE(resultados.at(0).arquivos, QStringList());
+        QCOMPARE(historico(), QStringList{QStringLiteral("5|0|%1|Erro: %2").arg(m_pasta5, motivo)});
+        for (auto it = anteriores.cbegin(); it != anteriores.cend(); ++it)
+            QCOMPARE(lerArquivo(QDir(m_pasta5).filePath(it.key())), it.value());
+        QStringList naPasta = QDir(m_pasta5).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        naPasta.sort();
+        QCOMPARE(naPasta, anteriores.keys());
+        // Each complete file told its lines once; the stop came as the
+        // fourth began.
+        QStringList esperado;
+        for (const QString &tipo : Tipos.mid(0, 3)) {
+            const QString nome = nomeArquivo(QStringLiteral("05"), tipo);
+            esperado << QStringLiteral("5 %1 %2").arg(nome).arg(lerArquivo(ExportFixture::esperado(nome)).count("\r\n"));
+        }
+        QCOMPARE(andamento, esperado);
+    }
+
+    // A file that replaces another keeps that one's permission bits and
+    // group (a pickup account may read through the group).
+    void substituidoMantemModoEGrupo()
+    {
+        const QString cadastro = QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD")));
+        QFile anterior(cadastro);
+        QVERIFY(anterior.open(QIODevice::WriteOnly));
+        anterior.close();
+        const gid_t grupo = 65534; // nogroup
+        if (::chown(QFile::encodeName(cadastro).constData(), uid_t(-1), grupo) != 0)
+            QSKIP("this account may not give a file another group");
+        QVERIFY(::chmod(QFile::encodeName(cadastro).constData(), 0640) == 0);
+
+        gerar(5);
+
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(cadastro).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), 0640);
+        QCOMPARE(st.st_gid, grupo);
+        COMPARE_FILE(cadastro, nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD")));
+    }
+
+    // What a run killed in the middle of its renames leaves: a work folder
+    // with the list of its renames and the files not yet renamed. The next
+    // run of the folder completes them (only plain names of the folder's own
+    // files: a list naming a path elsewhere, or a link, moves nothing) and
+    // removes the work folder; one without a list is simply removed.
+    void publicacaoInterrompida()
+    {
+        const QDir pasta(m_pasta5);
+        const auto gravar = [](const QString &caminho, const QByteArray &bytes) {
+            QFile f(caminho);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        QVERIFY(pasta.mkdir(QStringLiteral(".neogrid-virivovo-AbC123")));
+        const QDir morta(pasta.filePath(QStringLiteral(".neogrid-virivovo-AbC123")));
+        QVERIFY(gravar(morta.filePath(QStringLiteral("05_ACC_CADPROD_20231231.txt")), "cadastro de dezembro"));
+        QVERIFY(gravar(morta.filePath(QStringLiteral("05_ACC_CADSITE_20231231.txt")), "site de dezembro"));
+        QVERIFY(QFile::link(m_fixture->caminho(QStringLiteral("fora.txt")), morta.filePath(QStringLiteral("link.txt"))));
+        QVERIFY(gravar(m_fixture->caminho(QStringLiteral("fora.txt")), "fora da pasta"));
+        QVERIFY(gravar(morta.filePath(QStringLiteral("publicar")),
+                       "05_ACC_CADPROD_20231231.txt\n05_ACC_CADSITE_20231231.txt\n../fora.txt\nlink.txt\n"));
+        // "../fora.txt" of the work folder is a file of the company's folder,
+        // and of the company's folder the file outside it.
+        QVERIFY(gravar(pasta.filePath(QStringLiteral("fora.txt")), "intruso"));
+        QVERIFY(pasta.mkdir(QStringLiteral(".neogrid-virivovo-XyZ789"))); // killed while writing
+        QVERIFY(gravar(pasta.filePath(QStringLiteral(".neogrid-virivovo-XyZ789/05_ACC_SELLOUT_20240131.txt")), "pela metade"));
+
+        gerar(5);
+
+        QCOMPARE(m_final.texto, Sucesso);
+        QStringList esperados = nomes(QStringLiteral("05"), Tipos)
+            << QStringLiteral("05_ACC_CADPROD_20231231.txt") << QStringLiteral("05_ACC_CADSITE_20231231.txt")
+            << QStringLiteral("fora.txt");
+        esperados.sort();
+        QCOMPARE(arquivosEm(m_pasta5), esperados);
+        QCOMPARE(pasta.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(lerArquivo(pasta.filePath(QStringLiteral("05_ACC_CADPROD_20231231.txt"))), QByteArray("cadastro de dezembro"));
+        QCOMPARE(lerArquivo(m_fixture->caminho(QStringLiteral("fora.txt"))), QByteArray("fora da pasta"));
+        for (const QString &tipo : Tipos)
+            COMPARE_FILE(pasta.filePath(nomeArquivo(QStringLiteral("05"), tipo)), nomeArquivo(QStringLiteral("05"), tipo));
+        const QString log = faults::notificationLog(m_fixture->host()).join(QLatin1Char('\n'));
+        QVERIFY2(log.contains(QStringLiteral("Publicação interrompida completada em %1: 05_ACC_CADPROD_20231231.txt, "
+                                             "05_ACC_CADSITE_20231231.txt").arg(m_pasta5)),
+                 qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("Pasta de trabalho de uma geração interrompida removida: %1")
+                                  .arg(pasta.filePath(QStringLiteral(".neogrid-virivovo-XyZ789")))),
+                 qPrintable(log));
     }
 };
 

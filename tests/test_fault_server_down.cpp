@@ -9,6 +9,7 @@
 #include "support/TestDb.h"
 
 #include "db/DbError.h"
+#include "data/U_Global_Library.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "host/ModuleLifecycle.h"
 
@@ -166,20 +167,11 @@ private:
                 QSqlDatabase::database(name, false).close();
     }
 
-    QStringList historico()
-    {
-        QSqlQuery q(m_fixture->db().admin());
-        q.exec(QStringLiteral("SELECT codigo_empresa, coalesce(mensagem_integracao, '') "
-                              "FROM quarv_ven.historico_neogrid ORDER BY id_historico_neogrid"));
-        QStringList rows;
-        while (q.next())
-            rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
-        return rows;
-    }
+    QStringList historico() const { return faults::historico(m_fixture->db()); }
 
     QList<ResultadoEmpresa> gerar()
     {
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         return dm.gerar_arquivos(0, Inicio, Fim, true, true);
     }
 
@@ -235,7 +227,7 @@ private slots:
             m_dialogos->clear();
             QString mensagem;
             try {
-                TF_IntegracaoNeoGridDataModule dm;
+                TF_IntegracaoNeoGridDataModule dm(*Global_Library);
                 dm.gerar_arquivos(0, Inicio, Fim, automatico, true);
                 QFAIL("the run ended normally without a server");
             } catch (const db::DbError &e) {

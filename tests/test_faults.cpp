@@ -9,6 +9,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestDb.h"
 
+#include "data/U_Global_Library.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "host/ModuleLifecycle.h"
 
@@ -67,30 +68,16 @@ private:
     QList<ResultadoEmpresa> gerar(const std::function<void(int, const QString &)> &progresso = {})
     {
         m_dialogos->clear();
-        TF_IntegracaoNeoGridDataModule dm;
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         dm.progresso = progresso;
         const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, false, true);
         m_final = mensagem_final(resultados);
         return resultados;
     }
 
-    // "company|message" of every history row, in the order written.
-    QStringList historico()
-    {
-        QSqlQuery q(db().admin());
-        q.exec(QStringLiteral("SELECT codigo_empresa, coalesce(mensagem_integracao, '') "
-                              "FROM quarv_ven.historico_neogrid ORDER BY id_historico_neogrid"));
-        QStringList rows;
-        while (q.next())
-            rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
-        return rows;
-    }
+    QStringList historico() const { return faults::historico(db()); }
 
-    int sessoesDoModulo()
-    {
-        return db().value(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' "
-                                          "AND usename = 'neogrid'").arg(db().name())).toInt();
-    }
+    int sessoesDoModulo() const { return faults::sessoesDoModulo(db()); }
 
     // A first complete run, so that the later faulty one has good files to spoil.
     void execucaoCompleta()
@@ -125,12 +112,12 @@ private slots:
 
     // The server ends the module's session while company 5's third file is
     // being made: from a second connection as the third file starts, or
-    // from inside the stock query while its rows are read. Company 5 keeps
-    // its first two files and its earlier stock, sales, points-of-sale and
-    // summary files; company 123 fails too (the session is gone) and keeps
-    // all of its earlier files; no temporary file stays; neither history row
-    // can be written, which the notification log tells; the message names both
-    // companies. A new DBSyncXE connects again and the next run is whole.
+    // from inside the stock query while its rows are read. Nothing of company
+    // 5's run is published: its earlier six files stay; company 123 fails too
+    // (the session is gone) and keeps all of its earlier files; no work file
+    // stays; neither history row can be written, which the notification log
+    // tells; the message names both companies. A new DBSyncXE connects again
+    // and the next run is whole.
     void sessaoEncerradaDuranteAGeracao_data()
     {
         QTest::addColumn<bool>("dentroDaConsulta");
@@ -170,8 +157,7 @@ private slots:
 
         QCOMPARE(r.size(), 2);
         QCOMPARE(r.at(0).codigo_empresa, 5);
-        QCOMPARE(r.at(0).arquivos, (QStringList{QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), Tipos.at(0))),
-                                                QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), Tipos.at(1)))}));
+        QCOMPARE(r.at(0).arquivos, QStringList());
         QCOMPARE(r.at(1).codigo_empresa, 123);
         QCOMPARE(r.at(1).arquivos, QStringList());
         // Company 5 reads the server's own words; company 123 that the
@@ -189,8 +175,7 @@ private slots:
                  TituloErro + QStringLiteral("\rEmpresa 5: ") + r.at(0).mensagem + QStringLiteral("\rEmpresa 123: ")
                      + r.at(1).mensagem);
 
-        // Byte for byte: the two rewritten files are complete, the rest are
-        // the earlier run's, and nothing else lies in the folders.
+        // Byte for byte: the earlier run's files, and nothing else in the folders.
         COMPARE_FOLDER(folderContents(m_pasta5), antes5);
         COMPARE_FOLDER(folderContents(m_pasta123), antes123);
 
@@ -212,34 +197,35 @@ private slots:
     }
 
     // Company 5's folder is missing, read-only or full. Its history row
-    // holds "Erro: " with the file and the system's reason; its earlier files
-    // stay byte for byte, with no temporary file beside them; company 123 is
-    // done in full.
+    // holds "Erro: " with the folder and the system's reason; its earlier
+    // files stay byte for byte, with no work file beside them; company 123
+    // is done in full.
     void pastaDeSaidaComFalha_data()
     {
         QTest::addColumn<QString>("falha");
         QTest::addColumn<QString>("motivo");
         QTest::newRow("missing") << QStringLiteral("missing") << faults::systemError(ENOENT);
-        // Qt refuses to replace a file it may not write before it tries.
-        QTest::newRow("read-only file system") << QStringLiteral("read-only") << QStringLiteral("is not writable");
+        QTest::newRow("read-only file system") << QStringLiteral("read-only") << faults::systemError(EROFS);
         QTest::newRow("full file system") << QStringLiteral("full") << faults::systemError(ENOSPC);
+        // Room for the folder's lock, not for the first file: the write
+        // itself fails.
+        QTest::newRow("full during a file") << QStringLiteral("full-later") << faults::systemError(ENOSPC);
     }
     void pastaDeSaidaComFalha()
     {
         QFETCH(QString, falha);
         QFETCH(QString, motivo);
         // The reason as the module shows it: Qt's words, in the module's
-        // language (Qt's translations are loaded with the module).
-        motivo = falha == QLatin1String("read-only")
-            ? QCoreApplication::translate("QSaveFile", "Existing file %1 is not writable").section("%1", 1).trimmed()
-            : QCoreApplication::translate("QIODevice", motivo.toUtf8().constData());
+        // language where Qt has them (Qt's translations are loaded with the
+        // module), the system's otherwise.
+        motivo = QCoreApplication::translate("QIODevice", motivo.toUtf8().constData());
 
         std::unique_ptr<faults::TmpfsMount> montagem;
         if (falha == QLatin1String("missing")) {
             QVERIFY(QDir(m_pasta5).removeRecursively());
         } else {
             // Big enough for one run's files, small enough to fill at once.
-            montagem = std::make_unique<faults::TmpfsMount>(m_pasta5, falha == QLatin1String("full")
+            montagem = std::make_unique<faults::TmpfsMount>(m_pasta5, falha.startsWith(QLatin1String("full"))
                                                                           ? QStringLiteral("size=64k,mode=0755")
                                                                           : QStringLiteral("size=1m,mode=0755"));
             if (!montagem->mounted())
@@ -248,7 +234,7 @@ private slots:
             if (falha == QLatin1String("read-only"))
                 QVERIFY2(montagem->remountReadOnly(), qPrintable(montagem->error()));
             else
-                QVERIFY(montagem->fill(QStringLiteral("enchimento")));
+                QVERIFY(montagem->fill(QStringLiteral("enchimento"), falha == QLatin1String("full-later") ? 4096 : 0));
         }
         const auto antes = folderContents(m_pasta5);
         const int linhasAntes = historico().size();
@@ -262,8 +248,12 @@ private slots:
         QCOMPARE(r.size(), 2);
         const QString mensagem = r.at(0).mensagem;
         QVERIFY2(mensagem.startsWith(QStringLiteral("Erro: ")), "company 5 reported success");
-        QVERIFY2(mensagem.contains(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD"))), qPrintable(mensagem));
+        QVERIFY2(mensagem.contains(m_pasta5), qPrintable(mensagem));
         QVERIFY2(mensagem.contains(motivo), qPrintable(mensagem));
+        if (falha == QLatin1String("full-later"))
+            QVERIFY2(mensagem.contains(QStringLiteral("Não foi possível gravar o arquivo %1: ")
+                                           .arg(QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), Tipos.at(0))))),
+                     qPrintable(mensagem));
         QCOMPARE(r.at(0).arquivos, QStringList());
         if (falha == QLatin1String("missing"))
             QVERIFY(!QFileInfo::exists(m_pasta5));
@@ -283,16 +273,20 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("motivo");
+        QTest::addColumn<QString>("onde"); // where the failure passed, as the log tells it
         QTest::newRow("sequence dropped") << QStringLiteral("DROP SEQUENCE quarv_ven.sq_historico_neogrid")
-                                          << QStringLiteral("quarv_ven.sq_historico_neogrid");
+                                          << QStringLiteral("Sequence quarv_ven.sq_historico_neogrid não existe!")
+                                          << QStringLiteral("[ProximoSequencial: relation \"quarv_ven.sq_historico_neogrid\" "
+                                                            "does not exist");
         QTest::newRow("insert revoked")
             << QStringLiteral("REVOKE INSERT ON quarv_ven.historico_neogrid FROM quarv_user")
-            << QStringLiteral("permission denied");
+            << QStringLiteral("permission denied") << QStringLiteral("[INSERT em quarv_ven.historico_neogrid; Q_historico]");
     }
     void historicoNaoPodeSerGravado()
     {
         QFETCH(QString, sql);
         QFETCH(QString, motivo);
+        QFETCH(QString, onde);
         db().exec(sql);
 
         const auto r = gerar();
@@ -313,6 +307,7 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             QVERIFY2(log.at(i).contains(QStringLiteral(" %1 ").arg(r.at(i).codigo_empresa)), qPrintable(log.at(i)));
             QVERIFY2(log.at(i).contains(motivo), qPrintable(log.at(i)));
+            QVERIFY2(log.at(i).contains(onde), qPrintable(log.at(i)));
         }
         QVERIFY(faults::secretsIn(log.join(QLatin1Char('\n'))).isEmpty());
     }

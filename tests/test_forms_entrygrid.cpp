@@ -5,6 +5,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestDb.h"
 
+#include "data/U_Global_Library.h"
 #include "db/Query.h"
 #include "forms/C_EntryGridXE.h"
 
@@ -41,7 +42,7 @@ private:
 
     std::unique_ptr<TCF_EntryGridXE> listOf(const QString &where)
     {
-        std::unique_ptr<TCF_EntryGridXE> f(createForm<TCF_EntryGridXE>());
+        std::unique_ptr<TCF_EntryGridXE> f(createForm<TCF_EntryGridXE>(*Global_Library->DBXConnection));
         f->dsMainTable->setDataSet(f->MainTable);
         f->MainTable->setSql(QStringList{
             QStringLiteral("select codigo_empresa, razao_social from quarv_fis.empresa"), where});
@@ -131,6 +132,7 @@ private slots:
     {
         struct Console : TCF_EntryGridXE
         {
+            using TCF_EntryGridXE::TCF_EntryGridXE;
             int opened = 0;
             void MainTableAfterOpen(db::Query &q) override
             {
@@ -138,7 +140,7 @@ private slots:
                 ++opened;
             }
         };
-        std::unique_ptr<Console> f(createForm<Console>());
+        std::unique_ptr<Console> f(createForm<Console>(*Global_Library->DBXConnection));
         f->MainTable->setSql(QStringList{QStringLiteral("select codigo_empresa from quarv_fis.empresa where 1 = 0")});
         f->btnAltera->setEnabled(true);
         f->MainTable->open();

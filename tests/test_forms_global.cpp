@@ -392,7 +392,7 @@ private slots:
         int posts = 0;
         q->afterPost = [&](db::Query &self) {
             ++posts;
-            self.applyUpdates(-1);
+            self.applyUpdates();
             self.commitUpdates();
         };
         TDataSource source;

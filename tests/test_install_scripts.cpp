@@ -1,9 +1,12 @@
 // The integration's install and uninstall scripts. The PostgreSQL twins run
 // on a fresh copy of the test ERP: install can be run again (also over a
-// half-made installation) without losing data, uninstall removes what
-// install adds, and install works again afterwards. The Oracle scripts
-// cannot run here: their shape is checked, and that they name the same
-// objects as their twins.
+// half-made installation, and over what a FLASHBACK TABLE after uninstall
+// leaves) without losing data, a failed run ends with a non-zero status,
+// uninstall removes what install adds, and install works again afterwards.
+// The Oracle scripts cannot run here: their shape is checked, and that they
+// name the same objects as their twins (test_oracle_dialect reads their
+// statements as Oracle does).
+#include "support/SqlPlusScript.h"
 #include "support/TestDb.h"
 
 #include <QFile>
@@ -94,50 +97,6 @@ QSet<QString> namesIn(const QString &path)
     return out;
 }
 
-// The statements of an SQL*Plus script at its top level: a PL/SQL block
-// (DECLARE or BEGIN up to a line holding only "/") counts as one.
-QStringList topLevelStatements(const QString &path)
-{
-    QStringList out;
-    QString current;
-    bool inBlock = false;
-    for (const QString &raw : withoutComments(readText(path)).split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty())
-            continue;
-        if (inBlock) {
-            if (line == QLatin1String("/")) {
-                out << current;
-                current.clear();
-                inBlock = false;
-            } else {
-                current += line + QLatin1Char('\n');
-            }
-            continue;
-        }
-        if (current.isEmpty() && (line.startsWith(QLatin1String("DECLARE")) || line == QLatin1String("BEGIN"))) {
-            inBlock = true;
-            current = line + QLatin1Char('\n');
-            continue;
-        }
-        // SQL*Plus commands take one line and no semicolon.
-        if (current.isEmpty()
-            && (line.startsWith(QLatin1String("WHENEVER ")) || line.startsWith(QLatin1String("SET "))
-                || line == QLatin1String("EXIT"))) {
-            out << line;
-            continue;
-        }
-        current += line + QLatin1Char(' ');
-        if (line.endsWith(QLatin1Char(';'))) {
-            out << current.trimmed();
-            current.clear();
-        }
-    }
-    if (!current.trimmed().isEmpty())
-        out << current.trimmed();
-    return out;
-}
-
 } // namespace
 
 class TestInstallScripts : public QObject
@@ -163,12 +122,13 @@ class TestInstallScripts : public QObject
     }
 
 private slots:
-    void initTestCase()
+    // Each case on a database of its own, so that each runs alone and in any
+    // order. The template holds the ERP with install.sql already run once.
+    void init()
     {
-        // The template holds the ERP with install.sql already run once.
         m_db = std::make_unique<TestDb>(QStringLiteral("install"));
     }
-    void cleanupTestCase()
+    void cleanup()
     {
         m_db.reset();
     }
@@ -190,6 +150,8 @@ private slots:
 
     void installOnAnErpWithoutTheObjects()
     {
+        m_db->execFile(PgUninstall);
+        QCOMPARE(present(), QStringList());
         m_db->execFile(PgInstall);
         QCOMPARE(present(), all());
     }
@@ -225,6 +187,8 @@ private slots:
     // makes what is missing and leaves the rest.
     void installCompletesAHalfMadeInstallation()
     {
+        m_db->exec(QStringLiteral("INSERT INTO quarv_fis.empresa (codigo_empresa, razao_social) VALUES (5, 'CINCO');"
+                                  "INSERT INTO quarv_ven.produto_neogrid VALUES (1, 5, 100, 1)"));
         m_db->exec(QStringLiteral("DROP SEQUENCE quarv_ven.sq_historico_neogrid;"
                                   "DROP INDEX quarv_ven.ix_historico_neogrid_empresa;"
                                   "ALTER TABLE quarv_fis.empresa DROP COLUMN integracao_neogrid_fornec;"
@@ -233,6 +197,66 @@ private slots:
         m_db->execFile(PgInstall);
         QCOMPARE(present(), all());
         QCOMPARE(m_db->value(QStringLiteral("SELECT count(*) FROM quarv_ven.produto_neogrid")).toInt(), 1);
+    }
+
+    // What FLASHBACK TABLE ... TO BEFORE DROP leaves after an uninstall:
+    // the tables with their rows and their index under another name, the
+    // sequences gone. A new install gives a schema whose next inserts
+    // succeed: no second index, sequences past the rows' keys.
+    void installRepairsWhatAFlashbackLeaves()
+    {
+        m_db->exec(QStringLiteral(
+            "INSERT INTO quarv_ven.produto_neogrid VALUES (500, 5, 200, 1);"
+            "INSERT INTO quarv_ven.historico_neogrid (id_historico_neogrid, codigo_empresa) VALUES (700, 5);"
+            "DROP SEQUENCE quarv_ven.sq_produto_neogrid;"
+            "DROP SEQUENCE quarv_ven.sq_historico_neogrid;"
+            "ALTER INDEX quarv_ven.ix_historico_neogrid_empresa RENAME TO \"BIN$nFmb3TQ0Qz2==$0\""));
+        m_db->execFile(PgInstall);
+
+        const QString indexes = QStringLiteral(
+            "SELECT count(*) FROM pg_index i WHERE i.indrelid = 'quarv_ven.historico_neogrid'::regclass "
+            "AND string_to_array(i.indkey::text, ' ')::int2[] = ARRAY[(SELECT attnum FROM pg_attribute WHERE attrelid = i.indrelid "
+            "AND attname = 'codigo_empresa'), (SELECT attnum FROM pg_attribute WHERE attrelid = i.indrelid "
+            "AND attname = 'data_integracao')]::int2[]");
+        QCOMPARE(m_db->value(indexes).toInt(), 1);
+        QCOMPARE(m_db->value(QStringLiteral("SELECT nextval('quarv_ven.sq_produto_neogrid')")).toInt(), 501);
+        QCOMPARE(m_db->value(QStringLiteral("SELECT nextval('quarv_ven.sq_historico_neogrid')")).toInt(), 701);
+        // The module's inserts: a new product and a new history row.
+        m_db->exec(QStringLiteral(
+            "INSERT INTO quarv_ven.produto_neogrid VALUES (nextval('quarv_ven.sq_produto_neogrid'), 5, 201, 1);"
+            "INSERT INTO quarv_ven.historico_neogrid (id_historico_neogrid, codigo_empresa) "
+            "VALUES (nextval('quarv_ven.sq_historico_neogrid'), 5)"));
+        for (const char *right : {"role uses sq_produto_neogrid", "role uses sq_historico_neogrid",
+                                  "role writes produto_neogrid", "role writes historico_neogrid"})
+            QVERIFY2(present().contains(QLatin1String(right)), right);
+
+        // Run again: the sequences stay where they are.
+        m_db->execFile(PgInstall);
+        QCOMPARE(m_db->value(indexes).toInt(), 1);
+        QCOMPARE(m_db->value(QStringLiteral("SELECT last_value FROM quarv_ven.sq_produto_neogrid")).toInt(), 502);
+        m_db->exec(QStringLiteral("ALTER INDEX quarv_ven.\"BIN$nFmb3TQ0Qz2==$0\" RENAME TO ix_historico_neogrid_empresa"));
+        QCOMPARE(present(), all());
+    }
+
+    // A run that fails stops with a non-zero status and leaves nothing of
+    // itself: here a table holds the name of a sequence.
+    void aFailedInstallFailsAndChangesNothing()
+    {
+        m_db->exec(QStringLiteral("ALTER TABLE quarv_fis.empresa DROP COLUMN integracao_neogrid_fornec;"
+                                  "DROP SEQUENCE quarv_ven.sq_historico_neogrid;"
+                                  "CREATE TABLE quarv_ven.sq_historico_neogrid (x integer)"));
+        QString failure;
+        try {
+            m_db->execFile(PgInstall);
+        } catch (const std::runtime_error &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(failure.contains(QLatin1String("ERROR")), qPrintable(failure));
+        QVERIFY(!m_db->value(Objects.at(2).second).toBool()); // the column it would have added first
+
+        m_db->exec(QStringLiteral("DROP TABLE quarv_ven.sq_historico_neogrid"));
+        m_db->execFile(PgInstall);
+        QCOMPARE(present(), all());
     }
 
     void installAgainAfterUninstall()
@@ -285,9 +309,12 @@ private slots:
         QFETCH(QString, path);
         QFETCH(int, blocks);
         QFETCH(int, grants);
-        const QStringList statements = topLevelStatements(path);
+        const QStringList statements = sqlPlusStatements(path);
         QVERIFY(statements.size() >= 3);
-        QCOMPARE(statements.first(), QStringLiteral("WHENEVER SQLERROR EXIT SQL.SQLCODE ROLLBACK"));
+        // Any failure ends the run with a non-zero status (Unix takes an
+        // exit code modulo 256, so SQL.SQLCODE would end some with 0).
+        QCOMPARE(statements.at(0), QStringLiteral("WHENEVER SQLERROR EXIT FAILURE ROLLBACK"));
+        QCOMPARE(statements.at(1), QStringLiteral("WHENEVER OSERROR EXIT FAILURE ROLLBACK"));
         QCOMPARE(statements.last(), QStringLiteral("EXIT"));
         int blockCount = 0;
         int grantCount = 0;
@@ -296,7 +323,7 @@ private slots:
             if (s.startsWith(QLatin1String("DECLARE")) || s.startsWith(QLatin1String("BEGIN"))) {
                 ++blockCount;
                 QVERIFY2(s.contains(QLatin1String("EXECUTE IMMEDIATE")), qPrintable(s));
-                QVERIFY2(s.contains(QRegularExpression(QStringLiteral("FROM ALL_(TAB_COLUMNS|TABLES|INDEXES|SEQUENCES)"))),
+                QVERIFY2(s.contains(QRegularExpression(QStringLiteral("FROM ALL_(TAB_COLUMNS|TABLES|IND_COLUMNS|SEQUENCES)"))),
                          qPrintable(s));
                 QVERIFY2(s.contains(QRegularExpression(QStringLiteral("IF v_count [=>] 0 THEN"))), qPrintable(s));
             } else if (s.startsWith(QLatin1String("GRANT "))) {
@@ -310,6 +337,31 @@ private slots:
         }
         QCOMPARE(blockCount, blocks);
         QCOMPARE(grantCount, grants);
+    }
+
+    // The Oracle install is right after its own recovery path (FLASHBACK
+    // TABLE after uninstall): it finds the index by its columns, whatever
+    // its name, and makes each sequence past its table's highest key.
+    void oracleInstallAfterFlashback()
+    {
+        const QStringList statements = sqlPlusStatements(OracleInstall);
+        QString index, sequences;
+        for (const QString &s : statements) {
+            if (s.contains(QLatin1String("CREATE INDEX")))
+                index = s;
+            if (s.contains(QLatin1String("CREATE SEQUENCE")))
+                sequences = s;
+        }
+        QVERIFY(index.contains(QLatin1String("FROM ALL_IND_COLUMNS")));
+        QVERIFY(index.contains(QLatin1String("COLUMN_POSITION = 1 THEN COLUMN_NAME END) = 'CODIGO_EMPRESA'")));
+        QVERIFY(index.contains(QLatin1String("COLUMN_POSITION = 2 THEN COLUMN_NAME END) = 'DATA_INTEGRACAO'")));
+        QVERIFY(!index.contains(QLatin1String("INDEX_NAME =")));
+        QVERIFY(sequences.contains(QLatin1String("'SELECT NVL(MAX(' || p_column || '), 0) FROM QUARV_VEN.' || p_table INTO v_max")));
+        QVERIFY(sequences.contains(QLatin1String("' START WITH ' || TO_CHAR(v_max + 1)")));
+        QVERIFY(sequences.contains(QLatin1String("IF v_next <= v_max THEN")));
+        QVERIFY(!sequences.contains(QLatin1String("START WITH 1 ")));
+        QVERIFY(sequences.contains(QLatin1String("sequence_past_keys('SQ_PRODUTO_NEOGRID', 'PRODUTO_NEOGRID', 'ID_PRODUTO_NEOGRID')")));
+        QVERIFY(sequences.contains(QLatin1String("sequence_past_keys('SQ_HISTORICO_NEOGRID', 'HISTORICO_NEOGRID', 'ID_HISTORICO_NEOGRID')")));
     }
 };
 

@@ -98,7 +98,7 @@ class TestIntegrationScreens : public QObject
 
     void openConsole()
     {
-        m_console = createForm<TF_IntegracaoNeoGridVirivovo>();
+        m_console = createForm<TF_IntegracaoNeoGridVirivovo>(*Global_Library);
         F_IntegracaoNeoGridVirivovo = m_console;
         m_console->Show();
         QVERIFY(QTest::qWaitForWindowActive(m_console));
@@ -135,15 +135,6 @@ class TestIntegrationScreens : public QObject
         });
     }
 
-    // The server ends the module's session, as an idle timeout or a restart
-    // would, from a second connection.
-    void endModuleSession()
-    {
-        const QString where = QString("datname = '%1' AND usename = '%2'")
-                                  .arg(m_db->name(), TestDb::envValue("NEOGRID_PG_USER"));
-        m_db->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE " + where);
-        QTRY_COMPARE(server("select count(*) from pg_stat_activity where " + where).toInt(), 0);
-    }
 
     // The company set in the module's session.
     static int sessionCompany()
@@ -387,7 +378,7 @@ private slots:
             d->DBEditFornecedor->setFocus();
             d->DBEditFornecedor->selectAll();
             QTest::keyClicks(d->DBEditFornecedor, "900");
-            endModuleSession();
+            m_db->endModuleSessions();
             QTest::mouseClick(d->B_Sair, Qt::LeftButton);
             QTRY_VERIFY(!d->isVisible());
         });
@@ -415,7 +406,7 @@ private slots:
     void lostSessionReportedOnceThenNextActionReconnects()
     {
         setHostProgramFolderOverride(folder());
-        endModuleSession();
+        m_db->endModuleSessions();
         m_dialogs->answer(ui::mrOk);
         QTest::mouseClick(m_console->btnAltera, Qt::LeftButton);
         QCOMPARE(m_dialogs->boxes.size(), 1);
@@ -490,9 +481,9 @@ private slots:
     void everyToolBarButtonHasAnIcon()
     {
         QList<QWidget *> windows{m_console, F_PesquisaGlobalXE};
-        std::unique_ptr<Period> period(createForm<Period>());
+        std::unique_ptr<Period> period(createForm<Period>(*Global_Library));
         windows << period.get();
-        std::unique_ptr<Detail> detail(createForm<Detail>(m_console->dsMainTable));
+        std::unique_ptr<Detail> detail(createForm<Detail>(*Global_Library, m_console->dsMainTable));
         windows << detail.get();
         for (QWidget *window : windows) {
             for (TSpeedButton *b : window->findChildren<TSpeedButton *>()) {
@@ -699,7 +690,7 @@ private slots:
 
     void periodOpensOnToday()
     {
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         whenShown(p.get(), [&] {
             QCOMPARE(p->cxDateEditInicial->Date(), QDate::currentDate());
@@ -728,7 +719,7 @@ private slots:
         QFETCH(QDate, to);
         QFETCH(QString, warning);
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(folder()));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrOk);
         whenShown(p.get(), [&] {
@@ -748,7 +739,7 @@ private slots:
     void periodDeclinedStaysOpen()
     {
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(folder()));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrNo);
         whenShown(p.get(), [&] {
@@ -779,7 +770,7 @@ private slots:
         QFETCH(bool, byShortcut);
         QFETCH(int, files);
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(folder()));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrYes);
         m_dialogs->answer(ui::mrOk);
@@ -818,7 +809,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, initial);
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(folder()));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrOk);
         whenShown(p.get(), [&] {
@@ -843,7 +834,7 @@ private slots:
     // The confirmation names the period that will run.
     void periodConfirmationNamesThePeriod()
     {
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrNo);
         whenShown(p.get(), [&] {
@@ -874,7 +865,7 @@ private slots:
                            "insert into quarv_ven.parametros (codigo_empresa, almoxarifado_padrao) values (0, 1); "
                            "update quarv_fis.empresa set integracao_neogrid_caminho = '%2' where codigo_empresa = 1")
                        .arg(folder(), other.path()));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 0;
         m_dialogs->answer(ui::mrYes);
         m_dialogs->answer(ui::mrOk);
@@ -900,14 +891,14 @@ private slots:
         const QString out = folder() + "/saida";
         QVERIFY(QDir().mkpath(out));
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(out));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrYes);
         m_dialogs->answer(ui::mrOk);
         whenShown(p.get(), [&] {
             p->cxDateEditInicial->setDate(QDate(2024, 3, 1));
             p->cxDateEditFinal->setDate(QDate(2024, 3, 31));
-            endModuleSession();
+            m_db->endModuleSessions();
             QTest::mouseClick(p->B_Sair, Qt::LeftButton);
         });
         p->ShowModal();
@@ -924,7 +915,7 @@ private slots:
     {
         const QString missing = folder() + "/nao-existe";
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(missing));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrYes);
         m_dialogs->answer(ui::mrOk);
@@ -942,8 +933,8 @@ private slots:
         QCOMPARE(m_dialogs->boxes.last().buttons, ui::Buttons::Ok);
         const QString text = m_dialogs->boxes.last().text;
         const QString title = "Erro na geração dos Arquivos NeoGrid/Virivovo!\r";
-        QVERIFY2(text.startsWith(title + "Erro: Não foi possível criar o arquivo "), qPrintable(text));
-        QVERIFY2(text.contains("01_ACC_CADPROD_20240331.txt"), qPrintable(text));
+        QVERIFY2(text.startsWith(title + "Erro: Não foi possível gravar na pasta "), qPrintable(text));
+        QVERIFY2(text.contains(missing), qPrintable(text));
         QCOMPARE(boxes.busy, (QList<bool>{false, false}));
         QVERIFY(!QFileInfo::exists(missing));
         QCOMPARE(server("select mensagem_integracao from quarv_ven.historico_neogrid where codigo_empresa = 1 "
@@ -1162,7 +1153,7 @@ private slots:
                            "sequencial_produto, integracao_ativa) select 100 + n, 1, 1000 + n, 1 "
                            "from generate_series(1, 1200) n")
                        .arg(folder()));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrYes);
         m_dialogs->answer(ui::mrOk);
@@ -1230,7 +1221,7 @@ private slots:
     {
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1' where codigo_empresa = 3")
                        .arg(folder()));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 3;
         m_dialogs->answer(ui::mrYes);
         m_dialogs->answer(ui::mrOk);
@@ -1356,7 +1347,7 @@ private slots:
         QCOMPARE(m_dialogs->texts(), (QStringList{"Dados alterados. Deseja gravar o registro?",
                                                   "Dados alterados. Deseja gravar o registro?"}));
         // The period selection and the search.
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         whenShown(p.get(), [&] { QTest::keyClick(p->cxDateEditInicial->editor(), Qt::Key_Escape); });
         p->ShowModal();
@@ -1370,7 +1361,7 @@ private slots:
     void ctrlF4ClosesThePeriodWithoutARun()
     {
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(folder()));
-        std::unique_ptr<Period> p(createForm<Period>());
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         whenShown(p.get(), [&] { QTest::keyClick(p->cxDateEditInicial->editor(), Qt::Key_F4, Qt::ControlModifier); });
         p->ShowModal();

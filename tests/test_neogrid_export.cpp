@@ -1,6 +1,7 @@
 // The unattended command, run as a separate process on the test ERP with the
 // export fixture: what it refuses, what it writes and prints, and its exit
 // status when a company fails.
+#include "support/Csv.h"
 #include "support/ExportFixture.h"
 
 #include <QDir>
@@ -8,7 +9,10 @@
 #include <QProcess>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <memory>
@@ -16,12 +20,7 @@
 
 namespace {
 
-struct Execucao
-{
-    int saida = -1;
-    QString out;
-    QString err;
-};
+using Execucao = ExecucaoComando;
 
 QByteArray lerArquivo(const QString &caminho)
 {
@@ -44,47 +43,8 @@ qint64 linhasDeDetalhe(const QByteArray &conteudo, bool resumo)
     return quantas;
 }
 
-// Records of CSV text whose records end with CR LF; fields quoted with
-// doubled quotes inside may hold commas, CR and LF. Empty on malformed text
-// (a bare LF or CR outside quotes, an unended quote, no CR LF at the end).
-QList<QStringList> lerCsv(const QString &texto)
-{
-    QList<QStringList> registros;
-    QStringList campos;
-    QString campo;
-    bool citado = false;
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        const QChar c = texto.at(i);
-        if (citado) {
-            if (c == u'"' && i + 1 < texto.size() && texto.at(i + 1) == u'"') {
-                campo += c;
-                ++i;
-            } else if (c == u'"') {
-                citado = false;
-            } else {
-                campo += c;
-            }
-        } else if (c == u'"' && campo.isEmpty()) {
-            citado = true;
-        } else if (c == u',') {
-            campos << std::exchange(campo, QString());
-        } else if (c == u'\r' && i + 1 < texto.size() && texto.at(i + 1) == u'\n') {
-            campos << std::exchange(campo, QString());
-            registros << std::exchange(campos, QStringList());
-            ++i;
-        } else if (c == u'\r' || c == u'\n' || c == u'"') {
-            return {};
-        } else {
-            campo += c;
-        }
-    }
-    if (citado || !campo.isEmpty() || !campos.isEmpty())
-        return {};
-    return registros;
-}
-
-const QStringList CabecalhoCsv = QStringLiteral("empresa,arquivo,linhas,bytes,segundos,valores_alterados,resultado")
-                                     .split(QLatin1Char(','));
+const QStringList CabecalhoCsv =
+    QStringLiteral("empresa,arquivo,linhas,bytes,segundos,valores_alterados,resultado,historico").split(QLatin1Char(','));
 
 } // namespace
 
@@ -98,20 +58,9 @@ private:
 
     TestDb &db() const { return m_fixture->db(); }
 
-    Execucao executar(const QStringList &argumentos, const QMap<QString, QString> &ambiente = {})
+    static Execucao executar(const QStringList &argumentos, const QMap<QString, QString> &ambiente = {})
     {
-        QProcess p;
-        QProcessEnvironment env = ExportFixture::ambienteDoComando();
-        for (auto it = ambiente.cbegin(); it != ambiente.cend(); ++it)
-            env.insert(it.key(), it.value());
-        env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the command must choose offscreen itself
-        env.remove(QStringLiteral("DISPLAY"));
-        p.setProcessEnvironment(env);
-        p.start(ExportFixture::comando(), argumentos);
-        if (!p.waitForFinished(120000))
-            p.kill();
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return ExportFixture::executar(argumentos, ambiente);
     }
 
     QStringList periodo(const QString &empresa) const
@@ -135,47 +84,89 @@ private slots:
         m_fixture.reset();
     }
 
+    // Each case starts from empty folders and no history, so that each runs
+    // alone and in any order.
+    void init()
+    {
+        QVERIFY(m_fixture->recriarPastas());
+        db().exec(QStringLiteral("DELETE FROM quarv_ven.historico_neogrid"));
+    }
+
     // Bad arguments end with status 2 and a message naming the problem,
-    // before anything connects.
+    // before anything connects and nothing is written: options and their
+    // values, and settings files that are not a plain file of at most 1 MB
+    // (a pipe would hang the run, a device would never end).
     void argumentosInvalidos_data()
     {
-        QTest::addColumn<QStringList>("trocar");
+        QTest::addColumn<QStringList>("argumentos");
         QTest::addColumn<QString>("mensagem");
-        QTest::newRow("company not a number") << QStringList{QStringLiteral("--company"), QStringLiteral("abc")}
-                                              << QStringLiteral("código de empresa inválido");
-        QTest::newRow("negative company") << QStringList{QStringLiteral("--company"), QStringLiteral("-5")}
-                                          << QStringLiteral("código de empresa inválido");
-        QTest::newRow("no such day") << QStringList{QStringLiteral("--from"), QStringLiteral("2024-02-30")}
-                                     << QStringLiteral("data inicial inválida");
-        QTest::newRow("local date form") << QStringList{QStringLiteral("--to"), QStringLiteral("31/01/2024")}
-                                         << QStringLiteral("data final inválida");
-        QTest::newRow("final before initial") << QStringList{QStringLiteral("--to"), QStringLiteral("2023-12-31")}
-                                              << QStringLiteral("data final é anterior");
-        QTest::newRow("missing settings file")
-            << QStringList{QStringLiteral("--settings"), QStringLiteral("/nonexistent/settings.txt")}
-            << QStringLiteral("não foi possível ler");
-        QTest::newRow("missing option") << QStringList{QStringLiteral("--company")}
-                                        << QStringLiteral("falta a opção --company");
-        QTest::newRow("unknown option") << QStringList{QStringLiteral("--empresa"), QStringLiteral("5")}
+        const QString d1 = QStringLiteral("2024-01-01"), d2 = QStringLiteral("2024-01-31");
+        const auto com = [&](const QString &empresa, const QString &de, const QString &ate,
+                             const QString &configuracao = QString()) {
+            return QStringList{QStringLiteral("--settings"), configuracao.isNull() ? m_configuracao : configuracao,
+                               QStringLiteral("--company"), empresa, QStringLiteral("--from"), de,
+                               QStringLiteral("--to"), ate};
+        };
+        const QString cinco = QStringLiteral("5");
+        const QString invalida = QStringLiteral("código de empresa inválido");
+        QTest::newRow("no options at all") << QStringList() << QStringLiteral("falta a opção --settings");
+        QTest::newRow("no period") << QStringList{QStringLiteral("--settings"), m_configuracao,
+                                                  QStringLiteral("--company"), cinco}
+                                   << QStringLiteral("falta a opção --from");
+        QTest::newRow("missing --company") << QStringList{QStringLiteral("--settings"), m_configuracao,
+                                                          QStringLiteral("--from"), d1, QStringLiteral("--to"), d2}
+                                           << QStringLiteral("falta a opção --company");
+        QTest::newRow("option without its value")
+            << QStringList{QStringLiteral("--settings"), m_configuracao, QStringLiteral("--company")}
+            << QStringLiteral("company");
+        QTest::newRow("unknown option") << com(cinco, d1, d2) + QStringList{QStringLiteral("--empresa"), cinco}
                                         << QStringLiteral("empresa");
+        QTest::newRow("company not a number") << com(QStringLiteral("abc"), d1, d2) << invalida;
+        QTest::newRow("negative company") << com(QStringLiteral("-5"), d1, d2) << invalida;
+        QTest::newRow("empty company") << com(QString(), d1, d2) << invalida;
+        QTest::newRow("company 1e3") << com(QStringLiteral("1e3"), d1, d2) << invalida;
+        QTest::newRow("company beyond an integer") << com(QStringLiteral("99999999999"), d1, d2) << invalida;
+        QTest::newRow("company with blanks") << com(QStringLiteral(" 5"), d1, d2) << invalida;
+        QTest::newRow("no such day") << com(cinco, QStringLiteral("2024-02-30"), d2)
+                                     << QStringLiteral("data inicial inválida");
+        QTest::newRow("29 February of a common year") << com(cinco, QStringLiteral("2023-02-29"), d2)
+                                                      << QStringLiteral("data inicial inválida");
+        QTest::newRow("local date form") << com(cinco, d1, QStringLiteral("31/01/2024"))
+                                         << QStringLiteral("data final inválida");
+        QTest::newRow("month 13") << com(cinco, d1, QStringLiteral("2024-13-01")) << QStringLiteral("data final inválida");
+        QTest::newRow("year 0") << com(cinco, QStringLiteral("0000-01-01"), d2) << QStringLiteral("data inicial inválida");
+        QTest::newRow("date with time") << com(cinco, d1, QStringLiteral("2024-01-31T00:00"))
+                                        << QStringLiteral("data final inválida");
+        QTest::newRow("100 kB date") << com(cinco, QString(100000, QLatin1Char('9')), d2)
+                                     << QStringLiteral("data inicial inválida");
+        QTest::newRow("final before initial") << com(cinco, d1, QStringLiteral("2023-12-31"))
+                                              << QStringLiteral("data final é anterior");
+        QTest::newRow("--wait not a number") << com(cinco, d1, d2) + QStringList{QStringLiteral("--wait"), QStringLiteral("5s")}
+                                             << QStringLiteral("--wait inválido");
+        QTest::newRow("--timeout 0") << com(cinco, d1, d2) + QStringList{QStringLiteral("--timeout"), QStringLiteral("0")}
+                                     << QStringLiteral("--timeout inválido");
+        QTest::newRow("missing settings file") << com(cinco, d1, d2, QStringLiteral("/nonexistent/settings.txt"))
+                                               << QStringLiteral("não foi possível ler");
+        QTest::newRow("settings from /dev/zero") << com(cinco, d1, d2, QStringLiteral("/dev/zero"))
+                                                 << QStringLiteral("/dev/zero não é um arquivo comum");
+        const QString fifo = m_fixture->caminho(QStringLiteral("settings.fifo"));
+        QFile::remove(fifo);
+        ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
+        QTest::newRow("settings from a pipe") << com(cinco, d1, d2, fifo) << QStringLiteral("não é um arquivo comum");
+        const QString grande = m_fixture->gravarConfiguracao(db().settingsText() + QString(1024 * 1024, QLatin1Char('#')),
+                                                             QStringLiteral("settings-1mb.txt"));
+        QTest::newRow("settings over 1 MB") << com(cinco, d1, d2, grande) << QStringLiteral("tem mais de 1 MB");
     }
     void argumentosInvalidos()
     {
-        QFETCH(QStringList, trocar);
+        QFETCH(QStringList, argumentos);
         QFETCH(QString, mensagem);
-        QStringList argumentos = periodo(QStringLiteral("5"));
-        const int i = argumentos.indexOf(trocar.first());
-        if (i < 0)
-            argumentos << trocar;
-        else if (trocar.size() == 1)
-            argumentos.remove(i, 2);
-        else
-            argumentos[i + 1] = trocar.at(1);
-
         const Execucao r = executar(argumentos);
         QCOMPARE(r.saida, 2);
-        QVERIFY2(r.err.contains(mensagem), qPrintable(r.err));
+        QVERIFY2(r.err.contains(mensagem), qPrintable(r.err.left(300)));
+        QCOMPARE(r.out, QString());
         QCOMPARE(QDir(pasta(5)).entryList(QDir::Files), QStringList());
+        QCOMPARE(db().value(QStringLiteral("SELECT count(*) FROM quarv_ven.historico_neogrid")).toInt(), 0);
     }
 
     // Every company: the files as expected, each path on standard output,
@@ -312,6 +303,8 @@ private slots:
                                              << QStringLiteral("período desconhecido: \"last-3661-days\"");
         QTest::newRow("empty name") << QStringList{QStringLiteral("--period"), QString()}
                                     << QStringLiteral("período desconhecido: \"\"");
+        QTest::newRow("a known name and a line break") << QStringList{QStringLiteral("--period"), QStringLiteral("last-5-days\n")}
+                                                       << QStringLiteral("período desconhecido: \"last-5-days\n\"");
     }
     void periodoRecusado()
     {
@@ -336,8 +329,9 @@ private slots:
     // --report: one CSV row per company and file, each figure that of the
     // file actually written (bytes, detail lines, values that held ";", CR
     // or LF: in the fixture customer 501's name), the full path, "OK" or the
-    // company's message; the same rows as lines of the report on standard
-    // error. A failing company's files carry its "Erro: ..." message.
+    // company's message, and "OK" for its history row; the same rows as
+    // lines of the report on standard error. A failing company publishes no
+    // file: one row without a file carries its "Erro: ..." message.
     void relatorio_data()
     {
         QTest::addColumn<bool>("falhaNaEmpresa5");
@@ -375,7 +369,20 @@ private slots:
             QCOMPARE(linha.size(), CabecalhoCsv.size());
             const int empresa = linha.at(0).toInt();
             const QString caminho = linha.at(1);
+            const QString resultado = linha.at(6);
             QVERIFY2(empresa == 5 || empresa == 123, qPrintable(linha.join(QLatin1Char(','))));
+            QCOMPARE(linha.at(7), QStringLiteral("OK"));
+            if (falhaNaEmpresa5 && empresa == 5) {
+                QCOMPARE(linha.mid(1, 5), QStringList(5, QString()));
+                QVERIFY2(resultado.startsWith(QStringLiteral("Erro: "))
+                             && resultado.contains(QStringLiteral("estoque indisponível, tente depois")),
+                         qPrintable(resultado));
+                QVERIFY2(r.err.contains(QStringLiteral("neogrid-export: empresa 5: ") + resultado), qPrintable(r.err));
+                QString fim = resultado;
+                fim.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                QVERIFY2(r.err.contains(QStringLiteral("  empresa 5: nenhum arquivo: %1\n").arg(fim)), qPrintable(r.err));
+                continue;
+            }
             QCOMPARE(QFileInfo(caminho).absolutePath(), pasta(empresa));
             arquivos << caminho;
             const QByteArray conteudo = lerArquivo(caminho);
@@ -385,26 +392,16 @@ private slots:
             QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]+\\.[0-9]{3}$")).match(linha.at(4)).hasMatch(),
                      qPrintable(linha.at(4)));
             QCOMPARE(linha.at(5), QString::number(QString::fromUtf8(conteudo).count(nomeCliente)));
-            const QString resultado = linha.at(6);
-            if (falhaNaEmpresa5 && empresa == 5) {
-                QVERIFY2(resultado.startsWith(QStringLiteral("Erro: "))
-                             && resultado.contains(QStringLiteral("estoque indisponível, tente depois")),
-                         qPrintable(resultado));
-                QVERIFY2(r.err.contains(QStringLiteral("neogrid-export: empresa 5: ") + resultado), qPrintable(r.err));
-            } else {
-                QCOMPARE(resultado, QStringLiteral("OK"));
-            }
-            QString fim = resultado;
-            fim.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            QCOMPARE(resultado, QStringLiteral("OK"));
             const QString linhaDoRelatorio = QStringLiteral("  empresa %1: %2, %3 linhas, %4 bytes, %5 s, "
-                                                            "%6 valores alterados: %7\n")
+                                                            "%6 valores alterados: OK\n")
                                                  .arg(linha.at(0), QFileInfo(caminho).fileName(), linha.at(2),
-                                                      linha.at(3), linha.at(4), linha.at(5), fim);
+                                                      linha.at(3), linha.at(4), linha.at(5));
             QVERIFY2(r.err.contains(linhaDoRelatorio), qPrintable(linhaDoRelatorio + QStringLiteral("\n") + r.err));
         }
-        // Every file written, in the order written, and no other.
+        // Every file published, in the order written, and no other.
         QCOMPARE(arquivos, r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
-        QCOMPARE(arquivos.size(), falhaNaEmpresa5 ? 2 + 6 : 6 + 6);
+        QCOMPARE(arquivos.size(), falhaNaEmpresa5 ? 6 : 6 + 6);
         // The fixture's figures, once: company 5's sales file.
         if (!falhaNaEmpresa5) {
             const QString nome = ExportFixture::nomeArquivo(QStringLiteral("05"), QStringLiteral("SELLOUT"));
@@ -417,10 +414,15 @@ private slots:
     }
 
     // A failing company makes the status 1 and is named with its message;
-    // the other company's files are still written and listed.
+    // none of its files is listed, the other company's are written and listed.
     void falhaDeUmaEmpresa()
     {
-        // Company 5's warehouse is 1; company 123's stock is still read.
+        // Company 5's warehouse is 1; company 123's stock is still read. The
+        // function is put back for the tests after this one.
+        const QString funcaoEstoque = db().value(QStringLiteral(
+            "SELECT pg_get_functiondef('quarv_mat.estoque_atual_almoxarifado(numeric, numeric, timestamp)'"
+            "::regprocedure)")).toString();
+        const auto restaurar = qScopeGuard([&] { db().exec(funcaoEstoque); });
         db().exec(QStringLiteral(
             "CREATE OR REPLACE FUNCTION quarv_mat.estoque_atual_almoxarifado(material numeric, "
             "almoxarifado numeric, data timestamp) RETURNS numeric LANGUAGE plpgsql STABLE AS $$ "
@@ -434,10 +436,182 @@ private slots:
                  qPrintable(r.err));
         QVERIFY(!r.err.contains(QStringLiteral("empresa 123: Erro")));
         const QStringList linhas = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(linhas.size(), 2 + 6);
-        QVERIFY(linhas.at(0).endsWith(QStringLiteral("05_ACC_CADPROD_20240131.txt")));
-        QVERIFY(linhas.at(1).endsWith(QStringLiteral("05_ACC_CADSITE_20240131.txt")));
-        QVERIFY(linhas.at(2).endsWith(QStringLiteral("12_ACC_CADPROD_20240131.txt")));
+        QCOMPARE(linhas.size(), 6);
+        QVERIFY(linhas.at(0).endsWith(QStringLiteral("12_ACC_CADPROD_20240131.txt")));
+    }
+
+    // --report where a report must not go: the settings file, a folder, a
+    // pipe, a missing folder (refused before connecting), or among a
+    // company's files (refused once the companies' folders are read, before
+    // anything is written). Status 2; what the path names is left as it was.
+    void relatorioRecusado_data()
+    {
+        QTest::addColumn<QString>("relatorio");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("the settings file") << m_configuracao << QStringLiteral("é o arquivo de configuração");
+        QTest::newRow("a folder") << pasta(5) << QStringLiteral("é uma pasta");
+        const QString fifo = m_fixture->caminho(QStringLiteral("relatorio.fifo"));
+        QFile::remove(fifo);
+        ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
+        QTest::newRow("a pipe") << fifo << QStringLiteral("não é um arquivo comum");
+        QTest::newRow("a missing folder") << m_fixture->caminho(QStringLiteral("nao-existe/relatorio.csv"))
+                                          << QStringLiteral("não existe");
+        QTest::newRow("an export file's name")
+            << QDir(pasta(5)).filePath(ExportFixture::nomeArquivo(QStringLiteral("05"), QStringLiteral("SELLOUT")))
+            << QStringLiteral("fica na pasta de exportação de uma empresa");
+        QTest::newRow("under a company's folder")
+            << QDir(pasta(123)).filePath(QStringLiteral("relatorios/execucao.csv"))
+            << QStringLiteral("fica na pasta de exportação de uma empresa");
+    }
+    void relatorioRecusado()
+    {
+        QFETCH(QString, relatorio);
+        QFETCH(QString, mensagem);
+        QVERIFY(m_fixture->recriarPastas());
+        db().exec(QStringLiteral("DELETE FROM quarv_ven.historico_neogrid"));
+        if (relatorio.contains(QLatin1String("/relatorios/")))
+            QVERIFY(QDir().mkpath(QFileInfo(relatorio).absolutePath()));
+        const QByteArray configuracao = lerArquivo(m_configuracao);
+        const bool fifo = QFileInfo(relatorio).fileName().endsWith(QLatin1String(".fifo"));
+
+        const Execucao r = executar(periodo(QStringLiteral("0")) << QStringLiteral("--report") << relatorio);
+
+        QCOMPARE(r.saida, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("--report recusado: ")) && r.err.contains(mensagem), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+        QCOMPARE(lerArquivo(m_configuracao), configuracao);
+        if (fifo) {
+            struct stat st;
+            QVERIFY(::lstat(QFile::encodeName(relatorio).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        }
+        QCOMPARE(QDir(pasta(5)).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(pasta(123)).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(db().value(QStringLiteral("SELECT count(*) FROM quarv_ven.historico_neogrid")).toInt(), 0);
+    }
+
+    // A report path that is a link (to a file outside, to none) is replaced
+    // by the report: the link's target is neither written nor created.
+    void relatorioPorLink()
+    {
+        QVERIFY(m_fixture->recriarPastas());
+        const QString alvo = m_fixture->caminho(QStringLiteral("alvo-do-relatorio.txt"));
+        QFile f(alvo);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("intocado\n") == 9);
+        f.close();
+        const QString relatorio = m_fixture->caminho(QStringLiteral("relatorio-link.csv"));
+        QFile::remove(relatorio);
+        QVERIFY(QFile::link(alvo, relatorio));
+
+        const Execucao r = executar(periodo(QStringLiteral("5")) << QStringLiteral("--report") << relatorio);
+
+        QVERIFY2(r.saida == 0, qPrintable(r.err));
+        QCOMPARE(lerArquivo(alvo), QByteArray("intocado\n"));
+        QVERIFY(!QFileInfo(relatorio).isSymLink());
+        QCOMPARE(lerCsv(QString::fromUtf8(lerArquivo(relatorio))).value(0), CabecalhoCsv);
+    }
+
+    // A company named on the command line that the run does not export is a
+    // failure with its reason: no such company, or no product list.
+    void empresaSemExportacao_data()
+    {
+        QTest::addColumn<QString>("empresa");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("company without a product list")
+            << QStringLiteral("7") << QStringLiteral("Erro: a empresa 7 não tem lista de produtos NeoGrid/Virivovo");
+        QTest::newRow("no such company") << QStringLiteral("4242") << QStringLiteral("Erro: a empresa 4242 não existe");
+    }
+    void empresaSemExportacao()
+    {
+        QFETCH(QString, empresa);
+        QFETCH(QString, motivo);
+        const Execucao r = executar(periodo(empresa));
+        QCOMPARE(r.saida, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("neogrid-export: empresa %1: %2").arg(empresa, motivo)), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("  empresa %1: nenhum arquivo: %2").arg(empresa, motivo)), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+    }
+
+    // A company without a folder writes into the command's working folder
+    // (as the screens do): the paths printed are full ones, with a warning.
+    void pastaAtual()
+    {
+        QVERIFY(m_fixture->recriarPastas());
+        const QString atual = m_fixture->caminho(QStringLiteral("atual"));
+        QVERIFY(QDir().mkpath(atual));
+        db().exec(QStringLiteral("UPDATE quarv_fis.empresa SET integracao_neogrid_caminho = NULL WHERE codigo_empresa = 5"));
+        QProcess p;
+        QProcessEnvironment env = ExportFixture::ambienteDoComando();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(atual);
+        p.start(ExportFixture::comando(), periodo(QStringLiteral("5")));
+        QVERIFY(p.waitForFinished(120000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        m_fixture->definirPasta(5, pasta(5));
+
+        QCOMPARE(p.exitCode(), 0);
+        QStringList esperadas;
+        for (const QString &tipo : ExportFixture::tipos())
+            esperadas << QDir(atual).filePath(ExportFixture::nomeArquivo(QStringLiteral("05"), tipo));
+        QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), esperadas);
+        QVERIFY2(err.contains(QStringLiteral("neogrid-export: aviso: A empresa 5 não tem pasta configurada: os arquivos "
+                                             "vão para a pasta atual, %1.").arg(atual)),
+                 qPrintable(err));
+    }
+
+    // Standard output that cannot be written (a full disk, a reader that went
+    // away) is a failure, said on standard error; the run is not killed by
+    // the closed pipe and still writes its report.
+    void saidaPadraoComFalha_data()
+    {
+        QTest::addColumn<QString>("destino");
+        QTest::newRow("a full disk (/dev/full)") << QStringLiteral("full");
+        QTest::newRow("a closed pipe") << QStringLiteral("pipe");
+    }
+    void saidaPadraoComFalha()
+    {
+        QFETCH(QString, destino);
+        QVERIFY(m_fixture->recriarPastas());
+        const QString csv = m_fixture->caminho(QStringLiteral("saida.csv"));
+        QFile::remove(csv);
+        const QStringList argumentos = periodo(QStringLiteral("5")) << QStringLiteral("--report") << csv;
+        QProcess p;
+        QProcessEnvironment env = ExportFixture::ambienteDoComando();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(env);
+        if (destino == QLatin1String("full")) {
+            p.setStandardOutputFile(QStringLiteral("/dev/full"));
+            p.start(ExportFixture::comando(), argumentos);
+        } else {
+            // The reader ends before the command writes its first path.
+            p.start(QStringLiteral("bash"), QStringList{QStringLiteral("-c"),
+                                                        QStringLiteral("\"$0\" \"$@\" | head -c 0; exit ${PIPESTATUS[0]}"),
+                                                        ExportFixture::comando()}
+                                                + argumentos);
+        }
+        QVERIFY(p.waitForFinished(120000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == 1, qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("neogrid-export: não foi possível escrever na saída padrão: ")), qPrintable(err));
+        QCOMPARE(lerCsv(QString::fromUtf8(lerArquivo(csv))).size(), 1 + 6);
+    }
+
+    // The settings file holds the password: one that others may read is
+    // warned about (the run goes on).
+    void configuracaoLegivelPorOutros()
+    {
+        const QString aberta = m_fixture->gravarConfiguracao(QString(), QStringLiteral("aberta.txt"));
+        QVERIFY(QFile::setPermissions(aberta, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                  | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        const Execucao r = executar({QStringLiteral("--settings"), aberta, QStringLiteral("--check")});
+        QVERIFY2(r.saida == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("neogrid-export: aviso: %1 contém a senha do banco e pode ser lido por "
+                                               "outros usuários").arg(aberta)),
+                 qPrintable(r.err));
+        const Execucao fechada = executar({QStringLiteral("--settings"), m_configuracao, QStringLiteral("--check")});
+        QCOMPARE(fechada.err, QString());
     }
 
     // A session that cannot be opened is a failure of the run: status 1.
@@ -479,6 +653,7 @@ private slots:
         QCOMPARE(csv.at(0), CabecalhoCsv);
         QCOMPARE(csv.at(1).mid(0, 6), (QStringList{QStringLiteral("5"), QString(), QString(), QString(), QString(),
                                                    QString()}));
+        QCOMPARE(csv.at(1).at(7), QString()); // no row was due
         const QString resultado = csv.at(1).at(6);
         QVERIFY2(resultado.startsWith(QStringLiteral("Erro: ")), qPrintable(resultado));
         QVERIFY2(r.err.contains(QStringLiteral("relatório:\n  empresa 5: nenhum arquivo: Erro: ")), qPrintable(r.err));

@@ -42,12 +42,16 @@ private slots:
         Global_Library->SaveLog("Exportacao INICIO lote FIM");
         Global_Library->SaveLog("FIM");
         Global_Library->SaveLog("inicio e fim em minusculas");
+        // A server's message of several lines stays one entry.
+        Global_Library->SaveLog("histórico não gravado: ERROR:  falhou\r\nDETAIL:  linha 2\nHINT:  linha 3\r");
 
         const QByteArray text = read(logFile("Notificacoes_"));
         const QList<QByteArray> lines = text.split('\n');
         // Every line ends with CR LF; the "FIM" line is followed by an empty one.
         QVERIFY(text.endsWith("\r\n"));
-        QCOMPARE(text.count("\r\n"), 5);
+        QCOMPARE(text.count("\r\n"), 6);
+        QCOMPARE(text.count('\n'), 6);
+        QCOMPARE(text.count('\r'), 6);
         const QRegularExpression stamped(R"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d - )");
         QVERIFY(stamped.match(QString::fromLatin1(lines[0])).hasMatch());
         QVERIFY(lines[0].endsWith("primeira mensagem\r"));
@@ -55,6 +59,9 @@ private slots:
         QCOMPARE(lines[2], QByteArray("FIM\r"));
         QCOMPARE(lines[3], QByteArray("\r"));
         QVERIFY(stamped.match(QString::fromLatin1(lines[4])).hasMatch());
+        QVERIFY2(lines[5].endsWith(QString::fromUtf8("histórico não gravado: ERROR:  falhou DETAIL:  linha 2 HINT:  "
+                                                     "linha 3 \r").toLocal8Bit()),
+                 lines[5].constData());
     }
 
     void namedFileLeavesDefaultAlone()

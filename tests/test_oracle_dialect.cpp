@@ -8,6 +8,8 @@
 
 #include "support/ModalSteps.h"
 #include "support/OciReplay.h"
+#include "support/OracleSql.h"
+#include "support/SqlPlusScript.h"
 
 #include "data/DatabaseRoutines.h"
 #include "data/DeploymentCheck.h"
@@ -39,196 +41,20 @@ namespace {
 const db::Dialect Oracle = db::Dialect::Oracle;
 
 // One statement and the parameters the code binds to it: names for
-// :name parameters, "?" for each positional marker.
+// :name parameters, "?" for each positional marker; and those of the names
+// bound as dates.
 struct Entry
 {
     QString name;
     QString text;
     QStringList binds;
+    QStringList dateBinds = {};
 };
-
-// --- the checker -----------------------------------------------------------------
-
-struct Token
-{
-    enum Kind { Word, Quoted, String, Number, Parameter, Marker, Punct, Comment };
-    Kind kind;
-    QString text; // a word as written, a quoted name without its quotes, a parameter's name
-};
-
-// Oracle's lexical pieces, comments kept apart.
-QList<Token> tokenize(const QString &sql)
-{
-    QList<Token> out;
-    const int n = int(sql.size());
-    int i = 0;
-    const auto isWordChar = [](QChar c) {
-        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
-    };
-    while (i < n) {
-        const QChar c = sql.at(i);
-        if (c.isSpace()) {
-            ++i;
-        } else if (sql.mid(i, 2) == QLatin1String("--")) {
-            const int end = int(sql.indexOf(QLatin1Char('\n'), i));
-            const int stop = end < 0 ? n : end;
-            out << Token{Token::Comment, sql.mid(i + 2, stop - i - 2)};
-            i = stop;
-        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
-            const int end = int(sql.indexOf(QLatin1String("*/"), i + 2));
-            const int stop = end < 0 ? n : end;
-            out << Token{Token::Comment, sql.mid(i + 2, stop - i - 2)};
-            i = end < 0 ? n : end + 2;
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            QString inner;
-            ++i;
-            while (i < n) {
-                if (sql.at(i) == c) {
-                    if (i + 1 < n && sql.at(i + 1) == c) {
-                        inner += c;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                inner += sql.at(i++);
-            }
-            out << Token{c == QLatin1Char('"') ? Token::Quoted : Token::String, inner};
-        } else if (sql.mid(i, 2) == QLatin1String("::")) {
-            out << Token{Token::Punct, QStringLiteral("::")};
-            i += 2;
-        } else if (c == QLatin1Char(':') && i + 1 < n && isWordChar(sql.at(i + 1))) {
-            int j = i + 1;
-            while (j < n && isWordChar(sql.at(j)))
-                ++j;
-            out << Token{Token::Parameter, sql.mid(i + 1, j - i - 1)};
-            i = j;
-        } else if (c == QLatin1Char('?')) {
-            out << Token{Token::Marker, QStringLiteral("?")};
-            ++i;
-        } else if (c.isDigit()) {
-            int j = i;
-            while (j < n && (sql.at(j).isDigit() || sql.at(j) == QLatin1Char('.')))
-                ++j;
-            out << Token{Token::Number, sql.mid(i, j - i)};
-            i = j;
-        } else if (isWordChar(c)) {
-            int j = i;
-            while (j < n && isWordChar(sql.at(j)))
-                ++j;
-            out << Token{Token::Word, sql.mid(i, j - i)};
-            i = j;
-        } else {
-            out << Token{Token::Punct, QString(c)};
-            ++i;
-        }
-    }
-    return out;
-}
-
-bool isWord(const Token &t, const char *word)
-{
-    return t.kind == Token::Word && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
-}
 
 // What Oracle would refuse or the binding would get wrong; empty when none.
 QStringList problems(const Entry &e)
 {
-    QStringList out;
-    const QList<Token> all = tokenize(e.text);
-    QList<Token> t;
-    for (const Token &tok : all) {
-        if (tok.kind != Token::Comment) {
-            t << tok;
-            continue;
-        }
-        // Qt's rewriting of '?' into names skips quoted text but not
-        // comments: a marker, a name or a quote in a comment throws the
-        // numbering or the quoting off.
-        if (tok.text.contains(QLatin1Char('?')))
-            out << QStringLiteral("'?' in a comment");
-        if (QRegularExpression(QStringLiteral(":[A-Za-z0-9_]")).match(tok.text).hasMatch())
-            out << QStringLiteral("a :name in a comment");
-        if (tok.text.contains(QLatin1Char('\'')) || tok.text.contains(QLatin1Char('"')))
-            out << QStringLiteral("a quote in a comment");
-    }
-
-    QList<bool> inFrom{false}; // per parenthesis depth: inside a FROM clause
-    int markers = 0;
-    for (int k = 0; k < t.size(); ++k) {
-        const Token &tok = t.at(k);
-        const Token *next = k + 1 < t.size() ? &t.at(k + 1) : nullptr;
-        switch (tok.kind) {
-        case Token::Punct:
-            if (tok.text == QLatin1String("::"))
-                out << QStringLiteral(":: cast");
-            if (tok.text == QLatin1String("(")) {
-                inFrom << false;
-            } else if (tok.text == QLatin1String(")") && inFrom.size() > 1) {
-                inFrom.removeLast();
-            }
-            break;
-        case Token::Marker:
-            ++markers;
-            break;
-        case Token::Parameter:
-            if (tok.text.toUtf8().size() > 30)
-                out << QStringLiteral("parameter name longer than 30 bytes: %1").arg(tok.text);
-            if (!e.binds.contains(tok.text, Qt::CaseInsensitive))
-                out << QStringLiteral("parameter :%1 is not bound").arg(tok.text);
-            break;
-        case Token::Quoted:
-            if (tok.text.toUtf8().size() > 30)
-                out << QStringLiteral("name longer than 30 bytes: \"%1\"").arg(tok.text);
-            break;
-        case Token::Word: {
-            if (tok.text.toUtf8().size() > 30)
-                out << QStringLiteral("name longer than 30 bytes: %1").arg(tok.text);
-            for (const char *w : {"limit", "offset", "ilike", "collate", "true", "false"})
-                if (isWord(tok, w))
-                    out << QStringLiteral("PostgreSQL's %1").arg(tok.text);
-            const bool call = next && next->kind == Token::Punct && next->text == QLatin1String("(");
-            if (isWord(tok, "now") && call)
-                out << QStringLiteral("now()");
-            if (isWord(tok, "concat") && call) {
-                int depth = 0, commas = 0;
-                for (int j = k + 1; j < t.size(); ++j) {
-                    const Token &x = t.at(j);
-                    if (x.kind != Token::Punct)
-                        continue;
-                    if (x.text == QLatin1String("("))
-                        ++depth;
-                    else if (x.text == QLatin1String(")") && --depth == 0)
-                        break;
-                    else if (x.text == QLatin1String(",") && depth == 1)
-                        ++commas;
-                }
-                if (commas >= 2)
-                    out << QStringLiteral("concat() with %1 arguments").arg(commas + 1);
-            }
-            if (isWord(tok, "from") || isWord(tok, "join")) {
-                inFrom.last() = true;
-            } else if (isWord(tok, "where") || isWord(tok, "group") || isWord(tok, "order") || isWord(tok, "having")
-                       || isWord(tok, "union") || isWord(tok, "intersect") || isWord(tok, "minus")
-                       || isWord(tok, "connect") || isWord(tok, "start") || isWord(tok, "select")) {
-                inFrom.last() = false;
-            } else if (isWord(tok, "as") && inFrom.last()) {
-                out << QStringLiteral("AS before a table alias");
-            }
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    if (markers != e.binds.count(QStringLiteral("?")))
-        out << QStringLiteral("%1 '?' markers, %2 bound").arg(markers).arg(e.binds.count(QStringLiteral("?")));
-    // A plain SQL statement ends without ';' (only a PL/SQL block has one).
-    if (!t.isEmpty() && t.last().kind == Token::Punct && t.last().text == QLatin1String(";")
-        && !(isWord(t.first(), "begin") || isWord(t.first(), "declare")))
-        out << QStringLiteral("';' after plain SQL");
-    return out;
+    return oraclesql::syntaxProblems(e.text, e.dateBinds) + oraclesql::bindProblems(e.text, e.binds);
 }
 
 // --- the statements ------------------------------------------------------------------
@@ -238,17 +64,19 @@ QList<Entry> fixedStatements()
     using namespace exportsql;
     const QStringList empresa{"codigo_empresa"};
     const QStringList periodo{"codigo_empresa", "data_inicial", "data_final"};
+    const QStringList datas{"data_inicial", "data_final"};
     QList<Entry> e = {
-        {"Q_EmpresaSelecionada", Q_EmpresaSelecionada.text(Oracle), {"codigo_empresa", "todas_empresas", "data_final"}},
+        {"Q_EmpresaSelecionada", Q_EmpresaSelecionada.text(Oracle), {"codigo_empresa", "todas_empresas", "data_final"},
+         {"data_final"}},
         {"Q_Cabecalho", Q_Cabecalho.text(Oracle), empresa},
-        {"Q_CabecalhoMovimento", Q_CabecalhoMovimento.text(Oracle), periodo},
+        {"Q_CabecalhoMovimento", Q_CabecalhoMovimento.text(Oracle), periodo, datas},
         {"Q_Fim", Q_Fim.text(Oracle), {}},
         {"Q_Produto", Q_Produto.text(Oracle), empresa},
         {"Q_CDS", Q_CDS.text(Oracle), empresa},
-        {"Q_PosicaoEstoque", Q_PosicaoEstoque.text(Oracle), {"codigo_empresa", "data_inicial"}},
-        {"Q_Vendas", Q_Vendas.text(Oracle), periodo},
-        {"Q_Clientes", Q_Clientes.text(Oracle), periodo},
-        {"Q_ResumoVendas", Q_ResumoVendas.text(Oracle), periodo},
+        {"Q_PosicaoEstoque", Q_PosicaoEstoque.text(Oracle), {"codigo_empresa", "data_inicial"}, {"data_inicial"}},
+        {"Q_Vendas", Q_Vendas.text(Oracle), periodo, datas},
+        {"Q_Clientes", Q_Clientes.text(Oracle), periodo, datas},
+        {"Q_ResumoVendas", Q_ResumoVendas.text(Oracle), periodo, datas},
         {"Q_historico", Q_historico.text(Oracle), {}},
 
         {"Console_MainTable", IntegrationStatements::Console_MainTable.text(Oracle), {}},
@@ -388,8 +216,8 @@ class TestOracleDialect : public QObject
         server.reset();
         server.onText("SELECT Razao_social", Answer::select({Column::varchar2("RAZAO_SOCIAL", 60)}, {{"Virivovo"}}));
         server.onText("NEXTVAL", Answer::select({Column::number("SEQUENCIAL")}, {{"1"}}));
-        BuscaValor("QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", QString(), 10.0);
-        ProximoSequencial(" quarv_ven.sq_produto_neogrid ");
+        BuscaValor(*Global_Library->DBXConnection, "QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", QString(), 10.0);
+        ProximoSequencial(*Global_Library->DBXConnection, " quarv_ven.sq_produto_neogrid ");
         return received(QStringLiteral("routine"));
     }
 
@@ -478,6 +306,52 @@ private slots:
         QCOMPARE(problems(Entry{"sample", text, binds}), QStringList{problem});
     }
 
+    // Texts that a list of words let through and Oracle refuses, or reads
+    // otherwise than PostgreSQL does: each is flagged, and by one problem.
+    void guardCatchesWhatOracleReadsOtherwise_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("dateBinds");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("no FROM") << "select quarv.sysdate() \"Data\"" << QStringList() << "SELECT without FROM";
+        QTest::newRow("no FROM in a sub-select")
+            << "select x.a from (select 1 a) x" << QStringList() << "SELECT without FROM";
+        QTest::newRow("FETCH FIRST") << "select a from t order by a fetch first 1 rows only" << QStringList()
+                                     << "FETCH FIRST, which Oracle reads from 12c on only";
+        QTest::newRow("cast as text") << "select cast(a as text) from t" << QStringList()
+                                      << "CAST to a type Oracle does not know: text";
+        QTest::newRow("cast as varchar") << "select cast(a as varchar) from t" << QStringList()
+                                         << "CAST to varchar without a length";
+        QTest::newRow("substring from for") << "select substring(a from 1 for 2) from t" << QStringList()
+                                            << "PostgreSQL's function substring()";
+        QTest::newRow("string_agg") << "select string_agg(a, ',') from t" << QStringList()
+                                    << "PostgreSQL's function string_agg()";
+        QTest::newRow("reserved word as an alias") << "select x comment from t" << QStringList()
+                                                   << "reserved word as an alias: comment";
+        QTest::newRow("reserved word after AS") << "select x as size from t" << QStringList()
+                                                << "reserved word as an alias: size";
+        QTest::newRow("interval literal") << "select a from t where d > sysdate - interval '1 day'" << QStringList()
+                                          << "PostgreSQL's interval literal interval '1 day'";
+        QTest::newRow("is distinct from") << "select a from t where a is distinct from b" << QStringList()
+                                          << "IS DISTINCT FROM, which Oracle does not know";
+        QTest::newRow("compared with ''") << "select a from t where a = ''" << QStringList()
+                                          << "'' compared: Oracle reads '' as null, so the comparison is never true";
+        QTest::newRow("date bind without a cast") << "select a from t where d >= :data_inicial"
+                                                  << QStringList{"data_inicial"}
+                                                  << "date parameter :data_inicial without CAST(... AS DATE)";
+        QTest::newRow("$1") << "select a from t where b = $1" << QStringList() << "PostgreSQL's $1 parameter";
+        QTest::newRow("lower-case quoted column") << "select \"codigo_empresa\" from quarv_fis.empresa" << QStringList()
+                                                  << "quoted name \"codigo_empresa\" in small letters: "
+                                                     "Oracle keeps names in capitals";
+    }
+    void guardCatchesWhatOracleReadsOtherwise()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, dateBinds);
+        QFETCH(QString, problem);
+        QCOMPARE(problems(Entry{"sample", text, dateBinds, dateBinds}), QStringList{problem});
+    }
+
     void guardLetsOracleSyntaxPass_data()
     {
         QTest::addColumn<QString>("text");
@@ -491,12 +365,52 @@ private slots:
         QTest::newRow("30-byte name") << "select 1 \"abcdefghijklmnopqrstuvwxyz1234\" from dual" << QStringList();
         QTest::newRow("positional markers") << "select 1 from t where a = ? and b = ?" << QStringList{"?", "?"};
         QTest::newRow("plain comment") << "select 1 from t /* Clausula WHERE */" << QStringList();
+        QTest::newRow("Oracle's interval literal") << "select 1 from t where d > sysdate - interval '1' day"
+                                                   << QStringList();
+        QTest::newRow("quoted alias and its use") << "select * from (select 1 \"Código\" from dual) "
+                                                     "where \"Código\" = 1 order by \"Código\""
+                                                  << QStringList();
+        QTest::newRow("FROM of a function, then the query's") << "select trim(leading '0' from a) b from t"
+                                                               << QStringList();
+        QTest::newRow("casts to Oracle's types") << "select cast(a as varchar2(10)), cast(b as number(5, 2)) from t"
+                                                 << QStringList();
+        QTest::newRow("q-quoted literal") << "select q'[it's]' a from dual" << QStringList();
+        QTest::newRow("values and a join") << "select null a, sysdate b, e.x from t e join u f on f.k = e.k"
+                                           << QStringList();
     }
     void guardLetsOracleSyntaxPass()
     {
         QFETCH(QString, text);
         QFETCH(QStringList, binds);
         QCOMPARE(problems(Entry{"sample", text, binds}), QStringList());
+    }
+
+    // The Oracle install scripts, statement by statement (SQL*Plus's own
+    // commands aside; a plain statement's ";" ends it for SQL*Plus and is
+    // not part of it).
+    void installScripts_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("install") << QStringLiteral(NEOGRID_SOURCE_DIR "/sql/oracle/install.sql");
+        QTest::newRow("uninstall") << QStringLiteral(NEOGRID_SOURCE_DIR "/sql/oracle/uninstall.sql");
+    }
+    void installScripts()
+    {
+        QFETCH(QString, path);
+        QStringList failures;
+        int checked = 0;
+        for (QString statement : sqlPlusStatements(path)) {
+            if (statement.startsWith(QLatin1String("WHENEVER ")) || statement.startsWith(QLatin1String("SET "))
+                || statement == QLatin1String("EXIT"))
+                continue;
+            if (!oraclesql::isBlock(statement) && statement.endsWith(QLatin1Char(';')))
+                statement.chop(1);
+            ++checked;
+            for (const QString &p : problems(Entry{"script", statement, {}}))
+                failures << statement.left(60).simplified() + QStringLiteral(": ") + p;
+        }
+        QVERIFY(checked >= 3);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     }
 
     void everyOracleStatement()

@@ -2,27 +2,37 @@
 // (support/OciReplay): what the driver hands over becomes the right field
 // types and values, and what the layer hands back (statement texts after
 // Qt's placeholder rewriting, bound values and the Oracle types they are
-// bound as) is what Oracle must get.
+// bound as) is what Oracle must get. The suite runs as both generations of
+// the driver (with the column type code, Qt before 6.8, and without it) and
+// finds nothing refused by the replay, no statement committing an open
+// transaction and no write left out of one.
 
 #include "support/OciReplay.h"
 
 #include "data/DatabaseRoutines.h"
+#include "data/DeploymentCheck.h"
 #include "data/HostProgram.h"
 #include "data/U_Global_Library.h"
 #include "db/DbError.h"
 #include "db/FormatSettings.h"
 #include "db/Query.h"
+#include "db/Transaction.h"
+#include "db/TypeMapping.h"
 #include "db/ValueText.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "host/ModuleLifecycle.h"
 #include "integration/IntegrationStatements.h"
 
+#include "Compat.h"
+
 #include <QDir>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 
 using db::FieldType;
 using ocireplay::Answer;
@@ -40,38 +50,14 @@ namespace {
 Server &server() { return Server::instance(); }
 db::Connection *conn() { return Global_Library->DBXConnection; }
 
-// The catalog of one table, as Oracle's ALL_TAB_COLUMNS and
-// ALL_CONS_COLUMNS give it to the layer's look-ups.
-void scriptTable(const QString &owner, const QString &table, const QList<Column> &columns,
-                 const QStringList &primaryKey)
+// The transactions' beginnings and ends the driver received, in order.
+QList<int> transactionEnds()
 {
-    const auto forTable = [owner, table](const QString &catalog) {
-        return [owner, table, catalog](const Call &c) {
-            return c.text.contains(catalog) && c.values.value(0).toString() == owner
-                && c.values.value(1).toString() == table;
-        };
-    };
-    // CHAR_LENGTH is 0 for a column that is no text; DATA_PRECISION and
-    // DATA_SCALE are null where the column declares none.
-    QList<QVariantList> rows;
-    for (int i = 0; i < columns.size(); ++i) {
-        const Column &c = columns.at(i);
-        const bool number = c.type == db::oci::Number;
-        const bool text = c.type == db::oci::Char || c.type == db::oci::FixedChar;
-        rows << QVariantList{QString::number(i + 1), c.name, QString::number(text ? c.charSize : 0),
-                             number && c.precision > 0 ? QVariant(QString::number(c.precision)) : QVariant(),
-                             number && c.scale != db::oci::NoScale ? QVariant(QString::number(c.scale)) : QVariant()};
-    }
-    server().on(forTable(QStringLiteral("all_tab_columns")),
-                Answer::select({Column::number("COLUMN_ID").required(), Column::varchar2("COLUMN_NAME", 128).required(),
-                                Column::number("CHAR_LENGTH"), Column::number("DATA_PRECISION"),
-                                Column::number("DATA_SCALE")},
-                               rows));
-    QList<QVariantList> keys;
-    for (const QString &k : primaryKey)
-        keys << QVariantList{k};
-    server().on(forTable(QStringLiteral("all_cons_columns")),
-                Answer::select({Column::varchar2("COLUMN_NAME", 4000)}, keys));
+    QList<int> ends;
+    for (const Call &c : server().calls())
+        if (c.kind == Call::Begin || c.kind == Call::Commit || c.kind == Call::Rollback)
+            ends << c.kind;
+    return ends;
 }
 
 QList<Call> statementsContaining(const QString &fragment)
@@ -95,6 +81,33 @@ const QList<Column> &historyColumns()
         Column::varchar2("CAMINHO_ARQUIVOS", 255),
         Column::clob("MENSAGEM_INTEGRACAO"),
     };
+    return columns;
+}
+
+// A run of company 5 into `folder` whose first file fails with `failure`;
+// the history table and its sequence answer.
+void scriptRunWhoseFirstFileFails(const QString &folder, const QString &failure)
+{
+    QList<Column> selection = {Column::number("CODIGO_EMPRESA", 10).required(),
+                               Column::varchar2("INTEGRACAO_NEOGRID_CAMINHO", 255)};
+    QVariantList row = {"5", folder};
+    for (const char *name : {"NOME_ARQUIVO_PRODUTOS", "NOME_ARQUIVO_CDS", "NOME_ARQUIVO_ESTOQUE",
+                             "NOME_ARQUIVO_VENDAS", "NOME_ARQUIVO_VENDAS_RESUMO", "NOME_ARQUIVO_CLIENTES"}) {
+        selection << Column::varchar2(name, 4000);
+        row << QString("05_ACC_%1_20240131.txt").arg(name);
+    }
+    server().onText("_ACC_CADPROD_", Answer::select(selection, {row}));
+    server().onText("e.cgc cnpj_distribuidor", Answer::failure(failure));
+    server().onText("sq_historico_neogrid.NEXTVAL", Answer::select({Column::number("SEQUENCIAL")}, {{"77"}}));
+    server().onText("from quarv_ven.historico_neogrid", Answer::select(historyColumns()));
+    server().defineTable("QUARV_VEN", "HISTORICO_NEOGRID", historyColumns(), {"ID_HISTORICO_NEOGRID"});
+}
+
+// A table for the replay's own refusals.
+const QList<Column> &strictColumns()
+{
+    static const QList<Column> columns = {Column::number("ID", 10).required(), Column::date("QUANDO"),
+                                          Column::clob("OBS"), Column::varchar2("NOME", 10), Column::blob("FOTO")};
     return columns;
 }
 
@@ -130,7 +143,21 @@ private slots:
         server().reset();
         db::FormatSettings::current().decimalSeparator = QLatin1Char(',');
     }
-    void cleanup() { db::FormatSettings::current().decimalSeparator = QLatin1Char('.'); }
+    void cleanup()
+    {
+        db::FormatSettings::current().decimalSeparator = QLatin1Char('.');
+        // What the server would have refused, and statements whose commit
+        // mode was not the transaction's, are faults of the layer.
+        QStringList faults;
+        for (const auto &[call, word] : server().refused())
+            faults << QStringLiteral("refused: %1 (%2)").arg(call.text.left(80), word);
+        for (const Call &c : server().committedInsideTransaction())
+            faults << QStringLiteral("committed an open transaction: %1").arg(c.text.left(80));
+        for (const Call &c : server().leftUncommitted())
+            faults << QStringLiteral("left uncommitted: %1").arg(c.text.left(80));
+        server().reset();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
 
     // --- the session --------------------------------------------------------------
 
@@ -296,7 +323,8 @@ private slots:
         QVERIFY(q.exec("select x from t"));
         const QSqlField f = q.record().field(0);
         QCOMPARE(f.metaType().id(), metaType);
-        QCOMPARE(f.typeID(), column.type);
+        // The type code only where the driver's generation records it.
+        QCOMPARE(compat::sqlTypeCode(f) == column.type, server().generation == ocireplay::Generation::WithTypeCode);
         QCOMPARE(f.length(), length);
         QCOMPARE(f.precision(), precision);
         QCOMPARE(int(f.requiredStatus()), int(QSqlField::Required));
@@ -389,9 +417,16 @@ private slots:
         QCOMPARE(fetched.isNull(), handedOver.isNull());
         QCOMPARE(fetched, handedOver);
 
-        server().onText("from t_tipos", Answer::select({column}, {{cell}}));
+        // The query names the table it writes, as the module's writing
+        // queries do: the catalog gives the column's type (a table of its
+        // own per case, since the layer asks the catalog once per session).
+        static int tables = 0;
+        const QString table = QStringLiteral("T_TIPOS_%1").arg(++tables);
+        server().defineTable("QUARV_VEN", table, {column});
+        server().onText("from quarv_ven." + table.toLower(), Answer::select({column}, {{cell}}));
         db::Query q(conn());
-        q.setSql(QStringList{"select x from t_tipos"});
+        q.setSql(QStringList{"select x from quarv_ven." + table.toLower()});
+        q.setUpdateTableName("quarv_ven." + table.toLower());
         q.open();
         QCOMPARE(q.field(0).dataType(), type);
         const QVariant v = q.field(0).value();
@@ -467,12 +502,14 @@ private slots:
             Column::clob("OBS"),
             Column::blob("FOTO"),
         };
-        scriptTable("QUARV_VEN", "T_KINDS", columns, {"ID"});
+        server().defineTable("QUARV_VEN", "T_KINDS", columns, {"ID"});
         server().onText("from quarv_ven.t_kinds",
                         Answer::select(columns, {{"7", "0", "10", "1.5", "0.25", "a", QDateTime(QDate(2024, 1, 1), QTime(8, 0)),
                                                   "obs", QByteArray("x")}}));
+        server().onText("UPDATE \"QUARV_VEN\".\"T_KINDS\"", Answer::affected(1));
         db::Query q(conn());
         q.setSql(QStringList{"select * from quarv_ven.t_kinds"});
+        q.setUpdateTableName("quarv_ven.t_kinds");
         q.open();
         q.edit();
         q.fieldByName("FLAG").setValue(1);
@@ -484,7 +521,7 @@ private slots:
         q.fieldByName("OBS").setValue(QString("texto longo"));
         q.fieldByName("FOTO").setValue(QByteArray("y"));
         q.post();
-        q.applyUpdates(-1);
+        q.applyUpdates();
 
         const QList<Call> updates = statementsContaining("UPDATE ");
         QCOMPARE(updates.size(), 1);
@@ -547,23 +584,8 @@ private slots:
         // still reach the table, the message bound as text for the CLOB.
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        QList<Column> selection = {Column::number("CODIGO_EMPRESA", 10).required(),
-                                   Column::varchar2("INTEGRACAO_NEOGRID_CAMINHO", 255)};
-        QVariantList row = {"5", folder.path()};
-        for (const char *name : {"NOME_ARQUIVO_PRODUTOS", "NOME_ARQUIVO_CDS", "NOME_ARQUIVO_ESTOQUE",
-                                 "NOME_ARQUIVO_VENDAS", "NOME_ARQUIVO_VENDAS_RESUMO", "NOME_ARQUIVO_CLIENTES"}) {
-            selection << Column::varchar2(name, 4000);
-            row << QString("05_ACC_%1_20240131.txt").arg(name);
-        }
-        server().onText("_ACC_CADPROD_", Answer::select(selection, {row}));
-        server().onText("e.cgc cnpj_distribuidor",
-                        Answer::failure("ORA-00904: \"E\".\"CGC\": invalid identifier"));
-        server().onText("sq_historico_neogrid.NEXTVAL",
-                        Answer::select({Column::number("SEQUENCIAL")}, {{"77"}}));
-        server().onText("from quarv_ven.historico_neogrid", Answer::select(historyColumns()));
-        scriptTable("QUARV_VEN", "HISTORICO_NEOGRID", historyColumns(), {"ID_HISTORICO_NEOGRID"});
-
-        TF_IntegracaoNeoGridDataModule dm;
+        scriptRunWhoseFirstFileFails(folder.path(), "ORA-00904: \"E\".\"CGC\": invalid identifier");
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         const QList<ResultadoEmpresa> outcome = dm.gerar_arquivos(5, QDate(2024, 1, 1), QDate(2024, 1, 31), true, false);
         QCOMPARE(outcome.size(), 1);
         QCOMPARE(outcome.at(0).mensagem, QString("Erro: ORA-00904: \"E\".\"CGC\": invalid identifier"));
@@ -598,7 +620,7 @@ private slots:
             Column::number("UTILIZA_INTEGRACAO_NEOGRID", 1), Column::varchar2("INTEGRACAO_NEOGRID_CAMINHO", 255),
             Column::number("INTEGRACAO_NEOGRID_FORNEC", 10), Column::varchar2("RAZAO_SOCIAL_FORNECEDOR", 60),
             Column::varchar2("DESCRICAO_EMPRESA", 70)};
-        scriptTable("QUARV_FIS", "EMPRESA",
+        server().defineTable("QUARV_FIS", "EMPRESA",
                     {Column::number("CODIGO_EMPRESA", 10), Column::varchar2("RAZAO_SOCIAL", 60),
                      Column::number("UTILIZA_INTEGRACAO_NEOGRID", 1),
                      Column::varchar2("INTEGRACAO_NEOGRID_CAMINHO", 255),
@@ -606,6 +628,7 @@ private slots:
                     {"CODIGO_EMPRESA"});
         server().onText("from quarv_fis.empresa e",
                         Answer::select(columns, {{"5", "ACME", "0", QVariant(), QVariant(), QVariant(), "( 05) ACME"}}));
+        server().onText("UPDATE \"QUARV_FIS\".\"EMPRESA\"", Answer::affected(1));
         db::Query q(conn());
         q.setSql(IntegrationStatements::Console_MainTable);
         q.setUpdateTableName("quarv_fis.empresa");
@@ -627,11 +650,7 @@ private slots:
         QCOMPARE(updates.at(0).values, (QVariantList{qlonglong(1), QString("D:\\NeoGrid"), 12.0, 5.0}));
         QCOMPARE(updates.at(0).bindTypes(), (QList<int>{oci::VarNum, oci::String, oci::Float, oci::Float}));
         // In one transaction, committed.
-        QList<int> ends;
-        for (const Call &c : server().calls())
-            if (c.kind == Call::Begin || c.kind == Call::Commit || c.kind == Call::Rollback)
-                ends << c.kind;
-        QCOMPARE(ends, (QList<int>{Call::Begin, Call::Commit}));
+        QCOMPARE(transactionEnds(), (QList<int>{Call::Begin, Call::Commit}));
     }
 
     void productListInsertAndDelete()
@@ -640,16 +659,18 @@ private slots:
                                      Column::number("CODIGO_EMPRESA", 10).required(),
                                      Column::number("SEQUENCIAL_PRODUTO", 10).required(),
                                      Column::number("INTEGRACAO_ATIVA", 1).required()};
-        scriptTable("QUARV_VEN", "PRODUTO_NEOGRID", table, {"ID_PRODUTO_NEOGRID"});
+        server().defineTable("QUARV_VEN", "PRODUTO_NEOGRID", table, {"ID_PRODUTO_NEOGRID"});
         server().onText("from quarv_ven.produto_neogrid pn",
                         Answer::select(table + QList<Column>{Column::varchar2("CODIGO_PRODUTO", 20),
                                                              Column::varchar2("DESCRICAO", 100)},
                                        {{"3", "5", "900", "1", "P-900", "Produto"}}));
+        server().onText("DELETE FROM \"QUARV_VEN\".\"PRODUTO_NEOGRID\"", Answer::affected(1));
         db::Query q(conn());
         q.setSql(IntegrationStatements::Detail_Q_Produtos);
+        q.setUpdateTableName("quarv_ven.produto_neogrid"); // as the detail names it
         q.setParam("codigo_empresa", 5, db::ParamType::Float);
         q.open();
-        const Call open = server().statements().last();
+        const Call open = statementsContaining("from quarv_ven.produto_neogrid pn").last();
         QVERIFY2(open.text.endsWith("and pn.codigo_empresa = :0"), qPrintable(open.text));
         QCOMPARE(open.bindTypes(), QList<int>{oci::Float});
 
@@ -661,7 +682,7 @@ private slots:
         q.post();
         q.moveTo(0);
         q.remove();
-        q.applyUpdates(-1);
+        q.applyUpdates();
 
         const QList<Call> inserts = statementsContaining("INSERT INTO");
         QCOMPARE(inserts.size(), 1);
@@ -680,31 +701,37 @@ private slots:
     {
         // The primary-key and column look-ups of a generated statement, by
         // owner and table name in capitals; a name without owner binds a null.
-        scriptTable("QUARV_VEN", "T_CATALOGO", {Column::number("ID_CATALOGO", 10)}, {"ID_CATALOGO"});
+        server().defineTable("QUARV_VEN", "T_CATALOGO", {Column::number("ID_CATALOGO", 10)}, {"ID_CATALOGO"});
         const db::TableInfo &info = conn()->tableInfo("quarv_ven.t_catalogo");
         QCOMPARE(info.schema, QString("QUARV_VEN"));
         QCOMPARE(info.name, QString("T_CATALOGO"));
         QCOMPARE(info.columns.size(), 1);
+        QCOMPARE(info.columns.at(0).type, FieldType::Decimal); // NUMBER(10), as the catalog declares it
         QCOMPARE(info.primaryKey, QList<int>{1});
         // NUMBER(10): ten digits, whole.
         QCOMPARE(info.columns.first().precision, 10);
         QCOMPARE(info.columns.first().scale, 0);
         const QList<Call> calls = server().statements();
         QCOMPARE(calls.size(), 2);
-        QCOMPARE(calls.at(0).text, QString("SELECT column_id, column_name, char_length, data_precision, data_scale "
-                                           "FROM all_tab_columns WHERE owner = NVL(:0, USER) AND table_name = :1 "
-                                           "ORDER BY column_id"));
+        // The names are cast to VARCHAR2: Qt's driver binds text as national
+        // characters, which would convert the dictionary's columns past their
+        // indexes.
+        QCOMPARE(calls.at(0).text, QString("SELECT column_id, column_name, 0 table_id, owner, table_name, data_type, "
+                                           "data_precision, data_scale, char_length FROM all_tab_columns "
+                                           "WHERE owner = NVL(CAST(:0 AS VARCHAR2(128)), USER) "
+                                           "AND table_name = CAST(:1 AS VARCHAR2(128)) ORDER BY column_id"));
         QCOMPARE(calls.at(1).text, QString("SELECT cols.column_name FROM all_constraints cons, all_cons_columns cols "
                                            "WHERE cons.constraint_type = 'P' AND cons.owner = cols.owner "
                                            "AND cons.constraint_name = cols.constraint_name "
-                                           "AND cons.owner = NVL(:0, USER) AND cons.table_name = :1 ORDER BY cols.position"));
+                                           "AND cons.owner = NVL(CAST(:0 AS VARCHAR2(128)), USER) "
+                                           "AND cons.table_name = CAST(:1 AS VARCHAR2(128)) ORDER BY cols.position"));
         for (const Call &c : calls) {
             QCOMPARE(c.values, (QVariantList{QString("QUARV_VEN"), QString("T_CATALOGO")}));
             QCOMPARE(c.bindTypes(), (QList<int>{oci::String, oci::String}));
         }
 
         server().reset();
-        scriptTable("", "T_SEM_DONO", {Column::number("ID", 10)}, {});
+        server().defineTable("", "T_SEM_DONO", {Column::number("ID", 10)}, {});
         conn()->tableInfo("t_sem_dono");
         QVERIFY(db::isNull(server().statements().at(0).values.at(0)));
     }
@@ -724,7 +751,8 @@ private slots:
         q.setFetchRows(2);
         q.open();
         QCOMPARE(q.recordCount(), 2);
-        QCOMPARE(BuscaValor("QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", "", 10.0), QVariant("Virivovo"));
+        QCOMPARE(BuscaValor(*conn(), "QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", "", 10.0),
+                 QVariant("Virivovo"));
         QCOMPARE(q.fetchMore(), 2);
         QCOMPARE(q.fetchMore(), 1);
         QVERIFY(!q.canFetchMore());
@@ -742,11 +770,11 @@ private slots:
         server().onText("SYSDATE", Answer::select({Column::date("Data").required()},
                                                   {{QDateTime(QDate(2024, 3, 5), QTime(14, 15, 16))}}));
 
-        QCOMPARE(BuscaValor("QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", "", 10.0), QVariant("Virivovo"));
-        QCOMPARE(BuscaValor("QUARV_MAT.FORNECEDOR", "id_entidade", "CODIGO_FORNECEDOR", "", 10.0), QVariant("4711"));
-        QCOMPARE(ProximoSequencial(" quarv_ven.sq_produto_neogrid "), 41.0);
-        QCOMPARE(EntidadeAtiva(4711), 1);
-        const QDateTime now = DataHoraServidor();
+        QCOMPARE(BuscaValor(*conn(), "QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", "", 10.0), QVariant("Virivovo"));
+        QCOMPARE(BuscaValor(*conn(), "QUARV_MAT.FORNECEDOR", "id_entidade", "CODIGO_FORNECEDOR", "", 10.0), QVariant("4711"));
+        QCOMPARE(ProximoSequencial(*conn(), " quarv_ven.sq_produto_neogrid "), 41.0);
+        QCOMPARE(EntidadeAtiva(*conn(), 4711), 1);
+        const QDateTime now = DataHoraServidor(*conn());
         QCOMPARE(now.date(), QDate(2024, 3, 5));
         QCOMPARE(now.time(), QTime(14, 15, 16));
 
@@ -759,6 +787,241 @@ private slots:
         QCOMPARE(calls.at(3).text, QString(" select ativa \n   from quarv_ven.entidade \n  where id_entidade = :0 "));
         QCOMPARE(calls.at(3).values, QVariantList{4711.0});
         QCOMPARE(calls.at(4).text, QString("SELECT SYSDATE \"Data\" FROM DUAL"));
+    }
+
+    // A message longer than the history list can read is cut to 4 000
+    // bytes and bound as LONG, which Oracle takes into the CLOB at that size
+    // (as plain text it would refuse it, ORA-01461).
+    void longHistoryMessageIsCutAndBoundAsLong()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString failure = QStringLiteral("ORA-20001: ") + QString::fromUtf8("ação ").repeated(1500) + "fim";
+        scriptRunWhoseFirstFileFails(folder.path(), failure);
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
+        const QList<ResultadoEmpresa> outcome = dm.gerar_arquivos(5, QDate(2024, 1, 1), QDate(2024, 1, 31), true, false);
+        QCOMPARE(outcome.at(0).mensagem, QStringLiteral("Erro: ") + failure);
+        const QList<Call> inserts = statementsContaining("INSERT INTO");
+        QCOMPARE(inserts.size(), 1);
+        const QString kept = inserts.at(0).values.at(7).toString();
+        QVERIFY(kept.startsWith(QStringLiteral("Erro: ORA-20001: ação ação")));
+        QVERIFY(kept.endsWith(QString::fromUtf8("… (mensagem cortada)")));
+        QVERIFY(kept.toUtf8().size() <= 4000);
+        QVERIFY(kept.toUtf8().size() > 3990);
+        QCOMPARE(inserts.at(0).bindTypes().at(7), oci::Long);
+        QVERIFY(!QDir(m_hostFolder.filePath("LogPDV")).exists());
+    }
+
+    // The replay refuses what the server refuses; the accepted forms are
+    // those the layer uses.
+    void strictReplay_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<bool>("asLong");
+        QTest::addColumn<QString>("refusal"); // the start of Oracle's word; empty: accepted
+        const QString insertObs = "INSERT INTO QUARV_VEN.T_STRICT (ID, OBS) VALUES (?, ?)";
+        QTest::newRow("byte array into CLOB") << insertObs << QVariantList{1.0, QByteArray("Erro")} << false
+                                              << "ORA-00932: inconsistent datatypes: expected CLOB got BINARY";
+        QTest::newRow("text of 4002 bytes into CLOB") << insertObs << QVariantList{1.0, QString(2000, 'x')} << false
+                                                      << "ORA-01461";
+        QTest::newRow("text of 4000 bytes into CLOB") << insertObs << QVariantList{1.0, QString(1999, 'x')} << false
+                                                      << "";
+        QTest::newRow("LONG into CLOB") << insertObs << QVariantList{1.0, QString(8000, 'x')} << true << "";
+        QTest::newRow("text into DATE") << "INSERT INTO QUARV_VEN.T_STRICT (ID, QUANDO) VALUES (?, ?)"
+                                        << QVariantList{1.0, QString("2024-01-31")} << false << "ORA-01861";
+        QTest::newRow("date into DATE") << "INSERT INTO QUARV_VEN.T_STRICT (ID, QUANDO) VALUES (?, ?)"
+                                        << QVariantList{1.0, QDateTime(QDate(2024, 1, 31), QTime(0, 0))} << false << "";
+        QTest::newRow("null into a required column") << insertObs << QVariantList{QVariant(), QString("x")} << false
+                                                     << "ORA-01400";
+        QTest::newRow("LONG into VARCHAR2") << "UPDATE QUARV_VEN.T_STRICT SET NOME = ? WHERE ID = ?"
+                                            << QVariantList{QString("x"), 1.0} << true << "ORA-01461";
+        QTest::newRow("text too long for VARCHAR2(10)") << "INSERT INTO QUARV_VEN.T_STRICT (ID, NOME) VALUES (?, ?)"
+                                                        << QVariantList{1.0, QString(11, 'x')} << false << "ORA-12899";
+        QTest::newRow("text with the session's decimal character into NUMBER")
+            << "INSERT INTO QUARV_VEN.T_STRICT (ID) VALUES (?)" << QVariantList{QString("1,5")} << false << "";
+        QTest::newRow("text with another decimal character into NUMBER")
+            << "INSERT INTO QUARV_VEN.T_STRICT (ID) VALUES (?)" << QVariantList{QString("1.5")} << false << "ORA-01722";
+        QTest::newRow("text into BLOB") << "INSERT INTO QUARV_VEN.T_STRICT (ID, FOTO) VALUES (?, ?)"
+                                        << QVariantList{1.0, QString("x")} << false << "ORA-00932";
+        QTest::newRow("a placeholder left unbound") << "SELECT 1 X FROM DUAL WHERE 1 = ? AND 2 = ?"
+                                                    << QVariantList{1.0} << false << "ORA-01008";
+        QTest::newRow("PostgreSQL's syntax") << "SELECT 1 X FROM DUAL LIMIT 1" << QVariantList{} << false
+                                             << "ORA-00900: invalid SQL statement (OCI replay: PostgreSQL's LIMIT)";
+        QTest::newRow("a write whose row count is not given")
+            << "DELETE FROM QUARV_VEN.T_STRICT WHERE ID = ?" << QVariantList{1.0} << false
+            << "OCI replay: no row count scripted";
+    }
+    void strictReplay()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QVariantList, values);
+        QFETCH(bool, asLong);
+        QFETCH(QString, refusal);
+        server().session.decimalCharacter = QLatin1Char(',');
+        server().defineTable("QUARV_VEN", "T_STRICT", strictColumns(), {"ID"});
+        server().onText("FROM DUAL WHERE", Answer::select({Column::number("X")}, {{"1"}}));
+        QSqlQuery q(conn()->sqlDatabase());
+        QVERIFY(q.prepare(statement));
+        for (const QVariant &v : values)
+            q.addBindValue(v, asLong ? QSql::In | QSql::Binary : QSql::In);
+        const bool ok = q.exec();
+        if (refusal.isEmpty()) {
+            QVERIFY2(ok, qPrintable(q.lastError().text()));
+            QVERIFY(server().refused().isEmpty());
+        } else {
+            QVERIFY(!ok);
+            QVERIFY2(q.lastError().databaseText().startsWith(refusal), qPrintable(q.lastError().databaseText()));
+        }
+        server().reset(); // the refusal was the point
+    }
+
+    // A write reports the row count it is given, and the layer holds an
+    // UPDATE that changed no row for a failure.
+    void rowCountAsGiven()
+    {
+        server().defineTable("QUARV_VEN", "T_STRICT", strictColumns(), {"ID"});
+        server().onText("UPDATE QUARV_VEN.T_STRICT", Answer::affected(3));
+        QSqlQuery raw(conn()->sqlDatabase());
+        QVERIFY(raw.exec("UPDATE QUARV_VEN.T_STRICT SET NOME = 'x' WHERE 1 = 1"));
+        QCOMPARE(raw.numRowsAffected(), 3);
+
+        server().reset();
+        server().defineTable("QUARV_VEN", "T_STRICT", strictColumns(), {"ID"});
+        server().onText("from quarv_ven.t_strict", Answer::select(strictColumns(), {{"7", QVariant(), QVariant(), "a", QVariant()}}));
+        server().onText("UPDATE \"QUARV_VEN\".\"T_STRICT\"", Answer::affected(0));
+        db::Query q(conn());
+        q.setSql(QStringList{"select * from quarv_ven.t_strict"});
+        q.setUpdateTableName("quarv_ven.t_strict");
+        q.open();
+        q.edit();
+        q.fieldByName("NOME").setValue(QString("b"));
+        try {
+            q.applyNow(db::Query::AfterFailure::KeepEditing, [&q] { q.post(); });
+            QFAIL("an UPDATE of no row was taken for a save");
+        } catch (const db::DbError &e) {
+            QCOMPARE(e.message(), QString("O comando UPDATE alterou 0 registros em vez de 1."));
+        }
+        QCOMPARE(transactionEnds(), (QList<int>{Call::Begin, Call::Rollback}));
+    }
+
+    // Guards that nest on Oracle: the inner one commits nothing of its own,
+    // the outer one's COMMIT is the only one. Oracle refuses it (a deferred
+    // constraint): the error is the server's, says it came from the COMMIT,
+    // is no lost session (the session check still answers), and the next
+    // statement runs in auto-commit as before.
+    void refusedCommitOfNestedGuards()
+    {
+        server().defineTable("QUARV_VEN", "T_STRICT", strictColumns(), {"ID"});
+        const QString refusal = QStringLiteral("ORA-02091: transaction rolled back");
+        server().failNextCommit(refusal);
+        const auto insert = [](int id) {
+            db::Query q(conn());
+            q.setSql(QStringList{QStringLiteral("INSERT INTO QUARV_VEN.T_STRICT (ID) VALUES (%1)").arg(id)});
+            q.execSql();
+        };
+        {
+            db::Transaction outer(*conn());
+            insert(1);
+            {
+                db::Transaction inner(*conn());
+                insert(2);
+                inner.commit();
+            }
+            QCOMPARE(transactionEnds(), (QList<int>{Call::Begin}));
+            try {
+                outer.commit();
+                QFAIL("a COMMIT Oracle refused was taken as done");
+            } catch (const db::SessionLost &e) {
+                QFAIL(qPrintable("a refused COMMIT was taken for a lost session: " + e.details()));
+            } catch (const db::DbError &e) {
+                QCOMPARE(e.message(), refusal);
+                QCOMPARE(e.context(), QStringList{"COMMIT"});
+            }
+        }
+        QCOMPARE(transactionEnds(), (QList<int>{Call::Begin, Call::Commit}));
+        QVERIFY(!conn()->inTransaction());
+        QVERIFY(!conn()->sessionLost());
+        QVERIFY(server().committedInsideTransaction().isEmpty());
+
+        insert(3);
+        const Call last = server().statements().last();
+        QCOMPARE(last.text, QString("INSERT INTO QUARV_VEN.T_STRICT (ID) VALUES (3)"));
+        QVERIFY(last.commitOnSuccess);
+        QVERIFY(!last.duringTransaction);
+        QVERIFY(server().leftUncommitted().isEmpty());
+    }
+
+    // QOCI's transaction flag lives in each result: a statement whose
+    // result was made before the transaction began commits it; one whose
+    // result was made inside it runs uncommitted after it ended.
+    void transactionFlagPerResult()
+    {
+        server().defineTable("QUARV_VEN", "T_STRICT", strictColumns(), {"ID"});
+        QSqlDatabase db = conn()->sqlDatabase();
+        QSqlQuery before(db);
+        QVERIFY(db.transaction());
+        QSqlQuery inside(db);
+        QVERIFY(before.exec("INSERT INTO QUARV_VEN.T_STRICT (ID) VALUES (1)"));
+        QVERIFY(inside.exec("INSERT INTO QUARV_VEN.T_STRICT (ID) VALUES (2)"));
+        QVERIFY(db.commit());
+        QVERIFY(inside.exec("INSERT INTO QUARV_VEN.T_STRICT (ID) VALUES (3)"));
+        QCOMPARE(server().committedInsideTransaction().size(), 1);
+        QCOMPARE(server().committedInsideTransaction().at(0).text, QString("INSERT INTO QUARV_VEN.T_STRICT (ID) VALUES (1)"));
+        QCOMPARE(server().leftUncommitted().size(), 1);
+        QCOMPARE(server().leftUncommitted().at(0).text, QString("INSERT INTO QUARV_VEN.T_STRICT (ID) VALUES (3)"));
+        server().reset(); // the faults were the point
+    }
+
+    // A number computed by a statement (no column of a table the query
+    // writes) is described by the driver alone: with the type code as a wide
+    // exact decimal, without it as the server's text, which reads as the
+    // same number.
+    void computedNumberByGeneration()
+    {
+        server().onText("from dual", Answer::select({Column::number("TOTAL")}, {{"41"}}));
+        db::Query q(conn());
+        q.setSql(QStringList{"select count(*) total from dual"});
+        q.open();
+        const bool typeCode = server().generation == ocireplay::Generation::WithTypeCode;
+        QCOMPARE(q.field(0).dataType(), typeCode ? FieldType::WideDecimal : FieldType::Text);
+        QCOMPARE(q.field(0).asFloat(), 41.0);
+        QCOMPARE(q.field(0).asInteger(), qlonglong(41));
+    }
+
+    // --check on a server where the history table's tablespace has no
+    // quota: the insert that proves the table can take a row fails with
+    // Oracle's word, inside a transaction that is rolled back.
+    void deploymentCheckFindsAMissingQuota()
+    {
+        server().on([](const Call &c) { return ocireplay::isSelect(c.text); },
+                    Answer::select({Column::number("X")}, {{"1"}}));
+        server().on([](const Call &c) { return c.text.startsWith("update ") || c.text.startsWith("delete "); },
+                    Answer::affected(0));
+        server().onText("insert into quarv_ven.historico_neogrid",
+                        Answer::failure("ORA-01536: space quota exceeded for tablespace 'USERS'"));
+        QString printed;
+        QTextStream out(&printed);
+        QVERIFY(!DeploymentCheck::check([]() -> db::Connection & { return *conn(); }, out));
+        QVERIFY2(printed.contains("\nFALHA quarv_ven.historico_neogrid (insert): ORA-01536: space quota exceeded "
+                                  "for tablespace 'USERS'\n"),
+                 qPrintable(printed));
+        QVERIFY2(printed.contains("\nOK    quarv_ven.produto_neogrid (insert)\n"), qPrintable(printed));
+        // Each write in a transaction of its own, rolled back.
+        QStringList trail;
+        for (const Call &c : server().calls()) {
+            if (c.kind == Call::Begin)
+                trail << "begin";
+            else if (c.kind == Call::Commit)
+                trail << "commit";
+            else if (c.kind == Call::Rollback)
+                trail << "rollback";
+            else if (c.text.startsWith("insert into quarv_ven.historico_neogrid"))
+                trail << "insert";
+        }
+        QCOMPARE(trail.count("commit"), 0);
+        QVERIFY(trail.join(' ').contains("begin insert rollback"));
+        QCOMPARE(trail.count("begin"), trail.count("rollback"));
     }
 
     void serverErrorReachesTheCaller()

@@ -36,8 +36,6 @@ private slots:
             "create table quarv_ven.t_cache (id numeric(10) primary key, nome varchar(20), valor numeric(10,2),"
             " ref numeric(10), obs text);"
             "create table quarv_ven.t_ref (ref numeric(10) primary key, descricao varchar(20));"
-            "insert into quarv_ven.t_ref values (1, 'um'), (2, 'dois');"
-            "insert into quarv_ven.t_cache values (1, 'a', 1.50, 1, null), (2, 'b', 2.00, 2, null), (3, 'c', 3, 1, null);"
             "grant select, insert, update, delete on quarv_ven.t_tipos, quarv_ven.t_cache, quarv_ven.t_ref to quarv_user;");
         m_session = new ModuleSession(*m_db);
     }
@@ -45,6 +43,19 @@ private slots:
     {
         delete m_session;
         delete m_db;
+    }
+    // Every case starts from the same rows, so that each runs alone and in
+    // any order.
+    void init()
+    {
+        m_db->exec("delete from quarv_ven.t_cache; delete from quarv_ven.t_ref;"
+                   "insert into quarv_ven.t_ref values (1, 'um'), (2, 'dois');"
+                   "insert into quarv_ven.t_cache values (1, 'a', 1.50, 1, null), (2, 'b', 2.00, 2, null),"
+                   " (3, 'c', 3, 1, null);");
+    }
+    void cleanup()
+    {
+        db::FormatSettings::current().decimalSeparator = QLatin1Char('.');
     }
 
     void positionalParameters_data()
@@ -178,7 +189,7 @@ private slots:
         q.remove();
         QCOMPARE(q.changeCount(), 3);
 
-        QCOMPARE(q.applyUpdates(-1), 0);
+        q.applyUpdates();
         q.commitUpdates();
         QVERIFY(!q.updatesPending());
 
@@ -199,7 +210,7 @@ private slots:
         q.edit();
         q.fieldByName("id").setValue(30);
         q.post();
-        q.applyUpdates(-1);
+        q.applyUpdates();
         q.commitUpdates();
         QCOMPARE(adminValue("select id from quarv_ven.t_cache where nome = 'c'").toInt(), 30);
     }
@@ -207,16 +218,16 @@ private slots:
     void fieldsWithoutUpdateFlagAreNotWritten()
     {
         Query q(conn());
-        q.setSql(QStringList{"select id, nome, valor from quarv_ven.t_cache where id = 30"});
+        q.setSql(QStringList{"select id, nome, valor from quarv_ven.t_cache where id = 3"});
         q.open();
         q.fieldByName("valor").setProviderFlags({});
         q.edit();
         q.fieldByName("valor").setValue(7);
         q.fieldByName("nome").setValue(QString("c2"));
         q.post();
-        q.applyUpdates(-1);
+        q.applyUpdates();
         q.commitUpdates();
-        QCOMPARE(adminValue("select nome || '/' || valor from quarv_ven.t_cache where id = 30").toString(), QString("c2/3.00"));
+        QCOMPARE(adminValue("select nome || '/' || valor from quarv_ven.t_cache where id = 3").toString(), QString("c2/3.00"));
     }
 
     void applyFailureKeepsTheLog()
@@ -233,40 +244,45 @@ private slots:
         q.fieldByName("nome").setValue(QString("ok"));
         q.post();
         try {
-            q.applyUpdates(-1);
+            q.applyUpdates();
             QFAIL("a duplicate key was applied");
         } catch (const db::DbError &e) {
             QVERIFY2(e.message().contains("duplicate key"), qPrintable(e.message()));
+            // The message is the server's alone; where it failed is its context.
+            QVERIFY2(!e.message().contains("INSERT"), qPrintable(e.message()));
+            QCOMPARE(e.context().value(0), QString("INSERT em quarv_ven.t_cache"));
+            QVERIFY2(e.details().startsWith(e.message() + " [INSERT em quarv_ven.t_cache"), qPrintable(e.details()));
+            QCOMPARE(QString::fromUtf8(e.what()), e.details());
         }
         // No error limit: the change after the failing one was still tried.
         QCOMPARE(adminValue("select count(*) from quarv_ven.t_cache where id = 50").toInt(), 1);
         QVERIFY(q.updatesPending());
         q.cancelUpdates();
         QVERIFY(!q.updatesPending());
-        QCOMPARE(q.recordCount(), 3); // ids 2, 10 and 30: both new rows dropped
+        QCOMPARE(q.recordCount(), 3); // ids 1, 2 and 3: both new rows dropped
     }
 
     void transactionRollbackAndCommit()
     {
         Query q(conn());
-        q.setSql(QStringList{"select id, nome from quarv_ven.t_cache where id = 10"});
+        q.setSql(QStringList{"select id, nome from quarv_ven.t_cache where id = 1"});
         q.open();
         conn()->startTransaction();
         QVERIFY(conn()->inTransaction());
         q.edit();
         q.fieldByName("nome").setValue(QString("rolled back"));
         q.post();
-        q.applyUpdates(-1);
+        q.applyUpdates();
         conn()->rollback();
         QVERIFY(!conn()->inTransaction());
-        QCOMPARE(adminValue("select nome from quarv_ven.t_cache where id = 10").toString(), QString("novo"));
+        QCOMPARE(adminValue("select nome from quarv_ven.t_cache where id = 1").toString(), QString("a"));
 
         // The change is still in the log and reaches the server again.
         conn()->startTransaction();
-        q.applyUpdates(-1);
+        q.applyUpdates();
         conn()->commit();
         q.commitUpdates();
-        QCOMPARE(adminValue("select nome from quarv_ven.t_cache where id = 10").toString(), QString("rolled back"));
+        QCOMPARE(adminValue("select nome from quarv_ven.t_cache where id = 1").toString(), QString("rolled back"));
     }
 
     void appliedChangeIsNotSentTwice()
@@ -280,24 +296,92 @@ private slots:
         q.fieldByName("id").setValue(60);
         q.fieldByName("nome").setValue(QString("x"));
         q.post();
-        q.applyUpdates(-1);
+        q.applyUpdates();
         q.edit();
         q.fieldByName("nome").setValue(QString("y"));
         q.post();
-        q.applyUpdates(-1);
+        q.applyUpdates();
         QCOMPARE(adminValue("select nome from quarv_ven.t_cache where id = 60").toString(), QString("y"));
     }
 
     void updateOfAVanishedRowFails()
     {
         Query q(conn());
-        q.setSql(QStringList{"select id, nome from quarv_ven.t_cache where id = 60"});
+        q.setObjectName("Q_vanished");
+        q.setSql(QStringList{"select id, nome from quarv_ven.t_cache where id = 2"});
         q.open();
-        m_db->exec("delete from quarv_ven.t_cache where id = 60");
+        m_db->exec("delete from quarv_ven.t_cache where id = 2");
         q.edit();
         q.fieldByName("nome").setValue(QString("z"));
         q.post();
-        QVERIFY_THROWS_EXCEPTION(db::DbError, q.applyUpdates(-1));
+        try {
+            q.applyUpdates();
+            QFAIL("an update of a vanished row was taken as done");
+        } catch (const db::DbError &e) {
+            QCOMPARE(e.message(), QString("O comando UPDATE alterou 0 registros em vez de 1."));
+            QCOMPARE(e.context(), (QStringList{"UPDATE em quarv_ven.t_cache", "Q_vanished"}));
+        }
+        QVERIFY(q.updatesPending());
+    }
+
+    // A row that fails while the rows are read fails the open as a whole:
+    // the dataset stays closed and empty, and the next open() runs the
+    // statement again instead of returning at once with part of the rows.
+    void openAfterAFetchErrorHoldsNothing_data()
+    {
+        QTest::addColumn<bool>("unidirectional");
+        QTest::addColumn<int>("goodRows"); // what a second, good statement then reads
+        QTest::newRow("rows kept") << false << 5;
+        QTest::newRow("streaming") << true << 1;
+    }
+    void openAfterAFetchErrorHoldsNothing()
+    {
+        QFETCH(bool, unidirectional);
+        QFETCH(int, goodRows);
+        Query q(conn());
+        q.setObjectName("Q_division");
+        q.setUnidirectional(unidirectional);
+        // Rows 1 and 2 come before the division by zero of row 3 (streaming:
+        // the first row is read by open() itself, so it fails at once).
+        q.setSql(QStringList{unidirectional ? "select 1/(1-g) x from generate_series(1,5) g"
+                                            : "select 1/(3-g) x from generate_series(1,5) g"});
+        int opened = 0;
+        q.afterOpen = [&](Query &) { ++opened; };
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                q.open();
+                QFAIL("a division by zero was read as rows");
+            } catch (const db::DbError &e) {
+                QVERIFY2(e.message().contains("division by zero"), qPrintable(e.details()));
+                QCOMPARE(e.context(), QStringList{"Q_division"});
+            }
+            QVERIFY(!q.isActive());
+            QCOMPARE(q.recordCount(), 0);
+            QCOMPARE(q.fieldCount(), 0);
+            QCOMPARE(q.state(), Query::State::Inactive);
+        }
+        QCOMPARE(opened, 0);
+        QVERIFY(!conn()->sessionLost());
+
+        q.setSql(QStringList{"select g x from generate_series(1,5) g"});
+        q.open();
+        QVERIFY(q.isActive());
+        QCOMPARE(q.recordCount(), goodRows);
+        QCOMPARE(opened, 1);
+    }
+
+    // An after-open handler that fails undoes the open too.
+    void failedAfterOpenHandlerClosesTheDataset()
+    {
+        Query q(conn());
+        q.setSql(QStringList{"select id from quarv_ven.t_cache"});
+        q.afterOpen = [](Query &opened) { opened.fieldByName("nao_existe"); };
+        QVERIFY_THROWS_EXCEPTION(db::FieldNotFound, q.open());
+        QVERIFY(!q.isActive());
+        QCOMPARE(q.recordCount(), 0);
+        q.afterOpen = nullptr;
+        q.open();
+        QCOMPARE(q.recordCount(), 3);
     }
 
     void streamingReadsEveryRowOnce()

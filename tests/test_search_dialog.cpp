@@ -78,7 +78,16 @@ private slots:
             " (4, 'O''BRIEN'), (5, '100% ALGODÃO'), (6, '1000 PEÇAS'), (7, 'CAFÉ'), (8, NULL);"
             "CREATE SEQUENCE quarv.teste_marca; GRANT USAGE, SELECT ON quarv.teste_marca TO quarv_user;"));
         m_session = std::make_unique<ModuleSession>(*m_db);
-        m_dialog.reset(createForm<TF_PesquisaGlobalXE>());
+    }
+    // A dialog of the case's own: what the user leaves in the search bar
+    // stays from one Open to the next, and no case sees another's.
+    void init()
+    {
+        m_dialog.reset(createForm<TF_PesquisaGlobalXE>(*Global_Library->DBXConnection));
+    }
+    void cleanup()
+    {
+        m_dialog.reset();
     }
 
     void cleanupTestCase()
@@ -335,7 +344,7 @@ private slots:
     void pesquisaGlobal7IsTheSameDialog()
     {
         ScriptedDialogs dialogs;
-        std::unique_ptr<TF_PesquisaGlobal7> d(createForm<TF_PesquisaGlobal7>());
+        std::unique_ptr<TF_PesquisaGlobal7> d(createForm<TF_PesquisaGlobal7>(*Global_Library->DBXConnection));
         whenShown(d.get(), [&] {
             QCOMPARE(d->windowTitle(), QStringLiteral("Pesquisa "));
             QTest::keyClicks(d->Word_Search, QStringLiteral("caf"));
@@ -362,7 +371,11 @@ private slots:
         watch(Global_Library, QStringLiteral("library"), [] { return Global_Library == nullptr; });
         module::libExit();
         QCOMPARE(order, (QStringList{QStringLiteral("XE"), QStringLiteral("7"), QStringLiteral("library")}));
-        module::load(); // for the session's own release
+
+        // The module loaded and connected again, for the cases after this one.
+        m_dialog.reset();
+        m_session.reset();
+        m_session = std::make_unique<ModuleSession>(*m_db);
     }
 };
 

@@ -30,6 +30,12 @@ class TestSession : public QObject
     Q_OBJECT
     TestDb *m_db = nullptr;
 
+    int moduleSessions()
+    {
+        return m_db->value(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' AND usename = '%2'")
+                               .arg(m_db->name(), TestDb::envValue("NEOGRID_PG_USER"))).toInt();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -56,8 +62,15 @@ private slots:
         QCOMPARE(sessionCompany(), 12.0);
         // The export's statements are not compiled by PostgreSQL's JIT.
         QCOMPARE(sessionValue("select current_setting('jit')").toString(), QString("off"));
+        // A held lock or a stuck statement ends with an error, not a hang.
+        QCOMPARE(sessionValue("select current_setting('lock_timeout')").toString(), QString("2min"));
+        QCOMPARE(sessionValue("select current_setting('statement_timeout')").toString(), QString("30min"));
     }
 
+    // The session's company for a "DEFAULT COMPANY" value: a number in the
+    // workstation's notation (blanks around allowed) is taken as it is;
+    // anything else, including numbers out of range, gives company 0. Every
+    // connect leaves the module one session on the server.
     void defaultCompany_data()
     {
         QTest::addColumn<QString>("decimalSeparator");
@@ -70,6 +83,20 @@ private slots:
         QTest::newRow("brazil comma") << "," << "12,0" << 12.0;
         QTest::newRow("brazil point is no number") << "," << "12.0" << 0.0;
         QTest::newRow("fraction") << "," << "7,5" << 7.5;
+        QTest::newRow("garbage") << "." << QStringLiteral("\x01\x7f\u00e7\u00e3o;DROP") << 0.0;
+        QTest::newRow("digits then garbage") << "." << QStringLiteral("12abc") << 0.0;
+        QTest::newRow("hexadecimal") << "." << QStringLiteral("0x10") << 0.0;
+        QTest::newRow("negative") << "." << QStringLiteral("-5") << -5.0;
+        QTest::newRow("blanks around") << "." << QStringLiteral("  12  ") << 12.0;
+        QTest::newRow("NaN") << "." << QStringLiteral("NaN") << 0.0;
+        QTest::newRow("Inf") << "." << QStringLiteral("-Inf") << 0.0;
+        // A number to the module, passed on as it is; this server keeps it
+        // (Oracle's NUMBER would refuse it with its own error).
+        QTest::newRow("1e308, a number") << "." << QStringLiteral("1e308") << 1e308;
+        QTest::newRow("1e309, beyond a double") << "." << QStringLiteral("1e309") << 0.0;
+        QTest::newRow("400 digits") << "." << QString(400, QLatin1Char('9')) << 0.0;
+        QTest::newRow("1 MB of digits") << "." << QString(1 << 20, QLatin1Char('7')) << 0.0;
+        QTest::newRow("1 MB of garbage") << "." << QString(1 << 20, QLatin1Char('#')) << 0.0;
     }
     void defaultCompany()
     {
@@ -80,6 +107,7 @@ private slots:
         module::dbSync(m_db->settingsText(value));
         QCOMPARE(sessionCompany(), company);
         QCOMPARE(Global_Library->DBXConnection->hasParam("DEFAULT COMPANY"), !value.isEmpty());
+        QTRY_COMPARE(moduleSessions(), 1);
     }
 
     void setEmpresaLastsUntilReconnect()

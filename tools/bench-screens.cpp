@@ -20,6 +20,7 @@
 // which the round resets first) and its resident memory once the detail is
 // gone. Linux only (/proc/self). A measurement, not a test: it fails only
 // when a step fails.
+#include "data/U_Global_Library.h"
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "forms/C_PesquisaGlobalXE.h"
@@ -252,7 +253,7 @@ int main(int argc, char **argv)
     try {
         module::load();
         module::dbSync(QString::fromLocal8Bit(settings.readAll()));
-        auto *console = createForm<TF_IntegracaoNeoGridVirivovo>();
+        auto *console = createForm<TF_IntegracaoNeoGridVirivovo>(*Global_Library);
         F_IntegracaoNeoGridVirivovo = console;
         console->Show();
         settle();

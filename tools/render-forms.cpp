@@ -171,7 +171,7 @@ int main(int argc, char **argv)
         }
     }
     if (F_PesquisaGlobalXE == nullptr)
-        CreateModuleSearchDialogs();
+        CreateModuleSearchDialogs(*Global_Library->DBXConnection);
 
     bool ok = true;
     {
@@ -180,7 +180,7 @@ int main(int argc, char **argv)
         std::unique_ptr<TCF_Single_FormXE> single(createForm<TCF_Single_FormXE>());
         ok &= render(single.get(), dir, QStringLiteral("CF_Single_FormXE"));
         ok &= renderMenu(single->Main_PopupMenu, dir, QStringLiteral("CF_Single_FormXE-menu"));
-        std::unique_ptr<TCF_EntryGridXE> entry(createForm<TCF_EntryGridXE>());
+        std::unique_ptr<TCF_EntryGridXE> entry(createForm<TCF_EntryGridXE>(*Global_Library->DBXConnection));
         ok &= render(entry.get(), dir, QStringLiteral("CF_EntryGridXE"));
         ok &= renderMenu(entry->Main_PopupMenu, dir, QStringLiteral("CF_EntryGridXE-menu"));
         std::unique_ptr<TCF_DetailGridXE> detail(createForm<TCF_DetailGridXE>());

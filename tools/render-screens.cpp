@@ -11,6 +11,7 @@
 // pesquisa-produto.png. The detail and the searches are shown the way the
 // screens open them (modal runs), grabbed, and closed again without changing
 // anything.
+#include "data/U_Global_Library.h"
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "forms/C_PesquisaGlobalXE.h"
@@ -96,7 +97,7 @@ int main(int argc, char **argv)
         module::load();
         module::dbSync(QString::fromLocal8Bit(settings.readAll()));
 
-        auto *console = createForm<TF_IntegracaoNeoGridVirivovo>();
+        auto *console = createForm<TF_IntegracaoNeoGridVirivovo>(*Global_Library);
         F_IntegracaoNeoGridVirivovo = console;
         console->Show();
         if (parser.isSet(QStringLiteral("company"))) {
@@ -110,7 +111,7 @@ int main(int argc, char **argv)
         save(console, dir, QStringLiteral("console"));
 
         // The detail as "&Detalhes" opens it; closed with "&Sair".
-        auto *detail = createForm<TF_IntegracaoNeoGridVirivovoDetalhe>(console->dsMainTable, console);
+        auto *detail = createForm<TF_IntegracaoNeoGridVirivovoDetalhe>(*Global_Library, console->dsMainTable, console);
         F_IntegracaoNeoGridVirivovoDetalhe = detail;
         duringModal([&] {
             save(detail, dir, QStringLiteral("detail-produtos"));
@@ -149,7 +150,7 @@ int main(int argc, char **argv)
         detail->AlteraRegistro(console->MainTable);
         delete detail;
 
-        auto *period = createForm<TF_IntegracaoNeoGridVirivovoPeriodoSelecionado>(console);
+        auto *period = createForm<TF_IntegracaoNeoGridVirivovoPeriodoSelecionado>(*Global_Library, console);
         period->vCodigoEmpresa = int(console->MainTable->fieldByName(QStringLiteral("codigo_empresa")).asInteger());
         period->Show();
         save(period, dir, QStringLiteral("periodo"));

@@ -5,8 +5,20 @@
 #include "Compat.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
 
 namespace db {
+
+namespace {
+
+// Long text's type leaves QtCore's registry with this copy of the layer
+// (compat::forgetMetaType says why).
+const struct LongTextType
+{
+    ~LongTextType() { compat::forgetMetaType<LongText>(); }
+} g_longTextType;
+
+} // namespace
 
 QVariant bindValue(const QVariant &value, FieldType type, Dialect dialect)
 {
@@ -16,6 +28,12 @@ QVariant bindValue(const QVariant &value, FieldType type, Dialect dialect)
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     // Long text always travels as text: Qt's Oracle driver binds a byte
     // array as RAW, which Oracle does not convert into a CLOB (ORA-00932).
+    if (type == FieldType::Memo && dialect == Dialect::Oracle) {
+        const QString text = value.toString();
+        if ((text.size() + 1) * 2 > 4000)
+            return QVariant::fromValue(LongText{text});
+        return text;
+    }
     if (type == FieldType::Memo || type == FieldType::Text)
         return value.toString();
     if (type == FieldType::Blob)
@@ -47,6 +65,14 @@ QVariant bindParameter(const QVariant &value, ParamType type, Dialect dialect)
         }
     }
     return bindValue(v, FieldType::Unknown, dialect);
+}
+
+void addBindValue(QSqlQuery &query, const QVariant &value)
+{
+    if (value.userType() == qMetaTypeId<LongText>())
+        query.addBindValue(value.value<LongText>().text, QSql::In | QSql::Binary);
+    else
+        query.addBindValue(value);
 }
 
 } // namespace db

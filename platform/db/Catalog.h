@@ -25,16 +25,23 @@ struct ResultColumn
     ColumnOrigin origin;
 };
 
-// A column of a table, its name exactly as the server stores it.
+// A column of a table, its name exactly as the server stores it, and its
+// type as the catalog declares it, read by the module's mapping (Unknown
+// where the catalog was not asked or the mapping does not know the type).
 struct ColumnInfo
 {
     int number = 0;
     QString name;
-    // What the column holds at most, where it declares it (0 / -1: it does
-    // not): characters of a text, digits and decimals of a number.
-    int length = 0;
+    FieldType type = FieldType::Unknown;
+    // The declaration behind `type`: the catalog's type name (Oracle's
+    // DATA_TYPE), a number's precision and scale (0 and NoScale when none is
+    // declared) and a text's length in characters.
+    QString typeName;
     int precision = 0;
-    int scale = -1;
+    int scale = NoScale;
+    int length = 0;
+
+    static constexpr int NoScale = -127;
 };
 
 // What generated statements need to know of the table they write.

@@ -1,8 +1,11 @@
 #include "Connection.h"
 
+#include "Binding.h"
+#include "ConnInfo.h"
 #include "DbError.h"
 #include "PostgresClient.h"
 #include "TypeMapping.h"
+#include "ValueText.h"
 #include "Compat.h"
 
 #include <QAtomicInt>
@@ -13,6 +16,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <algorithm>
 #include <memory>
 
 namespace db {
@@ -20,67 +24,6 @@ namespace db {
 namespace {
 
 QAtomicInt g_connectionCounter;
-
-// libpq keyword/value text ("host=/tmp/x dbname='my db'") to pairs.
-QList<QPair<QString, QString>> parseConnInfo(const QString &text)
-{
-    QList<QPair<QString, QString>> out;
-    int i = 0;
-    const int n = text.size();
-    while (i < n) {
-        while (i < n && text.at(i).isSpace())
-            ++i;
-        if (i >= n)
-            break;
-        QString key;
-        while (i < n && text.at(i) != QLatin1Char('=') && !text.at(i).isSpace())
-            key += text.at(i++);
-        while (i < n && text.at(i).isSpace())
-            ++i;
-        if (i >= n || text.at(i) != QLatin1Char('='))
-            throw DbError(QStringLiteral("Texto de conexão inválido: falta \"=\" depois de \"%1\".")
-                              .arg(key.size() > 40 ? key.left(40) + QStringLiteral("…") : key));
-        ++i;
-        while (i < n && text.at(i).isSpace())
-            ++i;
-        QString value;
-        if (i < n && text.at(i) == QLatin1Char('\'')) {
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                const QChar c = text.at(i++);
-                if (c == QLatin1Char('\\') && i < n) {
-                    value += text.at(i++);
-                } else if (c == QLatin1Char('\'')) {
-                    closed = true;
-                    break;
-                } else {
-                    value += c;
-                }
-            }
-            if (!closed)
-                throw DbError(QStringLiteral("Texto de conexão inválido: aspas sem fechamento."));
-        } else {
-            while (i < n && !text.at(i).isSpace()) {
-                const QChar c = text.at(i++);
-                if (c == QLatin1Char('\\') && i < n)
-                    value += text.at(i++);
-                else
-                    value += c;
-            }
-        }
-        out.append({key, value});
-    }
-    return out;
-}
-
-QString quoteConnValue(const QString &v)
-{
-    QString q = v;
-    q.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    q.replace(QLatin1Char('\''), QLatin1String("\\'"));
-    return QLatin1Char('\'') + q + QLatin1Char('\'');
-}
 
 // Owner and table of a "schema.table" name, upper-cased as Oracle keeps them.
 QPair<QString, QString> splitTable(const QString &table)
@@ -238,8 +181,8 @@ bool Connection::restoreSession()
         return false;
     // The server's side is gone already. The queries keep their rows; a
     // transaction of the old session ended with it.
-    if (m_inTransaction) {
-        m_inTransaction = false;
+    if (inTransaction()) {
+        endTransaction();
         emit transactionRolledBack();
     }
     if (QSqlDatabase::contains(m_connectionName))
@@ -287,7 +230,10 @@ void Connection::requireSession()
     if (m_opened && !m_lost && !isOpen())
         m_lost = true;
     if (m_lost) {
-        if (m_sameSession > 0)
+        // Work begun on the lost session (a generation, a transaction not
+        // yet ended) fails as a whole rather than go on in a new session,
+        // where a transaction's later statements would commit one by one.
+        if (m_sameSession > 0 || inTransaction())
             throw DbError(QStringLiteral("A conexão com o banco de dados foi perdida."));
         restoreSession();
     }
@@ -295,16 +241,43 @@ void Connection::requireSession()
         throw DbError(QStringLiteral("A conexão com o banco de dados não está aberta."));
 }
 
-void Connection::raiseFailure(const QString &serverText)
+void Connection::raiseFailure(const QString &serverText, const QString &where)
 {
     // Only the failure that finds the loss says so; a use of the lost
     // session before it is replaced fails as any other statement.
     if (!m_lost && m_opened && !serverAnswers()) {
         m_lost = true;
         m_lossText = serverText;
-        throw SessionLost(serverText);
+        SessionLost lost(serverText);
+        lost.addContext(where);
+        throw lost;
     }
-    throw DbError(serverText);
+    DbError error(serverText);
+    error.addContext(where);
+    throw error;
+}
+
+std::unique_ptr<QSqlQuery> Connection::execute(const QString &text, const QVariantList &values, bool forwardOnly)
+{
+    requireSession();
+    auto q = std::make_unique<QSqlQuery>(sqlDatabase());
+    q->setForwardOnly(forwardOnly);
+    q->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    bool ok;
+    if (values.isEmpty()) {
+        // Statements without parameters run as they are (PostgreSQL cannot
+        // prepare every kind of statement).
+        ok = q->exec(text);
+    } else {
+        if (!q->prepare(text))
+            raiseFailure(serverMessage(q->lastError()));
+        for (const QVariant &v : values)
+            addBindValue(*q, v);
+        ok = q->exec();
+    }
+    if (!ok)
+        raiseFailure(serverMessage(q->lastError()));
+    return q;
 }
 
 void Connection::open()
@@ -338,6 +311,17 @@ void Connection::open()
             else
                 options << key + QLatin1Char('=') + quoteConnValue(value);
         }
+        // Defaults of the deployment for what the text leaves unsaid.
+        for (const QString &option : m_connectOptions.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString key = option.section(QLatin1Char('='), 0, 0).trimmed();
+            const bool set = std::any_of(options.cbegin(), options.cend(), [&](const QString &o) {
+                return o.section(QLatin1Char('='), 0, 0) == key;
+            });
+            if (!set && !key.isEmpty() && key != QLatin1String("host") && key != QLatin1String("hostaddr")
+                && key != QLatin1String("port") && key != QLatin1String("dbname") && key != QLatin1String("user")
+                && key != QLatin1String("password"))
+                options << key + QLatin1Char('=') + quoteConnValue(option.section(QLatin1Char('='), 1).trimmed());
+        }
         db.setConnectOptions(options.join(QLatin1Char(';')));
     } else {
         db.setDatabaseName(m_database);
@@ -357,14 +341,28 @@ void Connection::open()
     m_opened = true;
     m_lost = false; // a new session, whoever asked for it
     m_lossText.clear();
-    m_inTransaction = false;
+    endTransaction();
     m_tables.clear();
+    if (dialect() == Dialect::PostgreSQL) {
+        QMutexLocker lock(&m_cancelMutex);
+        m_cancel = postgres::canceller(db.driver()->handle());
+    }
     if (afterConnect)
         afterConnect(*this);
 }
 
+bool Connection::requestCancel()
+{
+    QMutexLocker lock(&m_cancelMutex);
+    return m_cancel && m_cancel();
+}
+
 void Connection::close()
 {
+    {
+        QMutexLocker lock(&m_cancelMutex);
+        m_cancel = {};
+    }
     const bool opened = m_opened;
     m_opened = false;
     m_lost = false;
@@ -374,8 +372,8 @@ void Connection::close()
     if (!db.isOpen() && !opened)
         return;
     emit aboutToClose();
-    if (m_inTransaction) {
-        m_inTransaction = false;
+    if (inTransaction()) {
+        endTransaction();
         emit transactionRolledBack();
     }
     db.close();
@@ -385,66 +383,111 @@ void Connection::close()
 void Connection::startTransaction()
 {
     requireSession();
-    if (m_inTransaction)
+    if (inTransaction())
         throw DbError(QStringLiteral("Já existe uma transação ativa nesta conexão."));
     QSqlDatabase db = sqlDatabase();
     if (!db.transaction())
-        raiseFailure(serverMessage(db.lastError()));
-    m_inTransaction = true;
+        raiseFailure(serverMessage(db.lastError()), QStringLiteral("BEGIN"));
+    m_transactionDepth = 1;
+    m_rollbackOnly = false;
+    ++m_transactionSerial;
+}
+
+void Connection::joinTransaction()
+{
+    if (!inTransaction())
+        throw DbError(QStringLiteral("Não há transação ativa nesta conexão."));
+    ++m_transactionDepth;
+}
+
+void Connection::leaveTransaction(bool succeeded)
+{
+    if (m_transactionDepth <= 1)
+        return; // the outermost level ends by commit() or rollback()
+    --m_transactionDepth;
+    if (!succeeded)
+        m_rollbackOnly = true;
+}
+
+void Connection::endTransaction()
+{
+    m_transactionDepth = 0;
+    m_rollbackOnly = false;
 }
 
 void Connection::commit()
 {
-    if (!m_inTransaction)
+    if (!inTransaction())
         throw DbError(QStringLiteral("Não há transação ativa nesta conexão."));
+    if (m_transactionDepth > 1)
+        throw DbError(QStringLiteral("Uma transação interna ainda está aberta: só a externa pode ser confirmada."));
+    if (m_rollbackOnly) {
+        // Committing what is left would keep half of the work.
+        rollback();
+        throw DbError(QStringLiteral("A transação foi desfeita porque uma parte dela falhou."));
+    }
     QSqlDatabase db = sqlDatabase();
     const bool ok = db.commit();
-    m_inTransaction = false;
+    endTransaction();
     if (!ok) {
-        // A failed commit leaves nothing of the transaction on the server.
+        // A failed commit leaves nothing of the transaction on the server;
+        // the failure is classified as any statement's (a session the
+        // server ended is a lost session here too).
         emit transactionRolledBack();
-        throw DbError(serverMessage(db.lastError()));
+        raiseFailure(serverMessage(db.lastError()), QStringLiteral("COMMIT"));
     }
     emit transactionCommitted();
 }
 
 void Connection::rollback()
 {
-    if (!m_inTransaction)
+    if (!inTransaction())
         throw DbError(QStringLiteral("Não há transação ativa nesta conexão."));
     QSqlDatabase db = sqlDatabase();
     const bool ok = db.rollback();
-    m_inTransaction = false;
+    endTransaction();
     emit transactionRolledBack();
     if (!ok)
-        throw DbError(serverMessage(db.lastError()));
+        raiseFailure(serverMessage(db.lastError()), QStringLiteral("ROLLBACK"));
 }
 
 namespace catalog {
 
-// The catalog statements, Oracle first. Oracle is asked by owner and name
-// (NVL(?, USER): the session's own schema when the name has none);
-// PostgreSQL by the name as SQL would resolve it (regclass).
+// The catalog statements, Oracle first. Both are asked by owner (null: the
+// session's own schema, or PostgreSQL's search path) and name, in capitals
+// as Oracle keeps them; PostgreSQL resolves them as SQL would (regclass,
+// which folds unquoted names to its small letters). Qt's Oracle driver binds
+// text as national characters, and a dictionary column compared with
+// NVARCHAR2 is converted row by row, past its index, so the names are cast
+// to VARCHAR2 first. Both give the same columns: the column's
+// number and name, the table's object number (PostgreSQL's oid; Oracle
+// has none to give), schema and name as stored, and the column's declared
+// type: Oracle's DATA_TYPE, DATA_PRECISION, DATA_SCALE and CHAR_LENGTH;
+// on PostgreSQL the type's oid and modifier in the first two, which its
+// result description reads the same way.
 const Statement TableColumns = {
-    "SELECT column_id, column_name, char_length, data_precision, data_scale FROM all_tab_columns "
-    "WHERE owner = NVL(?, USER) AND table_name = ? ORDER BY column_id",
-    "select a.attnum::int4, a.attname::text, c.oid::int8, n.nspname::text, c.relname::text, "
-    "information_schema._pg_char_max_length(a.atttypid, a.atttypmod), "
-    "information_schema._pg_numeric_precision(a.atttypid, a.atttypmod), "
-    "information_schema._pg_numeric_scale(a.atttypid, a.atttypmod) "
+    "SELECT column_id, column_name, 0 table_id, owner, table_name, data_type, data_precision, data_scale, "
+    "char_length FROM all_tab_columns WHERE owner = NVL(CAST(? AS VARCHAR2(128)), USER) "
+    "AND table_name = CAST(? AS VARCHAR2(128)) ORDER BY column_id",
+    "select a.attnum::int4 column_id, a.attname::text column_name, c.oid::int8 table_id, "
+    "n.nspname::text owner, c.relname::text table_name, a.atttypid::int8 data_type, "
+    "a.atttypmod::int4 data_precision, null::int4 data_scale, null::int4 char_length "
     "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
     "join pg_attribute a on a.attrelid = c.oid "
-    "where c.oid = cast(? as text)::regclass and a.attnum > 0 and not a.attisdropped "
+    "where c.oid = cast(coalesce(cast(? as text) || '.', '') || cast(? as text) as regclass) "
+    "and a.attnum > 0 and not a.attisdropped "
     "order by a.attnum"};
 
 const Statement PrimaryKeyColumns = {
     "SELECT cols.column_name FROM all_constraints cons, all_cons_columns cols "
     "WHERE cons.constraint_type = 'P' AND cons.owner = cols.owner "
     "AND cons.constraint_name = cols.constraint_name "
-    "AND cons.owner = NVL(?, USER) AND cons.table_name = ? ORDER BY cols.position",
-    "select a.attname::text from pg_index i "
+    "AND cons.owner = NVL(CAST(? AS VARCHAR2(128)), USER) AND cons.table_name = CAST(? AS VARCHAR2(128)) "
+    "ORDER BY cols.position",
+    "select a.attname::text column_name from pg_index i "
     "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey) "
-    "where i.indrelid = cast(? as text)::regclass and i.indisprimary "
+    "where i.indrelid = cast(coalesce(cast(? as text) || '.', '') || cast(? as text) as regclass) "
+    "and i.indisprimary "
     "order by array_position(i.indkey::int2[], a.attnum)"};
 
 } // namespace catalog
@@ -462,12 +505,8 @@ const TableInfo &Connection::tableInfo(const QString &table)
     auto run = [&](const Statement &statement) {
         auto q = std::make_unique<QSqlQuery>(sqlDatabase());
         q->prepare(statement.text(d));
-        if (d == Dialect::PostgreSQL) {
-            q->addBindValue(table.trimmed());
-        } else {
-            q->addBindValue(owner.isEmpty() ? compat::nullOf(QMetaType::QString) : QVariant(owner));
-            q->addBindValue(name);
-        }
+        q->addBindValue(owner.isEmpty() ? compat::nullOf(QMetaType::QString) : QVariant(owner));
+        q->addBindValue(name);
         if (!q->exec())
             raiseFailure(serverMessage(q->lastError()));
         return q;
@@ -478,18 +517,33 @@ const TableInfo &Connection::tableInfo(const QString &table)
     info.name = name;
     auto columns = run(catalog::TableColumns);
     while (columns->next()) {
-        // The declared length, precision and scale; Oracle's FLOAT and
-        // PostgreSQL's float types carry a precision without a scale.
-        const int limits = d == Dialect::PostgreSQL ? 5 : 2;
-        const QVariant scale = columns->value(limits + 2);
-        info.columns.append(ColumnInfo{columns->value(0).toInt(), columns->value(1).toString(),
-                                       columns->value(limits).toInt(), columns->value(limits + 1).toInt(),
-                                       scale.isNull() ? -1 : scale.toInt()});
+        ColumnInfo column;
+        column.number = columns->value(0).toInt();
+        column.name = columns->value(1).toString();
         if (d == Dialect::PostgreSQL) {
             info.id = quint32(columns->value(2).toLongLong());
             info.schema = columns->value(3).toString();
             info.name = columns->value(4).toString();
+            const uint typeOid = uint(columns->value(5).toLongLong());
+            const int typmod = columns->value(6).toInt();
+            column.type = mapPostgresType(typeOid, typmod);
+            // The declared limits, which PostgreSQL keeps in the type
+            // modifier: a varchar's or char's length, a numeric's precision
+            // and scale.
+            if ((typeOid == 1042 || typeOid == 1043) && typmod > 4)
+                column.length = typmod - 4;
+            if (typeOid == 1700 && typmod >= 4) {
+                column.precision = ((typmod - 4) >> 16) & 0xffff;
+                column.scale = (typmod - 4) & 0xffff;
+            }
+        } else {
+            column.typeName = columns->value(5).toString();
+            column.precision = columns->value(6).toInt();
+            column.scale = isNull(columns->value(7)) ? ColumnInfo::NoScale : columns->value(7).toInt();
+            column.length = columns->value(8).toInt();
+            column.type = mapOracleCatalogType(column);
         }
+        info.columns.append(column);
     }
     auto keys = run(catalog::PrimaryKeyColumns);
     while (keys->next())
@@ -498,15 +552,16 @@ const TableInfo &Connection::tableInfo(const QString &table)
     return *m_tables.insert(key, info);
 }
 
-QList<ResultColumn> Connection::describeResult(const QSqlQuery &query) const
+QList<ResultColumn> Connection::describeResult(const QSqlQuery &query, const QString &table)
 {
     if (dialect() == Dialect::PostgreSQL)
         if (std::optional<QList<ResultColumn>> columns = postgres::describeResult(query))
             return *columns;
+    const TableInfo *info = table.isEmpty() ? nullptr : &tableInfo(table);
     QList<ResultColumn> columns;
     const QSqlRecord record = query.record();
     for (int i = 0; i < record.count(); ++i)
-        columns.append(describeField(record.field(i), dialect()));
+        columns.append(describeField(record.field(i), dialect(), info));
     return columns;
 }
 

@@ -5,11 +5,14 @@
 
 #include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QStringList>
+#include <QVariantList>
 
 #include <functional>
+#include <memory>
 
 class QSqlQuery;
 
@@ -37,9 +40,10 @@ extern const Statement SessionPing;
 // The server may end the session under an open connection (an idle timeout,
 // a restart). A statement that fails so marks the session lost and throws
 // SessionLost; the next use connects again with the same settings, runs
-// afterConnect and then afterReconnect (not inside a SameSession). Queries keep the rows they read: the
-// old session is dropped without aboutToClose(), which would close a query
-// in the middle of the very call that found the loss.
+// afterConnect and then afterReconnect (not inside a SameSession, nor while
+// a transaction of the lost session has not ended). Queries keep the rows
+// they read: the old session is dropped without aboutToClose(), which would
+// close a query in the middle of the very call that found the loss.
 class Connection : public QObject
 {
     Q_OBJECT
@@ -62,9 +66,10 @@ public:
     void setUserName(const QString &user);
     QString userName() const { return m_user; }
     void setPassword(const QString &password);
-    // Options of Qt's Oracle driver ("OCI_ATTR_PREFETCH_ROWS=...;..."), given
-    // to it at connect; the PostgreSQL driver takes its options from the
-    // database text instead.
+    // Options of Qt's driver, given to it at connect: Oracle's
+    // ("OCI_ATTR_PREFETCH_ROWS=...;..."), or libpq keywords for PostgreSQL
+    // ("keepalives_idle=60;..."), where a keyword the database text also
+    // sets is the text's.
     void setConnectOptions(const QString &options);
     QString connectOptions() const { return m_connectOptions; }
 
@@ -97,7 +102,8 @@ public:
     // True during the connect that replaces a lost session (for afterConnect).
     bool restoring() const { return m_restoring; }
     // Every use of the session starts here: a lost session is replaced
-    // (unless a SameSession lives), a connection never opened is an error.
+    // (unless a SameSession lives or a transaction is not ended), a
+    // connection never opened is an error.
     void requireSession();
 
     // While one lives, a lost session is not replaced: work begun on it (a
@@ -114,24 +120,50 @@ public:
         Connection &m_connection;
     };
     // Throws for a statement that failed with the server's message: as
-    // SessionLost when the session is gone with it, as DbError otherwise.
-    [[noreturn]] void raiseFailure(const QString &serverText);
+    // SessionLost when the session is gone with it, as DbError otherwise;
+    // `where` (the statement or operation) starts the error's context.
+    [[noreturn]] void raiseFailure(const QString &serverText, const QString &where = QString());
+
+    // Runs a statement with '?' markers and their values on the session
+    // (replaced first when it was lost) and returns it executed; throws as
+    // raiseFailure() does.
+    std::unique_ptr<QSqlQuery> execute(const QString &text, const QVariantList &values, bool forwardOnly = true);
 
     // Auto-commit is the default; these open and end an explicit transaction.
+    // A failed BEGIN, COMMIT or ROLLBACK is classified as any statement's
+    // failure (SessionLost when the server ended the session); after a
+    // failed commit nothing of the transaction is left on the server.
     void startTransaction();
     void commit();
     void rollback();
-    bool inTransaction() const { return m_inTransaction; }
+    bool inTransaction() const { return m_transactionDepth > 0; }
+
+    // Transaction guards nest, and the connection counts how deep: 1 inside
+    // the outermost guard. An inner guard joins the active transaction and
+    // never commits it; one that leaves without success marks it for
+    // rollback, and commit() of a marked transaction rolls back and throws.
+    // commit() while an inner level is open is refused.
+    int transactionDepth() const { return m_transactionDepth; }
+    bool rollbackOnly() const { return m_rollbackOnly; }
+    void joinTransaction();                  // one level deeper (throws without a transaction)
+    void leaveTransaction(bool succeeded);   // an inner level ends
+    // Changes with every startTransaction(): a guard that outlived its
+    // transaction (the session was lost, the connection closed) leaves
+    // alone a transaction begun after it.
+    quint64 transactionSerial() const { return m_transactionSerial; }
 
     // What generated statements need to know of a table: its schema and name,
-    // its columns and its primary key, each name as the server stores it.
+    // its columns with their declared types and its primary key, each name as
+    // the server stores it.
     // `table` is written as in SQL ("quarv_fis.empresa"). Cached per connect.
     const TableInfo &tableInfo(const QString &table);
 
     // The columns of an executed statement's result as the layer reads them:
     // names, field types by the module's mapping, and where each column comes
     // from when the driver says (PostgreSQL's libpq does; Oracle's does not).
-    QList<ResultColumn> describeResult(const QSqlQuery &query) const;
+    // On Oracle the columns of `table` (the table the query writes, when it
+    // names one) take their types from the catalog (tableInfo).
+    QList<ResultColumn> describeResult(const QSqlQuery &query, const QString &table = QString());
 
     QSqlDatabase sqlDatabase() const;
     QString connectionName() const { return m_connectionName; }
@@ -139,6 +171,12 @@ public:
     // The driver knows the server session is gone (PostgreSQL's libpq
     // tells; Qt's Oracle driver does not, SessionPing does).
     bool isBroken() const;
+
+    // Asks the server to cancel the statement the session is running (a
+    // lock wait, a long read): the statement then fails as any other. Safe
+    // from any thread. False when nothing could be asked: no session, or a
+    // driver without the means (Qt's Oracle driver has none).
+    bool requestCancel();
 
 signals:
     void aboutToClose();
@@ -152,6 +190,7 @@ private:
     void ensureDriver() const;
     // Whether the session answers; when not, m_lossText says why.
     bool serverAnswers();
+    void endTransaction();
     QString m_driver;
     QString m_database;
     QString m_user;
@@ -159,13 +198,17 @@ private:
     QString m_connectOptions;
     QMap<QString, QString> m_params;
     QString m_connectionName;
-    bool m_inTransaction = false;
+    int m_transactionDepth = 0;
+    bool m_rollbackOnly = false;
+    quint64 m_transactionSerial = 0;
     bool m_opened = false; // by open(), until close(): the driver may say otherwise
     bool m_lost = false;
     QString m_lossText; // the server's word when the session was found gone
     bool m_restoring = false;
     int m_sameSession = 0;
     QMap<QString, TableInfo> m_tables;
+    QMutex m_cancelMutex; // m_cancel is read from other threads
+    std::function<bool()> m_cancel;
 };
 
 } // namespace db

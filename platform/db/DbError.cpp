@@ -2,6 +2,33 @@
 
 namespace db {
 
+void DbError::addContext(const QString &where)
+{
+    if (where.isEmpty())
+        return;
+    m_context.append(where);
+    rebuildWhat();
+}
+
+QString DbError::details() const
+{
+    if (m_context.isEmpty())
+        return m_message;
+    return QStringLiteral("%1 [%2]").arg(m_message, m_context.join(QStringLiteral("; ")));
+}
+
+void DbError::rebuildWhat()
+{
+    m_what = details().toStdString();
+}
+
+QString errorDetails(const std::exception &e)
+{
+    if (const auto *error = dynamic_cast<const DbError *>(&e))
+        return error->details();
+    return QString::fromUtf8(e.what());
+}
+
 QString serverMessage(const QSqlError &e)
 {
     QString t = e.databaseText().trimmed();

@@ -2,23 +2,60 @@
 
 #include <QSqlError>
 #include <QString>
+#include <QStringList>
+
+#include <exception>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace db {
 
 // Every failure of the data-access layer is one of these. The message is the
 // server's (or the layer's) text, already in the user's language where the
-// server speaks it; what() gives it as UTF-8.
-class DbError : public std::runtime_error
+// server speaks it: what a screen or a history row shows, unchanged.
+//
+// On its way up the error gathers where it passed: the statement or dataset,
+// the table a change was written to, the operation ("COMMIT"), innermost
+// first. details() and what() give the message with that chain, for the
+// notification log and test failures; message() never carries it.
+class DbError : public std::exception
 {
 public:
-    explicit DbError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit DbError(const QString &message) : m_message(message) { rebuildWhat(); }
     const QString &message() const noexcept { return m_message; }
 
+    const QStringList &context() const noexcept { return m_context; }
+    // Adds one place to the chain (an empty text adds nothing).
+    void addContext(const QString &where);
+    // "message [innermost; ...; outermost]", or the message alone.
+    QString details() const;
+    const char *what() const noexcept override { return m_what.c_str(); }
+
 private:
+    void rebuildWhat();
+
     QString m_message;
+    QStringList m_context;
+    std::string m_what;
 };
+
+// Runs `work`; a DbError leaving it gets `where` added to its chain and goes
+// on as the same object (a SessionLost stays one).
+template <class Work>
+decltype(auto) withContext(const QString &where, Work &&work)
+{
+    try {
+        return std::forward<Work>(work)();
+    } catch (DbError &e) {
+        e.addContext(where);
+        throw;
+    }
+}
+
+// Any failure as the notification log and a test failure tell it: a
+// DbError's message with its chain, another exception's what().
+QString errorDetails(const std::exception &e);
 
 // The server's message of a failed call, without the driver's decoration
 // (severity prefix, the server's call context lines, the error code).

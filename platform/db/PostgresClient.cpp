@@ -10,6 +10,8 @@
 
 #include <libpq-fe.h>
 
+#include <memory>
+
 namespace db::postgres {
 
 bool connectionBroken(const QVariant &driverHandle)
@@ -19,6 +21,21 @@ bool connectionBroken(const QVariant &driverHandle)
         return false;
     PGconn *conn = *static_cast<PGconn *const *>(driverHandle.constData());
     return conn && PQstatus(conn) == CONNECTION_BAD;
+}
+
+std::function<bool()> canceller(const QVariant &driverHandle)
+{
+    if (qstrcmp(driverHandle.typeName(), "PGconn*") != 0 && qstrcmp(driverHandle.typeName(), "pg_conn*") != 0)
+        return {};
+    PGconn *conn = *static_cast<PGconn *const *>(driverHandle.constData());
+    PGcancel *cancel = conn ? PQgetCancel(conn) : nullptr;
+    if (!cancel)
+        return {};
+    std::shared_ptr<PGcancel> owned(cancel, PQfreeCancel);
+    return [owned] {
+        char error[256];
+        return PQcancel(owned.get(), error, int(sizeof error)) == 1;
+    };
 }
 
 std::optional<QList<ResultColumn>> describeResult(const QSqlQuery &query)

@@ -12,6 +12,11 @@ bool connectionBroken(const QVariant &)
     return false;
 }
 
+std::function<bool()> canceller(const QVariant &)
+{
+    return {};
+}
+
 std::optional<QList<ResultColumn>> describeResult(const QSqlQuery &)
 {
     return std::nullopt;

@@ -3,29 +3,21 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "PgParamCall.h"
-#include "Transaction.h"
 #include "ValueText.h"
 #include "Compat.h"
 
 #include <QAtomicInt>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <optional>
 
 namespace db {
 
 namespace {
 
 const QString Unidirectional = QStringLiteral("Operação não permitida em um conjunto de dados unidirecional.");
-
-RowImage imageOf(const Row &row)
-{
-    return RowImage{row.values, row.old, row.blobModified};
-}
 
 } // namespace
 
@@ -69,6 +61,7 @@ void Query::setSql(const QStringList &lines)
     if (isActive())
         close();
     m_sql = lines;
+    m_writer.setStatementText(sqlText());
 }
 
 void Query::setSql(const Statement &st) { setSql(st.lines(dialect())); }
@@ -78,29 +71,18 @@ void Query::setParam(const QString &name, const QVariant &value, ParamType type)
     m_params.set(name, value, type);
 }
 
-std::unique_ptr<QSqlQuery> Query::prepareAndRun(const QString &text, const QVariantList &values, bool forwardOnly)
+Connection &Query::requireConnection() const
 {
     if (!m_connection)
         throw DbError(QStringLiteral("A consulta não tem conexão."));
-    m_connection->requireSession();
-    auto q = std::make_unique<QSqlQuery>(m_connection->sqlDatabase());
-    q->setForwardOnly(forwardOnly);
-    q->setNumericalPrecisionPolicy(QSql::HighPrecision);
-    bool ok;
-    if (values.isEmpty()) {
-        // Statements without parameters run as they are (PostgreSQL cannot
-        // prepare every kind of statement).
-        ok = q->exec(text);
-    } else {
-        if (!q->prepare(text))
-            m_connection->raiseFailure(serverMessage(q->lastError()));
-        for (const QVariant &v : values)
-            q->addBindValue(v);
-        ok = q->exec();
-    }
-    if (!ok)
-        m_connection->raiseFailure(serverMessage(q->lastError()));
-    return q;
+    return *m_connection;
+}
+
+std::unique_ptr<QSqlQuery> Query::run()
+{
+    Connection &connection = requireConnection();
+    const PositionalSql ps = toPositional(sqlText());
+    return connection.execute(ps.text, m_params.bound(ps.names, dialect()));
 }
 
 // --- open and read -----------------------------------------------------------
@@ -109,51 +91,75 @@ void Query::open()
 {
     if (isActive())
         return;
-    // A result read on demand waits on the server between batches while
-    // other statements run on the connection: on Oracle in the statement's
-    // own cursor; on PostgreSQL, whose Qt driver either receives a result
-    // whole or loses the rest of it as soon as another statement runs, in a
-    // cursor declared for it.
-    const bool onDemand = m_fetchRows > 0 && !m_unidirectional;
-    std::unique_ptr<QSqlQuery> q;
-    if (onDemand && dialect() == Dialect::PostgreSQL) {
-        q = declareCursor(sqlText());
-    } else {
-        const PositionalSql ps = toPositional(sqlText());
-        q = prepareAndRun(ps.text, m_params.bound(ps.names, dialect()), true);
-    }
-    if (!q->isSelect())
-        throw DbError(QStringLiteral("O comando não retornou um conjunto de registros."));
-
-    m_fields.clear();
-    const QList<ResultColumn> columns = m_connection->describeResult(*q);
-    for (int i = 0; i < columns.size(); ++i) {
-        auto field = std::make_unique<Field>(this, i, columns.at(i).name, columns.at(i).type);
-        field->setOrigin(columns.at(i).origin);
-        m_fields.push_back(std::move(field));
-    }
-    m_stream = std::move(q);
-    m_rows.clear();
-    m_editRow.reset();
-    m_baseColumnsResolved = false;
-    m_state = State::Browse;
-    if (m_unidirectional) {
-        fetchStreaming();
-    } else if (onDemand) {
-        fetchMore();
-    } else {
-        while (RowPtr r = readRow())
-            m_rows.append(r);
-        m_stream.reset();
+    // The dataset shows itself open only once every row is read: a failure
+    // on the way leaves it closed and empty.
+    try {
+        withContext(objectName(), [&] {
+            // A result read on demand waits on the server between batches
+            // while other statements run on the connection: on Oracle in the
+            // statement's own cursor; on PostgreSQL, whose Qt driver either
+            // receives a result whole or loses the rest of it as soon as
+            // another statement runs, in a cursor declared for it.
+            const bool onDemand = m_fetchRows > 0 && !m_unidirectional;
+            auto q = onDemand && dialect() == Dialect::PostgreSQL ? declareCursor() : run();
+            if (!q->isSelect())
+                throw DbError(QStringLiteral("O comando não retornou um conjunto de registros."));
+            // A query that names the table it writes reads that table's
+            // columns by their declared types.
+            const QList<ResultColumn> columns = m_connection->describeResult(*q, m_writer.namedTable());
+            for (int i = 0; i < columns.size(); ++i) {
+                auto field = std::make_unique<Field>(this, i, columns.at(i).name, columns.at(i).type);
+                field->setOrigin(columns.at(i).origin);
+                m_fields.push_back(std::move(field));
+            }
+            m_writer.fieldsChanged();
+            m_stream = std::move(q);
+            if (m_unidirectional) {
+                fetchStreaming();
+            } else if (onDemand) {
+                readBatch();
+            } else {
+                while (RowPtr r = readRow())
+                    m_rows.append(r);
+                m_stream.reset();
+            }
+        });
+    } catch (...) {
+        discardOpen();
+        throw;
     }
     m_current = m_rows.empty() ? -1 : 0;
     m_eof = m_rows.empty();
     m_bof = true;
+    m_state = State::Browse;
     emit stateChanged();
     emit dataChanged();
     emit currentChanged();
-    if (afterOpen)
-        afterOpen(*this);
+    if (afterOpen) {
+        try {
+            afterOpen(*this);
+        } catch (...) {
+            // Open with its handler's work undone is no open dataset either.
+            try {
+                close();
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+}
+
+void Query::discardOpen()
+{
+    m_stream.reset();
+    closeCursor();
+    m_rows.clear();
+    m_editRow.reset();
+    m_fields.clear();
+    m_current = -1;
+    m_eof = true;
+    m_bof = true;
+    m_state = State::Inactive;
 }
 
 RowPtr Query::readRow()
@@ -186,6 +192,13 @@ int Query::fetchMore()
 {
     if (!canFetchMore() || !isActive())
         return 0;
+    int read = 0;
+    withContext(objectName(), [&] { read = readBatch(); });
+    return read;
+}
+
+int Query::readBatch()
+{
     int read = 0;
     try {
         if (!m_stream)
@@ -241,11 +254,10 @@ QAtomicInt g_cursorCounter;
 
 } // namespace
 
-std::unique_ptr<QSqlQuery> Query::declareCursor(const QString &sql)
+std::unique_ptr<QSqlQuery> Query::declareCursor()
 {
-    if (!m_connection)
-        throw DbError(QStringLiteral("A consulta não tem conexão."));
-    const PositionalSql ps = toPositional(sql, true);
+    Connection &connection = requireConnection();
+    const PositionalSql ps = toPositional(sqlText(), true);
     QStringList values;
     for (const QVariant &v : m_params.bound(ps.names, dialect()))
         values << cursorValue(v);
@@ -253,15 +265,14 @@ std::unique_ptr<QSqlQuery> Query::declareCursor(const QString &sql)
     // session commits each one) and waits for the next batch. The values
     // travel apart from the text, as the driver's would.
     const QString name = QStringLiteral("neogrid_cursor_%1").arg(g_cursorCounter.fetchAndAddRelaxed(1) + 1);
-    execParams(*m_connection, QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR %2").arg(name, ps.text),
-               values);
+    execParams(connection, QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR %2").arg(name, ps.text), values);
     m_cursor = name;
     return fetchFromCursor();
 }
 
 std::unique_ptr<QSqlQuery> Query::fetchFromCursor()
 {
-    return prepareAndRun(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(m_fetchRows).arg(m_cursor), {}, true);
+    return requireConnection().execute(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(m_fetchRows).arg(m_cursor), {});
 }
 
 void Query::closeCursor()
@@ -288,15 +299,7 @@ void Query::close()
 {
     if (!isActive())
         return;
-    m_stream.reset();
-    closeCursor();
-    m_rows.clear();
-    m_editRow.reset();
-    m_fields.clear();
-    m_current = -1;
-    m_eof = true;
-    m_bof = true;
-    m_state = State::Inactive;
+    discardOpen();
     emit stateChanged();
     emit dataChanged();
     emit currentChanged();
@@ -306,8 +309,7 @@ void Query::close()
 
 void Query::execSql()
 {
-    const PositionalSql ps = toPositional(sqlText());
-    prepareAndRun(ps.text, m_params.bound(ps.names, dialect()), true);
+    withContext(objectName(), [&] { run(); });
 }
 
 // --- navigation ----------------------------------------------------------------
@@ -369,7 +371,7 @@ void Query::next()
         m_bof = false;
         if (m_eof)
             return;
-        fetchStreaming();
+        withContext(objectName(), [&] { fetchStreaming(); });
         m_eof = m_rows.empty();
         m_current = m_rows.empty() ? -1 : 0;
         emit currentChanged();
@@ -570,8 +572,6 @@ void Query::post()
     m_rows.recordChange(row, status);
     m_editRow.reset();
     m_state = State::Browse;
-    if (!m_cachedUpdates)
-        applyNow(AfterFailure::KeepEditing);
     emit stateChanged();
     emit dataChanged();
     if (afterPost)
@@ -612,8 +612,6 @@ void Query::remove()
     if (m_current >= m_rows.count())
         m_current = m_rows.count() - 1;
     m_eof = m_rows.empty();
-    if (!m_cachedUpdates && m_rows.hasChanges())
-        applyNow(AfterFailure::Revert);
     emit dataChanged();
     emit currentChanged();
     if (afterDelete)
@@ -622,137 +620,27 @@ void Query::remove()
 
 // --- cached updates ----------------------------------------------------------------
 
-QString Query::updateTableName() const
-{
-    if (!m_updateTable.isEmpty())
-        return m_updateTable;
-    // The first table after the first FROM of the statement.
-    static const QRegularExpression re(
-        QStringLiteral("\\bfrom\\s+([A-Za-z_][A-Za-z0-9_$#]*(?:\\.[A-Za-z_][A-Za-z0-9_$#]*)?)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(sqlText());
-    return m.hasMatch() ? m.captured(1) : QString();
-}
-
-void Query::resolveBaseColumns()
-{
-    if (m_baseColumnsResolved)
-        return;
-    const QString table = updateTableName();
-    if (table.isEmpty())
-        throw DbError(QStringLiteral("Não foi possível identificar a tabela a atualizar."));
-    const TableInfo &info = m_connection->tableInfo(table);
-    for (auto &f : m_fields) {
-        // Where the driver tells the origin, only a column of the update table
-        // itself is written; Oracle's client does not tell, so a field is taken
-        // as the table's column of the same name.
-        const ColumnInfo *column = nullptr;
-        if (f->origin().known())
-            column = f->origin().table == info.id ? info.column(f->origin().column) : nullptr;
-        else if (dialect() == Dialect::Oracle)
-            column = info.columnNamed(f->fieldName());
-        f->setBaseColumn(column ? column->name : QString());
-    }
-    m_baseColumnsResolved = true;
-}
-
-QStringList Query::keyFields()
-{
-    resolveBaseColumns();
-    QStringList keys;
-    for (const auto &f : m_fields)
-        if (f->providerFlags().testFlag(ProviderFlag::InKey))
-            keys << f->fieldName();
-    if (!keys.isEmpty())
-        return keys;
-    // No key named: the table's primary key, as the server declares it.
-    const TableInfo &info = m_connection->tableInfo(updateTableName());
-    for (int number : info.primaryKey) {
-        const ColumnInfo *column = info.column(number);
-        for (const auto &f : m_fields) {
-            if (column && f->baseColumn() == column->name) {
-                keys << f->fieldName();
-                break;
-            }
-        }
-    }
-    return keys;
-}
-
-StatementBuilder Query::statementBuilder()
-{
-    const QStringList keys = keyFields();
-    const TableInfo &info = m_connection->tableInfo(updateTableName());
-    QList<BuilderColumn> columns;
-    for (const auto &f : m_fields) {
-        const ProviderFlags flags = f->providerFlags();
-        columns.append(BuilderColumn{f->fieldName(), f->baseColumn(), f->dataType(),
-                                     flags.testFlag(ProviderFlag::InUpdate), flags.testFlag(ProviderFlag::InWhere),
-                                     keys.contains(f->fieldName())});
-    }
-    return StatementBuilder(dialect(), info.schema, info.name, updateTableName(), columns, m_updateMode);
-}
-
-void Query::runApply(const StatementBuilder &builder, const Row &row)
-{
-    const RowImage image = imageOf(row);
-    const GeneratedStatement g = row.status == Row::Inserted ? builder.insert(image)
-        : row.status == Row::Deleted                         ? builder.remove(image)
-                                                             : builder.update(image);
-    if (g.text.isEmpty())
-        return; // nothing of the update table changed
-    auto q = prepareAndRun(g.text, g.values, true);
-    if (row.status != Row::Inserted) {
-        const int affected = q->numRowsAffected();
-        if (affected != 1)
-            throw DbError(QStringLiteral("O comando %1 alterou %2 registros em vez de 1.")
-                              .arg(row.status == Row::Deleted ? QStringLiteral("DELETE") : QStringLiteral("UPDATE"))
-                              .arg(affected));
-    }
-}
-
-int Query::applyUpdates(int maxErrors)
+void Query::applyUpdates()
 {
     requireActive();
     if (isEditing())
         post();
-    int errors = 0;
-    QString firstError;
-    const bool inTransaction = m_connection && m_connection->inTransaction();
-    std::optional<StatementBuilder> builder;
-    for (const RowPtr &row : m_rows.log()) {
-        if (row->applied)
-            continue;
-        try {
-            if (!builder)
-                builder.emplace(statementBuilder());
-            runApply(*builder, *row);
-            row->applied = true;
-            row->appliedInTransaction = inTransaction;
-        } catch (const DbError &e) {
-            ++errors;
-            if (firstError.isEmpty())
-                firstError = e.message();
-            if (maxErrors >= 0 && errors > maxErrors)
-                break;
-        }
-    }
-    if (errors > 0)
-        throw DbError(firstError);
-    return errors;
+    withContext(objectName(), [&] { m_writer.apply(requireConnection()); });
 }
 
 void Query::applyNow(AfterFailure afterFailure, const std::function<void()> &change)
 {
     requireActive();
-    if (!m_connection)
-        throw DbError(QStringLiteral("A consulta não tem conexão."));
+    Connection &connection = requireConnection();
     try {
-        Transaction transaction(*m_connection);
-        if (change)
-            change();
-        applyUpdates(-1);
-        transaction.commit();
+        withContext(objectName(), [&] {
+            m_writer.applyNow(connection, [&] {
+                if (change)
+                    change();
+                if (isEditing())
+                    post();
+            });
+        });
     } catch (...) {
         // Rolled back as the transaction left its scope. Putting the dataset
         // back must not hide the error that stopped the save.
@@ -769,7 +657,6 @@ void Query::applyNow(AfterFailure afterFailure, const std::function<void()> &cha
         }
         throw;
     }
-    commitUpdates();
 }
 
 void Query::commitUpdates()

@@ -7,6 +7,7 @@
 #include "Parameters.h"
 #include "RowBuffer.h"
 #include "StatementBuilder.h"
+#include "TableWriter.h"
 
 #include <QDate>
 #include <QObject>
@@ -23,14 +24,16 @@ class QSqlQuery;
 namespace db {
 
 // A dataset over one statement: SQL as lines with :named parameters, fields
-// by name, the states browse / edit / insert, events, and cached updates
-// applied with generated INSERT / UPDATE / DELETE statements.
+// by name, navigation, the states browse / edit / insert with the edit
+// buffer, events, and cached updates: every change is kept in a change log
+// until it is applied with generated INSERT / UPDATE / DELETE statements.
 //
 // The pieces it is made of: Parameters (binding), RowBuffer (rows and the
-// change log), StatementBuilder (the generated statements) and the catalog
-// look-ups of its Connection. Errors are DbError exceptions carrying the
-// server's message. Event handlers are plain callables; an exception they
-// throw ends the operation that ran them, as in the ERP's own data layer.
+// change log) and TableWriter (the write path: columns, keys, statements,
+// apply). Errors are DbError exceptions carrying the server's message, with
+// the dataset's object name added to their context. Event handlers are plain
+// callables; an exception they throw ends the operation that ran them, as in
+// the ERP's own data layer.
 class Query : public QObject, public FieldRecord
 {
     Q_OBJECT
@@ -70,7 +73,10 @@ public:
     bool canFetchMore() const { return m_fetchRows > 0 && (m_stream != nullptr || !m_cursor.isEmpty()); }
     int fetchMore(); // the rows it read; sends no signal
 
-    void open();     // runs the statement and reads its rows
+    // Runs the statement and reads its rows. All or nothing: when the
+    // statement, a row or the after-open handler fails, the dataset is
+    // closed, holds no rows, and the next open() runs the statement again.
+    void open();
     void close();    // drops rows and pending changes
     void execSql();  // runs a statement that returns no rows
     bool isActive() const { return m_state != State::Inactive; }
@@ -116,19 +122,17 @@ public:
     void remove(); // deletes the current row
 
     // --- cached updates --------------------------------------------------
-    void setCachedUpdates(bool on) { m_cachedUpdates = on; }
-    bool cachedUpdates() const { return m_cachedUpdates; }
-    void setUpdateTableName(const QString &table) { m_updateTable = table; }
-    QString updateTableName() const; // named, or the statement's first table
-    void setUpdateMode(UpdateMode m) { m_updateMode = m; }
+    void setUpdateTableName(const QString &table) { m_writer.setTable(table); }
+    QString updateTableName() const { return m_writer.table(); } // named, or the statement's first table
+    void setUpdateMode(UpdateMode m) { m_writer.setUpdateMode(m); }
     void setCheckRequired(bool on) { m_checkRequired = on; }
 
     bool updatesPending() const { return m_rows.hasChanges(); }
     int changeCount() const { return m_rows.changeCount(); }
-    // Applies the change log; maxErrors -1 tries every change. Changes that
-    // failed stay in the log. Returns the number of failures and, when there
-    // were any, throws DbError with the first failure's message.
-    int applyUpdates(int maxErrors = -1);
+    // Applies the change log (a row being edited is posted first): every
+    // change is tried; those that failed stay in the log, and the first
+    // failure is thrown.
+    void applyUpdates();
     void commitUpdates(); // clears the log: applied values become the old ones
     void cancelUpdates(); // reverts every cached change
 
@@ -139,7 +143,8 @@ public:
     };
     // Writes to the server now: runs `change` (a post, a delete), applies
     // the change log with no error limit and commits, all in one
-    // transaction (an active one is taken over), then clears the log. On a
+    // transaction, then clears the log (TableWriter::applyNow: inside an
+    // active transaction it joins it and neither commits nor clears). On a
     // failure the transaction is rolled back, the dataset is left as
     // `afterFailure` says, and the first error goes on to the caller.
     void applyNow(AfterFailure afterFailure, const std::function<void()> &change = {});
@@ -174,18 +179,19 @@ private:
     void postPendingEdit();
     void fetchStreaming();
     RowPtr readRow();
+    // The next rows of a result read on demand (open() and fetchMore()).
+    int readBatch();
     // PostgreSQL's rows read on demand: a cursor of the server's (m_cursor).
-    std::unique_ptr<QSqlQuery> declareCursor(const QString &sql);
+    std::unique_ptr<QSqlQuery> declareCursor();
     std::unique_ptr<QSqlQuery> fetchFromCursor();
     void closeCursor();
     void setCurrent(int i);
     void startInsert(int position);
-    // Which server column each field writes, once per open.
-    void resolveBaseColumns();
-    QStringList keyFields();
-    StatementBuilder statementBuilder();
-    std::unique_ptr<QSqlQuery> prepareAndRun(const QString &text, const QVariantList &values, bool forwardOnly);
-    void runApply(const StatementBuilder &builder, const Row &row);
+    Connection &requireConnection() const;
+    // Runs the statement with its parameters bound.
+    std::unique_ptr<QSqlQuery> run();
+    // Back to the closed state without signals (a failed open()).
+    void discardOpen();
 
     QPointer<Connection> m_connection;
     QStringList m_sql;
@@ -195,19 +201,16 @@ private:
     bool m_unidirectional = false;
     int m_fetchRows = 0;
     QString m_cursor;
-    bool m_cachedUpdates = true;
     bool m_checkRequired = true;
-    UpdateMode m_updateMode = UpdateMode::WhereKeyOnly;
-    QString m_updateTable;
 
     std::vector<std::unique_ptr<Field>> m_fields;
     RowBuffer m_rows;
+    TableWriter m_writer{m_fields, m_rows};
     RowPtr m_editRow; // the buffer of an edit or insert
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;
     std::unique_ptr<QSqlQuery> m_stream;
-    bool m_baseColumnsResolved = false;
 };
 
 } // namespace db

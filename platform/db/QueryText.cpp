@@ -111,7 +111,7 @@ void Query::readTextToEnd(const std::function<void(const QStringList &values)> &
         row(values);
     }
     if (m_stream && m_stream->lastError().isValid())
-        m_connection->raiseFailure(serverMessage(m_stream->lastError()));
+        m_connection->raiseFailure(serverMessage(m_stream->lastError()), objectName());
     m_rows.clear();
     m_current = -1;
     m_bof = false;

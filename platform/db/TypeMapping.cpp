@@ -104,15 +104,79 @@ FieldType mapOracleType(int typeCode, int length, int precision)
     }
 }
 
-ResultColumn describeField(const QSqlField &field, Dialect dialect)
+FieldType mapOracleCatalogType(const ColumnInfo &column)
 {
+    const QString &t = column.typeName;
+    if (t == QLatin1String("NUMBER")) {
+        // INTEGER is NUMBER with scale 0 and no precision: up to 38 digits.
+        if (column.precision <= 0)
+            return column.scale == 0 ? mapNumber(38, 0) : mapNumber(0, 0);
+        return column.scale < 0 ? mapNumber(column.precision - column.scale, 0)
+                                : mapNumber(column.precision, column.scale);
+    }
+    if (t == QLatin1String("FLOAT") || t == QLatin1String("BINARY_FLOAT") || t == QLatin1String("BINARY_DOUBLE"))
+        return FieldType::Float;
+    if (t == QLatin1String("VARCHAR2") || t == QLatin1String("NVARCHAR2") || t == QLatin1String("VARCHAR")
+        || t == QLatin1String("CHAR") || t == QLatin1String("NCHAR"))
+        return column.length > 4000 ? FieldType::Memo : FieldType::Text;
+    if (t == QLatin1String("CLOB") || t == QLatin1String("NCLOB") || t == QLatin1String("LONG"))
+        return FieldType::Memo;
+    if (t == QLatin1String("BLOB") || t == QLatin1String("RAW") || t == QLatin1String("LONG RAW"))
+        return FieldType::Blob;
+    if (t == QLatin1String("DATE") || t.startsWith(QLatin1String("TIMESTAMP")))
+        return FieldType::Timestamp;
+    return FieldType::Unknown;
+}
+
+bool driverAgrees(const QSqlField &field, const ColumnInfo &column)
+{
+    const FieldType declared = mapOracleCatalogType(column);
+    if (declared == FieldType::Unknown)
+        return false;
+    const int code = compat::sqlTypeCode(field);
+    const FieldType byCode = mapOracleType(code, field.length(), field.precision());
+    if (byCode != FieldType::Unknown)
+        return byCode == declared;
+    const int valueType = compat::typeId(field);
+    const QString &t = column.typeName;
+    if (t == QLatin1String("NUMBER") || t == QLatin1String("FLOAT")) {
+        // Qt's driver puts the precision (38 when none) into the length and
+        // the scale into the precision; NUMBER without precision comes with
+        // Oracle's "no scale", INTEGER with scale 0.
+        const int precision = column.precision > 0 ? column.precision : 38;
+        const int scale = column.precision > 0 || column.scale == 0 ? column.scale : oci::NoScale;
+        return (valueType == QMetaType::QString || valueType == QMetaType::Double)
+            && field.length() == precision && field.precision() == scale;
+    }
+    switch (declared) {
+    case FieldType::Text:
+        return valueType == QMetaType::QString && field.length() == column.length;
+    case FieldType::Memo: // CLOB comes as a byte array, LONG as text
+        return valueType == (t == QLatin1String("LONG") ? QMetaType::QString : QMetaType::QByteArray);
+    case FieldType::Blob:
+        return valueType == QMetaType::QByteArray;
+    case FieldType::Timestamp:
+        return valueType == QMetaType::QDateTime;
+    default:
+        return valueType == QMetaType::Double;
+    }
+}
+
+ResultColumn describeField(const QSqlField &field, Dialect dialect, const TableInfo *table)
+{
+    if (dialect == Dialect::Oracle && table) {
+        if (const ColumnInfo *column = table->columnNamed(field.name()); column && driverAgrees(field, *column))
+            return ResultColumn{field.name(), column->type, ColumnOrigin{}};
+    }
     // Qt's Oracle driver describes a NUMBER under high precision as text
     // (the value comes as the server's digits), and a CLOB as a byte array:
-    // only the type code tells them from VARCHAR2 and BLOB. (Qt 6.8 stopped
-    // filling in the code; there a NUMBER is read as text and a CLOB as a
-    // BLOB again.)
-    FieldType type = dialect == Dialect::Oracle ? mapOracleType(field.typeID(), field.length(), field.precision())
-                                                : FieldType::Unknown;
+    // only the type code tells them from VARCHAR2 and BLOB, and Qt 6.8
+    // stopped filling it in. There a NUMBER that is no column of the table
+    // the query writes is read as text, which the layer converts when it is
+    // read as a number.
+    FieldType type = dialect == Dialect::Oracle
+        ? mapOracleType(compat::sqlTypeCode(field), field.length(), field.precision())
+        : FieldType::Unknown;
     if (type == FieldType::Unknown)
         type = mapQtType(compat::typeId(field), field.length(), field.precision());
     return ResultColumn{field.name(), type, ColumnOrigin{}};

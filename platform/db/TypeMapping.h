@@ -29,9 +29,24 @@ FieldType mapQtType(int typeId, int length, int precision);
 // the precision. Unknown for a code the mapping does not know.
 FieldType mapOracleType(int typeCode, int length, int precision);
 
+// An Oracle column as ALL_TAB_COLUMNS declares it (DATA_TYPE, DATA_PRECISION,
+// DATA_SCALE, CHAR_LENGTH in `column`), by the same rules. Unknown for a type
+// the mapping does not know.
+FieldType mapOracleCatalogType(const ColumnInfo &column);
+
+// Whether a result field can be the catalog's column: what Qt's Oracle driver
+// reports for that declaration (its value type, and a number's precision and
+// scale, a text's length), and the type code where the driver still gives it.
+// A column alias that names a table column but holds an expression (the
+// history list's to_char of the CLOB) does not agree.
+bool driverAgrees(const QSqlField &field, const ColumnInfo &column);
+
 // A result column of a driver that reports no origin (Oracle's), from what
-// the driver says of it (its record's field): on Oracle by the column's type
-// code where the driver gives one, else by the value type Qt reports.
-ResultColumn describeField(const QSqlField &field, Dialect dialect);
+// the driver says of it (its record's field). On Oracle a field that names a
+// column of `table` (the table the query writes) and agrees with its
+// declaration takes the catalog's type; any other field is read by the
+// column's type code where the driver gives one (Qt before 6.8), else by the
+// value type Qt reports.
+ResultColumn describeField(const QSqlField &field, Dialect dialect, const TableInfo *table = nullptr);
 
 } // namespace db

@@ -5,18 +5,26 @@
 -- Who may run it: one session alters QUARV_FIS.EMPRESA and grants on it,
 -- and creates tables, an index and sequences in QUARV_VEN and grants on
 -- them, so it takes a DBA, or a user holding ALTER ANY TABLE, CREATE ANY
--- TABLE, CREATE ANY INDEX, CREATE ANY SEQUENCE and GRANT ANY OBJECT
--- PRIVILEGE (plus SELECT ANY TABLE and SELECT ANY SEQUENCE, so that the
--- ALL_* views show it the objects already there). QUARV_VEN needs a quota
--- on its default tablespace. In SQL*Plus or SQLcl:
+-- TABLE, CREATE ANY INDEX, CREATE ANY SEQUENCE, ALTER ANY SEQUENCE and GRANT
+-- ANY OBJECT PRIVILEGE (plus SELECT ANY TABLE and SELECT ANY SEQUENCE, so
+-- that the ALL_* views show it the objects already there and it can read
+-- the tables' highest keys). QUARV_VEN needs a quota on its default
+-- tablespace: with deferred segment creation a missing quota shows only at
+-- the first row, which neogrid-export --check inserts (and rolls back). In
+-- SQL*Plus or SQLcl:
 --   sqlplus ADMIN_USER@SERVICE @sql/oracle/install.sql
 --
--- It can be run again, also after a run that stopped half-way: each step
+-- It can be run again, also after a run that stopped half-way and after
+-- uninstall.sql followed by FLASHBACK TABLE ... TO BEFORE DROP: each step
 -- looks for its object in the ALL_* views first and skips it when it is
--- there (whatever its definition), and the grants are repeated. The first
--- error ends the run with its code.
+-- there (whatever its definition; the index by its table and columns, not by
+-- its name), each sequence is made or moved past its table's highest key,
+-- and the grants are repeated. The first error ends the run with a non-zero
+-- exit status (SQL*Plus prints the error; the status is not its code, which
+-- Unix would take modulo 256: ORA-01536 would exit 0).
 
-WHENEVER SQLERROR EXIT SQL.SQLCODE ROLLBACK
+WHENEVER SQLERROR EXIT FAILURE ROLLBACK
+WHENEVER OSERROR EXIT FAILURE ROLLBACK
 SET SERVEROUTPUT ON
 
 -- Each company's integration settings live on the ERP's company row.
@@ -90,35 +98,67 @@ CREATE TABLE QUARV_VEN.HISTORICO_NEOGRID (
     END IF;
     -- MENSAGEM_INTEGRACAO is null when every file was written.
 
-    SELECT COUNT(*) INTO v_count FROM ALL_INDEXES
-     WHERE OWNER = 'QUARV_VEN' AND INDEX_NAME = 'IX_HISTORICO_NEOGRID_EMPRESA';
+    -- The index is looked up by its table and columns, not by its name: a
+    -- table brought back with FLASHBACK TABLE keeps its indexes under
+    -- BIN$... names, and Oracle refuses a second index on the same columns
+    -- (ORA-01408).
+    SELECT COUNT(*) INTO v_count FROM (
+        SELECT INDEX_OWNER, INDEX_NAME FROM ALL_IND_COLUMNS
+         WHERE TABLE_OWNER = 'QUARV_VEN' AND TABLE_NAME = 'HISTORICO_NEOGRID'
+         GROUP BY INDEX_OWNER, INDEX_NAME
+        HAVING COUNT(*) = 2
+           AND MAX(CASE WHEN COLUMN_POSITION = 1 THEN COLUMN_NAME END) = 'CODIGO_EMPRESA'
+           AND MAX(CASE WHEN COLUMN_POSITION = 2 THEN COLUMN_NAME END) = 'DATA_INTEGRACAO');
     IF v_count = 0 THEN
         EXECUTE IMMEDIATE 'CREATE INDEX QUARV_VEN.IX_HISTORICO_NEOGRID_EMPRESA '
                        || 'ON QUARV_VEN.HISTORICO_NEOGRID (CODIGO_EMPRESA, DATA_INTEGRACAO)';
         DBMS_OUTPUT.PUT_LINE('QUARV_VEN.IX_HISTORICO_NEOGRID_EMPRESA created');
     ELSE
-        DBMS_OUTPUT.PUT_LINE('QUARV_VEN.IX_HISTORICO_NEOGRID_EMPRESA already there');
+        DBMS_OUTPUT.PUT_LINE('index of QUARV_VEN.HISTORICO_NEOGRID (CODIGO_EMPRESA, DATA_INTEGRACAO) already there');
     END IF;
 END;
 /
 
--- Row identifiers of the two tables.
+-- Row identifiers of the two tables. A sequence never hands out a key its
+-- table already holds: one made anew (dropped while its table was kept, or
+-- after FLASHBACK TABLE, which brings tables back but not sequences) starts
+-- past the table's highest key, and one that is there but behind that key
+-- is moved past it (Oracle 11g has no ALTER SEQUENCE ... RESTART: one step
+-- as long as the gap, then back to steps of 1). Taking a value is the only
+-- way to learn the next one; the gap it leaves is harmless.
 DECLARE
-    PROCEDURE create_sequence(p_name VARCHAR2) IS
+    PROCEDURE sequence_past_keys(p_name VARCHAR2, p_table VARCHAR2, p_column VARCHAR2) IS
         v_count NUMBER;
+        v_step  NUMBER;
+        v_max   NUMBER;
+        v_next  NUMBER;
     BEGIN
-        SELECT COUNT(*) INTO v_count FROM ALL_SEQUENCES
+        EXECUTE IMMEDIATE 'SELECT NVL(MAX(' || p_column || '), 0) FROM QUARV_VEN.' || p_table INTO v_max;
+        SELECT COUNT(*), MAX(INCREMENT_BY) INTO v_count, v_step FROM ALL_SEQUENCES
          WHERE SEQUENCE_OWNER = 'QUARV_VEN' AND SEQUENCE_NAME = p_name;
         IF v_count = 0 THEN
-            EXECUTE IMMEDIATE 'CREATE SEQUENCE QUARV_VEN.' || p_name || ' START WITH 1 INCREMENT BY 1 NOCACHE';
-            DBMS_OUTPUT.PUT_LINE('QUARV_VEN.' || p_name || ' created');
+            EXECUTE IMMEDIATE 'CREATE SEQUENCE QUARV_VEN.' || p_name || ' START WITH ' || TO_CHAR(v_max + 1)
+                           || ' INCREMENT BY 1 NOCACHE';
+            DBMS_OUTPUT.PUT_LINE('QUARV_VEN.' || p_name || ' created, starting at ' || TO_CHAR(v_max + 1));
+            RETURN;
+        END IF;
+        -- A run stopped between the two ALTERs below left a long step.
+        IF v_step <> 1 THEN
+            EXECUTE IMMEDIATE 'ALTER SEQUENCE QUARV_VEN.' || p_name || ' INCREMENT BY 1';
+        END IF;
+        EXECUTE IMMEDIATE 'SELECT QUARV_VEN.' || p_name || '.NEXTVAL FROM DUAL' INTO v_next;
+        IF v_next <= v_max THEN
+            EXECUTE IMMEDIATE 'ALTER SEQUENCE QUARV_VEN.' || p_name || ' INCREMENT BY ' || TO_CHAR(v_max - v_next + 1);
+            EXECUTE IMMEDIATE 'SELECT QUARV_VEN.' || p_name || '.NEXTVAL FROM DUAL' INTO v_next;
+            EXECUTE IMMEDIATE 'ALTER SEQUENCE QUARV_VEN.' || p_name || ' INCREMENT BY 1';
+            DBMS_OUTPUT.PUT_LINE('QUARV_VEN.' || p_name || ' moved past ' || TO_CHAR(v_max));
         ELSE
             DBMS_OUTPUT.PUT_LINE('QUARV_VEN.' || p_name || ' already there');
         END IF;
     END;
 BEGIN
-    create_sequence('SQ_PRODUTO_NEOGRID');
-    create_sequence('SQ_HISTORICO_NEOGRID');
+    sequence_past_keys('SQ_PRODUTO_NEOGRID', 'PRODUTO_NEOGRID', 'ID_PRODUTO_NEOGRID');
+    sequence_past_keys('SQ_HISTORICO_NEOGRID', 'HISTORICO_NEOGRID', 'ID_HISTORICO_NEOGRID');
 END;
 /
 

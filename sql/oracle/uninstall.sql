@@ -7,8 +7,11 @@
 -- Every product list, every generation history and every company's
 -- integration settings are lost: export them first if they may be wanted.
 -- The tables go to the recycle bin (no PURGE), from where a DBA can still
--- bring them back with FLASHBACK TABLE ... TO BEFORE DROP; the columns
--- cannot be brought back.
+-- bring them back with FLASHBACK TABLE ... TO BEFORE DROP, with their rows,
+-- constraints and indexes (under BIN$... names); the sequences and the
+-- columns cannot be brought back. Then run install.sql: it adds the columns
+-- again (empty), keeps the restored index, makes the sequences past the
+-- restored keys and grants again.
 --
 -- Who may run it: one session alters QUARV_FIS.EMPRESA and drops tables and
 -- sequences in QUARV_VEN, so it takes a DBA, or a user holding ALTER ANY
@@ -18,9 +21,10 @@
 --   sqlplus ADMIN_USER@SERVICE @sql/oracle/uninstall.sql
 --
 -- It can be run again: what is already gone is skipped. The first error
--- ends the run with its code.
+-- ends the run with a non-zero exit status.
 
-WHENEVER SQLERROR EXIT SQL.SQLCODE ROLLBACK
+WHENEVER SQLERROR EXIT FAILURE ROLLBACK
+WHENEVER OSERROR EXIT FAILURE ROLLBACK
 SET SERVEROUTPUT ON
 
 DECLARE

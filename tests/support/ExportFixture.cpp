@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -52,6 +53,24 @@ QProcessEnvironment ExportFixture::ambienteDoComando()
 QString ExportFixture::comando()
 {
     return QStringLiteral(NEOGRID_BINARY_DIR "/neogrid-export");
+}
+
+ExecucaoComando ExportFixture::executar(const QStringList &argumentos, const QMap<QString, QString> &ambiente,
+                                        const QString &programa)
+{
+    QProcess p;
+    QProcessEnvironment env = ambienteDoComando();
+    for (auto it = ambiente.cbegin(); it != ambiente.cend(); ++it)
+        env.insert(it.key(), it.value());
+    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the command must choose offscreen itself
+    env.remove(QStringLiteral("DISPLAY"));
+    p.setProcessEnvironment(env);
+    p.start(programa, argumentos);
+    if (!p.waitForFinished(120000))
+        p.kill();
+    p.waitForFinished();
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 ExportFixture::ExportFixture(const QString &prefixo)
@@ -109,5 +128,7 @@ QString ExportFixture::gravarConfiguracao(const QString &texto, const QString &n
     const QByteArray bytes = (texto.isNull() ? m_db->settingsText() : texto).toLocal8Bit();
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         falhar(QStringLiteral("cannot write %1").arg(arquivo));
+    // It holds a password: readable by its owner only, as it should be kept.
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return arquivo;
 }

@@ -8,12 +8,22 @@
 #include "TestDb.h"
 
 #include <QDate>
+#include <QMap>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
+
+// What a run of the unattended command gave: its status (-1 when it did
+// not end normally, by a signal or the test's time limit) and its output.
+struct ExecucaoComando
+{
+    int saida = -1;
+    QString out;
+    QString err;
+};
 
 class ExportFixture
 {
@@ -36,6 +46,10 @@ public:
     static QProcessEnvironment ambienteDoComando();
     // The built unattended command.
     static QString comando();
+    // Runs the command (or another copy of it) to its end, in the command's
+    // environment with these variables added, without a display.
+    static ExecucaoComando executar(const QStringList &argumentos, const QMap<QString, QString> &ambiente = {},
+                                    const QString &programa = comando());
 
     // The database's name begins with prefixo.
     explicit ExportFixture(const QString &prefixo);
@@ -56,8 +70,8 @@ public:
     // Companies 5 and 123 back in their own, empty folders; false when a
     // folder cannot be made.
     bool recriarPastas() const;
-    // Writes a settings file for the command (8-bit text, as the host's);
-    // by default the one for this database. Returns its path.
+    // Writes a settings file for the command (8-bit text, as the host's,
+    // mode 0600); by default the one for this database. Returns its path.
     QString gravarConfiguracao(const QString &texto = QString(),
                                const QString &nome = QStringLiteral("settings.txt")) const;
 

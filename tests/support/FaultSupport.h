@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -106,6 +107,26 @@ inline QStringList notificationLog(const QString &hostFolder)
     return lines;
 }
 
+// "company|message" of every history row, in the order written (an empty
+// message for a success).
+inline QStringList historico(const TestDb &db)
+{
+    QSqlQuery q(db.admin());
+    q.exec(QStringLiteral("SELECT codigo_empresa, coalesce(mensagem_integracao, '') "
+                          "FROM quarv_ven.historico_neogrid ORDER BY id_historico_neogrid"));
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+    return rows;
+}
+
+// The module's sessions open on the database (its login is "neogrid").
+inline int sessoesDoModulo(const TestDb &db)
+{
+    return db.value(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' "
+                                   "AND usename = 'neogrid'").arg(db.name())).toInt();
+}
+
 // The operating system's text for an error code, as the file layer words it.
 inline QString systemError(int code)
 {
@@ -155,8 +176,9 @@ public:
         return true;
     }
 
-    // Fills the file system with one file until no byte more fits.
-    bool fill(const QString &fileName)
+    // Fills the file system with one file until no byte more fits, then
+    // gives `leave` bytes back.
+    bool fill(const QString &fileName, qint64 leave = 0)
     {
         QFile f(QDir(m_folder).filePath(fileName));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -167,12 +189,47 @@ public:
         // What still fits of a smaller piece.
         while (f.write("x", 1) == 1) {
         }
-        return true;
+        return leave == 0 || f.resize(qMax<qint64>(0, f.size() - leave));
     }
 
 private:
     QString m_folder;
     QString m_options;
+    QString m_error;
+    bool m_mounted = false;
+};
+
+// A folder shown a second time under another name (mount --bind), for one
+// test; unmounted when the object goes. Needs the same privileges as a tmpfs.
+class BindMount
+{
+public:
+    BindMount(const QString &source, const QString &target) : m_target(target)
+    {
+        if (!QDir().mkpath(target)) {
+            m_error = QStringLiteral("cannot create %1").arg(target);
+            return;
+        }
+        if (::mount(QFile::encodeName(source).constData(), QFile::encodeName(target).constData(), nullptr, MS_BIND,
+                    nullptr) != 0) {
+            m_error = QStringLiteral("mount --bind on %1 not allowed here: %2").arg(target, systemError(errno));
+            return;
+        }
+        m_mounted = true;
+    }
+    ~BindMount()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_target).constData(), MNT_DETACH);
+    }
+    BindMount(const BindMount &) = delete;
+    BindMount &operator=(const BindMount &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    const QString &error() const { return m_error; }
+
+private:
+    QString m_target;
     QString m_error;
     bool m_mounted = false;
 };

@@ -1,6 +1,12 @@
 #include "OciReplay.h"
 
+#include "OracleSql.h"
+
+#include "Compat.h"
+
 #include <QRegularExpression>
+
+#include <optional>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlDriverCreator>
@@ -107,7 +113,7 @@ QString serverNumberText(const QString &canonical, QChar decimalCharacter)
 
 } // namespace
 
-QSqlField describe(const Column &column, QSql::NumericalPrecisionPolicy policy)
+QSqlField describe(const Column &column, QSql::NumericalPrecisionPolicy policy, Generation generation)
 {
     // QOCICols::qMakeOraField
     int type = decodeType(column.type, policy);
@@ -133,7 +139,8 @@ QSqlField describe(const Column &column, QSql::NumericalPrecisionPolicy policy)
     else
         f.setLength(column.precision == 0 ? 38 : column.precision);
     f.setPrecision(column.scale);
-    f.setSqlType(column.type);
+    if (generation == Generation::WithTypeCode)
+        compat::setSqlTypeCode(f, column.type);
     return f;
 }
 
@@ -144,7 +151,7 @@ QVariant fetch(const Column &column, const QVariant &cell, QSql::NumericalPrecis
         qFatal("OCI replay: the integer precision policies are not replayed");
     // QOCICols::getValues: a null is a null of the field's type.
     if (!cell.isValid() || cell.isNull())
-        return QVariant(describe(column, policy).metaType());
+        return QVariant(describe(column, policy, Generation::WithoutTypeCode).metaType());
     switch (column.type) {
     case oci::Number:
     case oci::VarNum:
@@ -179,10 +186,11 @@ QVariant fetch(const Column &column, const QVariant &cell, QSql::NumericalPrecis
     return {};
 }
 
-int bindType(const QVariant &value)
+int bindType(const QVariant &value, bool binary)
 {
     // QOCIResultPrivate::bindValue switches on the value's type.
     switch (value.metaType().id()) {
+    case QMetaType::QString: return binary ? oci::Long : oci::String;
     case QMetaType::QByteArray: return oci::Raw;
     case QMetaType::QTime:
     case QMetaType::QDate:
@@ -199,8 +207,8 @@ int bindType(const QVariant &value)
 QList<int> Call::bindTypes() const
 {
     QList<int> types;
-    for (const QVariant &v : values)
-        types << bindType(v);
+    for (int i = 0; i < values.size(); ++i)
+        types << bindType(values.at(i), binary.value(i));
     return types;
 }
 
@@ -238,10 +246,31 @@ Answer Answer::failure(const QString &oracleMessage)
     return a;
 }
 
+Server::Server()
+{
+    if (qgetenv("NEOGRID_OCI_REPLAY_GENERATION") == "without-type-code")
+        generation = Generation::WithoutTypeCode;
+}
+
 Server &Server::instance()
 {
     static Server server;
     return server;
+}
+
+void Server::defineTable(const QString &owner, const QString &table, const QList<Column> &columns,
+                         const QStringList &primaryKey)
+{
+    m_tables.append(Table{owner.toUpper(), table.toUpper(), columns, primaryKey});
+}
+
+const Server::Table *Server::table(const QString &owner, const QString &name) const
+{
+    const QString o = owner.isEmpty() ? m_user : owner;
+    for (const Table &t : m_tables)
+        if ((t.owner.isEmpty() ? m_user : t.owner) == o && t.name == name)
+            return &t;
+    return nullptr;
 }
 
 void Server::on(const std::function<bool(const Call &)> &matches, const Answer &answer)
@@ -263,25 +292,315 @@ QList<Call> Server::statements() const
     return out;
 }
 
+QList<Call> Server::committedInsideTransaction() const
+{
+    QList<Call> out;
+    for (const Call &c : statements())
+        if (c.commitOnSuccess && c.duringTransaction)
+            out << c;
+    return out;
+}
+
+QList<Call> Server::leftUncommitted() const
+{
+    QList<Call> out;
+    for (const Call &c : statements())
+        if (!c.commitOnSuccess && !c.duringTransaction && !isSelect(c.text))
+            out << c;
+    return out;
+}
+
 void Server::reset()
 {
     m_rules.clear();
+    m_tables.clear();
     m_calls.clear();
+    m_refused.clear();
+    m_commitFailure.clear();
     session = Session();
 }
 
-Answer Server::answer(const Call &call, bool select) const
+void Server::connected(const QString &user)
 {
+    m_user = user.toUpper();
+    m_inTransaction = false;
+}
+
+void Server::record(const Call &call)
+{
+    if (call.kind == Call::Begin)
+        m_inTransaction = true;
+    else if (call.kind == Call::Commit || call.kind == Call::Rollback)
+        m_inTransaction = false;
+    m_calls.append(call);
+}
+
+namespace {
+
+using oraclesql::Token;
+
+// Oracle's name for a column type in ALL_TAB_COLUMNS, and the precision,
+// scale and length it lists (a null where it lists none).
+struct Declared
+{
+    QString type;
+    QVariant precision, scale, length;
+};
+
+Declared declared(const Column &c)
+{
+    const auto number = [](int n) { return QVariant(QString::number(n)); };
+    switch (c.type) {
+    case oci::Number:
+        if (c.scale == oci::NoScale)
+            return c.precision > 0 ? Declared{"FLOAT", number(c.precision), {}, {}} : Declared{"NUMBER", {}, {}, {}};
+        return Declared{"NUMBER", number(c.precision), number(c.scale), {}};
+    case oci::Char: return Declared{"VARCHAR2", {}, {}, number(c.charSize)};
+    case oci::FixedChar: return Declared{"CHAR", {}, {}, number(c.charSize)};
+    case oci::Date: return Declared{"DATE", {}, {}, {}};
+    case oci::Clob: return Declared{"CLOB", {}, {}, {}};
+    case oci::Long: return Declared{"LONG", {}, {}, {}};
+    case oci::Blob: return Declared{"BLOB", {}, {}, {}};
+    default: qFatal("OCI replay: no catalog type for type code %d", c.type);
+    }
+    return {};
+}
+
+QString typeName(int bindType)
+{
+    switch (bindType) {
+    case oci::Raw: return QStringLiteral("BINARY");
+    case oci::TimestampTz: return QStringLiteral("TIMESTAMP WITH TIME ZONE");
+    case oci::String: return QStringLiteral("CHAR");
+    case oci::Long: return QStringLiteral("LONG");
+    default: return QStringLiteral("NUMBER");
+    }
+}
+
+// Oracle reads text as a number with the session's decimal character.
+bool readsAsNumber(const QString &text, QChar decimal)
+{
+    const QString d = QRegularExpression::escape(QString(decimal));
+    const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+(%1\\d*)?|%1\\d+)([eE][+-]?\\d+)?\\s*$").arg(d));
+    return number.match(text).hasMatch();
+}
+
+QString name(const Token &t)
+{
+    return t.kind == Token::Quoted ? t.text : t.text.toUpper();
+}
+
+bool isName(const Token &t)
+{
+    return t.kind == Token::Word || t.kind == Token::Quoted;
+}
+
+// The table a write names and, for each bind that feeds one of its columns
+// (an INSERT's values in column order, "column = :n" elsewhere), the
+// column's name and whether the write inserts.
+struct Write
+{
+    QString owner, table;
+    bool insert = false;
+    QList<QPair<QString, int>> binds; // column, bind position
+};
+
+std::optional<Write> writeOf(const QString &text)
+{
+    QList<Token> t;
+    for (const Token &tok : oraclesql::tokenize(text))
+        if (tok.kind != Token::Comment)
+            t << tok;
+    const auto word = [&](int k, const char *w) {
+        return k < t.size() && t.at(k).kind == Token::Word && t.at(k).text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    };
+    const auto punct = [&](int k, const char *p) {
+        return k < t.size() && t.at(k).kind == Token::Punct && t.at(k).text == QLatin1String(p);
+    };
+    int k;
+    Write w;
+    if (word(0, "insert") && word(1, "into"))
+        k = 2, w.insert = true;
+    else if (word(0, "update"))
+        k = 1;
+    else if (word(0, "delete") && word(1, "from"))
+        k = 2;
+    else
+        return std::nullopt;
+    if (k >= t.size() || !isName(t.at(k)))
+        return std::nullopt;
+    w.table = name(t.at(k));
+    if (punct(k + 1, ".") && k + 2 < t.size() && isName(t.at(k + 2))) {
+        w.owner = w.table;
+        w.table = name(t.at(k + 2));
+        k += 2;
+    }
+    ++k;
+    if (w.insert) {
+        QStringList columns;
+        if (punct(k, "(")) {
+            for (++k; k < t.size() && !punct(k, ")"); ++k)
+                if (isName(t.at(k)))
+                    columns << name(t.at(k));
+            ++k;
+        }
+        if (!word(k, "values") || !punct(k + 1, "("))
+            return w;
+        k += 2;
+        for (int i = 0; k < t.size() && !punct(k, ")"); ++i) {
+            // One value: a lone bind feeds its column.
+            const int start = k;
+            int depth = 0;
+            while (k < t.size() && !(depth == 0 && (punct(k, ",") || punct(k, ")")))) {
+                depth += punct(k, "(") ? 1 : punct(k, ")") ? -1 : 0;
+                ++k;
+            }
+            if (k == start + 1 && t.at(start).kind == Token::Parameter && i < columns.size())
+                w.binds << qMakePair(columns.at(i), t.at(start).text.toInt());
+            if (punct(k, ","))
+                ++k;
+        }
+        return w;
+    }
+    for (; k + 2 < t.size(); ++k)
+        if (isName(t.at(k)) && punct(k + 1, "=") && t.at(k + 2).kind == Token::Parameter)
+            w.binds << qMakePair(name(t.at(k)), t.at(k + 2).text.toInt());
+    return w;
+}
+
+// Whether the statement writes rows whose count the test must give.
+bool needsRowCount(const QString &text)
+{
+    const QString s = text.trimmed().toLower();
+    if (s.startsWith(QLatin1String("update")) || s.startsWith(QLatin1String("delete"))
+        || s.startsWith(QLatin1String("merge")))
+        return true;
+    return s.startsWith(QLatin1String("insert")) && !QRegularExpression(QStringLiteral("\\bvalues\\s*\\("),
+                                                                        QRegularExpression::CaseInsensitiveOption)
+                                                          .match(text).hasMatch();
+}
+
+} // namespace
+
+QString Server::refusal(const Call &call) const
+{
+    // Every placeholder needs a value (Qt names the markers :0, :1, ...).
+    int placeholders = 0;
+    for (const Token &tok : oraclesql::tokenize(call.text))
+        if (tok.kind == Token::Parameter)
+            placeholders = qMax(placeholders, tok.text.toInt() + 1);
+    if (placeholders > call.values.size())
+        return QStringLiteral("ORA-01008: not all variables bound");
+    const QStringList syntax = oraclesql::syntaxProblems(call.text);
+    if (!syntax.isEmpty())
+        return QStringLiteral("ORA-00900: invalid SQL statement (OCI replay: %1)").arg(syntax.join(QStringLiteral("; ")));
+
+    const std::optional<Write> write = writeOf(call.text);
+    if (!write)
+        return {};
+    const Table *t = table(write->owner, write->table);
+    if (!t)
+        return {};
+    for (const auto &[columnName, position] : write->binds) {
+        const Column *column = nullptr;
+        for (const Column &c : t->columns)
+            if (c.name == columnName)
+                column = &c;
+        if (!column)
+            return QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(columnName);
+        const QVariant value = call.values.value(position);
+        const QString full = QStringLiteral("\"%1\".\"%2\".\"%3\"").arg(t->owner.isEmpty() ? m_user : t->owner, t->name, column->name);
+        if (!value.isValid() || value.isNull()) {
+            if (!column->nullable)
+                return write->insert ? QStringLiteral("ORA-01400: cannot insert NULL into (%1)").arg(full)
+                                     : QStringLiteral("ORA-01407: cannot update (%1) to NULL").arg(full);
+            continue;
+        }
+        const int bound = bindType(value, call.binary.value(position));
+        const QString mismatch = QStringLiteral("ORA-00932: inconsistent datatypes: expected %1 got %2");
+        switch (column->type) {
+        case oci::Number:
+            if (bound == oci::String && !readsAsNumber(value.toString(), session.decimalCharacter))
+                return QStringLiteral("ORA-01722: invalid number");
+            if (bound == oci::Raw || bound == oci::TimestampTz || bound == oci::Long)
+                return mismatch.arg(QStringLiteral("NUMBER"), typeName(bound));
+            break;
+        case oci::Char:
+        case oci::FixedChar:
+            if (bound == oci::Long)
+                return QStringLiteral("ORA-01461: can bind a LONG value only for insert into a LONG column");
+            if (bound == oci::String && value.toString().size() > column->charSize)
+                return QStringLiteral("ORA-12899: value too large for column %1 (actual: %2, maximum: %3)")
+                    .arg(full).arg(value.toString().size()).arg(column->charSize);
+            break;
+        case oci::Date:
+            if (bound == oci::String)
+                return QStringLiteral("ORA-01861: literal does not match format string");
+            if (bound != oci::TimestampTz)
+                return mismatch.arg(QStringLiteral("DATE"), typeName(bound));
+            break;
+        case oci::Clob:
+            if (bound == oci::Raw)
+                return mismatch.arg(QStringLiteral("CLOB"), typeName(bound));
+            // QOCI's buffer for bound text: UTF-16 with its terminator.
+            if (bound == oci::String && (value.toString().size() + 1) * 2 > 4000)
+                return QStringLiteral("ORA-01461: can bind a LONG value only for insert into a LONG column");
+            break;
+        case oci::Blob:
+            if (bound != oci::Raw)
+                return mismatch.arg(QStringLiteral("BLOB"), typeName(bound));
+            break;
+        default:
+            break;
+        }
+    }
+    return {};
+}
+
+Answer Server::answer(const Call &call, bool select)
+{
+    const QString refused = refusal(call);
+    if (!refused.isEmpty()) {
+        m_refused.append(qMakePair(call, refused));
+        return Answer::failure(refused);
+    }
     for (const Rule &r : m_rules)
         if (r.matches(call))
             return r.answer;
+    // The catalog knows the defined tables and nothing else.
+    const bool columns = call.text.contains(QLatin1String("all_tab_columns"));
+    if (columns || call.text.contains(QLatin1String("all_cons_columns"))) {
+        const QString owner = call.values.value(0).isNull() ? QString() : call.values.value(0).toString();
+        const Table *t = table(owner, call.values.value(1).toString());
+        QList<QVariantList> rows;
+        if (columns) {
+            for (int i = 0; t && i < t->columns.size(); ++i) {
+                const Column &c = t->columns.at(i);
+                const Declared d = declared(c);
+                rows << QVariantList{QString::number(i + 1), c.name, QStringLiteral("0"),
+                                     t->owner.isEmpty() ? m_user : t->owner, t->name, d.type, d.precision,
+                                     d.scale, d.length};
+            }
+            return Answer::select({Column::number("COLUMN_ID").required(), Column::varchar2("COLUMN_NAME", 128).required(),
+                                   Column::number("TABLE_ID").required(), Column::varchar2("OWNER", 128).required(),
+                                   Column::varchar2("TABLE_NAME", 128).required(), Column::varchar2("DATA_TYPE", 128),
+                                   Column::number("DATA_PRECISION"), Column::number("DATA_SCALE"),
+                                   Column::number("CHAR_LENGTH")},
+                                  rows);
+        }
+        for (const QString &k : t ? t->primaryKey : QStringList())
+            rows << QVariantList{k};
+        return Answer::select({Column::varchar2("COLUMN_NAME", 4000)}, rows);
+    }
     // DUAL is always there: the session check answers unless a rule says
     // otherwise.
     if (call.text == QLatin1String("SELECT 1 FROM DUAL"))
         return Answer::select({Column::number(QStringLiteral("1"))}, {{QStringLiteral("1")}});
     if (select)
         return Answer::failure(QStringLiteral("OCI replay: no answer scripted for \"%1\"").arg(call.text));
-    return Answer::affected(1);
+    if (needsRowCount(call.text))
+        return Answer::failure(QStringLiteral("OCI replay: no row count scripted for \"%1\"").arg(call.text));
+    return Answer::affected(call.text.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive) ? 1 : 0);
 }
 
 // --- the driver ----------------------------------------------------------------------------
@@ -291,7 +610,10 @@ namespace {
 class ReplayResult : public QSqlResult
 {
 public:
-    explicit ReplayResult(const QSqlDriver *driver) : QSqlResult(driver) {}
+    // QOCIResultPrivate's constructor copies the driver's transaction flag:
+    // it decides, for every statement this result runs, whether the
+    // statement commits on success.
+    ReplayResult(const QSqlDriver *driver, bool transaction) : QSqlResult(driver), m_transaction(transaction) {}
 
 protected:
     // QOCIResult::prepare hands the text to OCIStmtPrepare, which does not
@@ -302,13 +624,19 @@ protected:
         return true;
     }
 
-    bool exec() override { return run(Call::Prepared, boundValues()); }
+    bool exec() override
+    {
+        QList<bool> binary;
+        for (int i = 0; i < boundValues().size(); ++i)
+            binary << bool(bindValueType(i) & QSql::Binary);
+        return run(Call::Prepared, boundValues(), binary);
+    }
 
     // QOCIResult::reset: prepare and execute, with nothing bound.
     bool reset(const QString &statement) override
     {
         m_statement = statement;
-        return run(Call::Direct, {});
+        return run(Call::Direct, {}, {});
     }
 
     QVariant data(int i) override { return m_rows.value(at()).value(i); }
@@ -339,10 +667,10 @@ protected:
     }
 
 private:
-    bool run(Call::Kind kind, const QVariantList &values)
+    bool run(Call::Kind kind, const QVariantList &values, const QList<bool> &binary)
     {
         Server &server = Server::instance();
-        Call call{kind, m_statement, values};
+        Call call{kind, m_statement, values, binary, !m_transaction, server.inTransaction()};
         server.record(call);
         const bool select = ocireplay::isSelect(m_statement);
         const Answer answer = server.answer(call, select);
@@ -360,7 +688,7 @@ private:
         const QSql::NumericalPrecisionPolicy policy = numericalPrecisionPolicy();
         if (select) {
             for (const Column &c : answer.columns)
-                m_fields << describe(c, policy);
+                m_fields << describe(c, policy, server.generation);
             for (const QVariantList &row : answer.rows) {
                 QVariantList values;
                 for (int i = 0; i < answer.columns.size(); ++i)
@@ -376,6 +704,7 @@ private:
         return true;
     }
 
+    bool m_transaction;
     QString m_statement;
     QList<QSqlField> m_fields;
     QList<QVariantList> m_rows;
@@ -403,10 +732,12 @@ public:
         }
     }
 
-    bool open(const QString &, const QString &, const QString &, const QString &, int,
+    bool open(const QString &, const QString &user, const QString &, const QString &, int,
               const QString &options) override
     {
         // The password is not recorded: nothing of it may reach a log.
+        m_transaction = false;
+        Server::instance().connected(user);
         Server::instance().record(Call{Call::Connect, options, {}});
         setOpen(true);
         setOpenError(false);
@@ -415,18 +746,30 @@ public:
 
     void close() override { setOpen(false); }
 
-    QSqlResult *createResult() const override { return new ReplayResult(this); }
+    QSqlResult *createResult() const override { return new ReplayResult(this, m_transaction); }
 
-    bool beginTransaction() override { return end(Call::Begin); }
-    bool commitTransaction() override { return end(Call::Commit); }
-    bool rollbackTransaction() override { return end(Call::Rollback); }
+    // QOCIDriver::beginTransaction sets its flag, commit and rollback clear it.
+    bool beginTransaction() override { return end(Call::Begin, true); }
+    bool commitTransaction() override
+    {
+        end(Call::Commit, false);
+        const QString failure = Server::instance().takeCommitFailure();
+        if (failure.isEmpty())
+            return true;
+        setLastError(QSqlError(QString(), failure, QSqlError::TransactionError));
+        return false;
+    }
+    bool rollbackTransaction() override { return end(Call::Rollback, false); }
 
 private:
-    bool end(Call::Kind kind)
+    bool end(Call::Kind kind, bool transaction)
     {
+        m_transaction = transaction;
         Server::instance().record(Call{kind, QString(), {}});
         return true;
     }
+
+    bool m_transaction = false;
 };
 
 } // namespace

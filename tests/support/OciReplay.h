@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <utility>
 
 // Qt's Oracle driver (QOCI), replayed: a Qt SQL driver registered under its
 // own name that answers the module's data layer exactly as QOCI would, so
@@ -19,11 +20,27 @@
 // forms; and it records every statement it receives with the values bound
 // to it and the Oracle type each would be bound as.
 //
-// What QOCI does is taken from Qt's source (qsql_oci.cpp of Qt 6.4); each
-// function below names the function of that file it follows.
+// What QOCI does is taken from Qt's source (qsql_oci.cpp of Qt 6.4 and of
+// Qt 6.8 on); each function below names the function of that file it
+// follows.
+//
+// It is as strict as the server: it refuses a statement with a parameter
+// left unbound (ORA-01008), a text Oracle would not read (support/OracleSql),
+// and a bind that does not fit the column it feeds in a table defined with
+// defineTable (a byte array into a CLOB, text over 4 000 bytes into a CLOB,
+// text into a DATE, ...); a write reports the row count it is given. And it
+// keeps QOCI's transaction flag per result: a result takes the driver's flag
+// when it is made, and a statement run with the flag clear commits on
+// success, inside an open transaction too.
 namespace ocireplay {
 
 inline constexpr const char *DriverName = "QOCI_REPLAY";
+
+// The two generations of QOCI: up to Qt 6.7 a result field carries the
+// column's Oracle type code (QSqlField::setSqlType); from Qt 6.8 on it does
+// not. The environment variable NEOGRID_OCI_REPLAY_GENERATION set to
+// "without-type-code" replays the newer one.
+enum class Generation { WithTypeCode, WithoutTypeCode };
 
 // Registers the driver with Qt (once per process).
 void registerDriver();
@@ -70,7 +87,7 @@ struct Session
 // Qt before 6.8 stores the type code with QSqlField::setSqlType).
 // Replays the high-precision policy the layer's queries use and Qt's
 // default low-precision double; the integer policies are not replayed.
-QSqlField describe(const Column &column, QSql::NumericalPrecisionPolicy policy);
+QSqlField describe(const Column &column, QSql::NumericalPrecisionPolicy policy, Generation generation);
 
 // The value QOCI hands over for one cell (QOCICols::getValues, readLOBs,
 // QOCIDateTime::fromOCIDateTime). A cell is given as the server holds it:
@@ -82,9 +99,10 @@ QVariant fetch(const Column &column, const QVariant &cell, QSql::NumericalPrecis
 
 // The Oracle type QOCI binds a value as (QOCIResultPrivate::bindValue):
 // db::oci::Raw for a byte array, TimestampTz for a date or date-time,
-// Integer for an int, VarNum for a 64-bit integer, Float for a double and
-// String for text and anything else.
-int bindType(const QVariant &value);
+// Integer for an int, VarNum for a 64-bit integer, Float for a double,
+// Long for text bound with QSql::Binary and String for other text and
+// anything else.
+int bindType(const QVariant &value, bool binary = false);
 
 // One thing that reached the driver.
 struct Call
@@ -93,6 +111,12 @@ struct Call
     Kind kind = Direct;
     QString text;        // the statement as the driver received it; Connect: the connect options
     QVariantList values; // bound values, in position order
+    QList<bool> binary;  // per value: bound with QSql::Binary
+    // QOCI's mode: the result was made outside a transaction, so the
+    // statement commits when it succeeds (OCI_COMMIT_ON_SUCCESS).
+    bool commitOnSuccess = true;
+    // The driver had a transaction open when the statement ran.
+    bool duringTransaction = false;
     QList<int> bindTypes() const;
 };
 
@@ -102,7 +126,7 @@ struct Answer
 {
     QList<Column> columns;
     QList<QVariantList> rows;
-    int rowsAffected = 1;
+    int rowsAffected = 0;
     QString error; // e.g. "ORA-00942: table or view does not exist"
 
     static Answer select(const QList<Column> &columns, const QList<QVariantList> &rows = {});
@@ -118,11 +142,24 @@ public:
     static Server &instance();
 
     Session session;
+    // Which QOCI is replayed; kept by reset().
+    Generation generation = Generation::WithTypeCode;
+
+    // A table of the catalog: the layer's look-ups in ALL_TAB_COLUMNS and
+    // ALL_CONS_COLUMNS find it (a table not defined has no rows there, as
+    // on the server), and every INSERT, UPDATE and DELETE that names it has
+    // its binds checked against its columns. An empty owner stands for the
+    // connected user's schema.
+    void defineTable(const QString &owner, const QString &table, const QList<Column> &columns,
+                     const QStringList &primaryKey = {});
 
     // The answer of the first rule (in the order added) whose test accepts
-    // the statement. A SELECT that no rule answers fails with a message
-    // that names it, except the session check on DUAL, which answers one
-    // row; any other statement succeeds affecting one row.
+    // the statement, once the statement passed the server's checks. A SELECT
+    // that no rule answers fails with a message that names it, except the
+    // catalog look-ups and the session check on DUAL, which answers one
+    // row; an INSERT ... VALUES affects one row; an UPDATE, a DELETE or an
+    // INSERT ... SELECT that no rule answers fails (its row count must be
+    // given); any other statement (PL/SQL, SET ROLE) succeeds.
     void on(const std::function<bool(const Call &)> &matches, const Answer &answer);
     // A rule for statements whose text contains `fragment`.
     void onText(const QString &fragment, const Answer &answer);
@@ -130,21 +167,54 @@ public:
     const QList<Call> &calls() const { return m_calls; }
     // The statements alone (no connects, transaction ends).
     QList<Call> statements() const;
-    // Drops the rules, the calls and the session's settings.
+    // Statements that committed an open transaction as they ran (their
+    // result was made before the transaction began), and writes that ran in
+    // a transaction's mode with none open (their result was made inside an
+    // earlier one), so that nothing commits them.
+    QList<Call> committedInsideTransaction() const;
+    QList<Call> leftUncommitted() const;
+    // The statements the server refused before running them, with its word.
+    const QList<QPair<Call, QString>> &refused() const { return m_refused; }
+    // The next COMMIT fails with Oracle's word (a deferred constraint:
+    // "ORA-02091: transaction rolled back"); the transaction is gone with
+    // it, as on the server.
+    void failNextCommit(const QString &oracleMessage) { m_commitFailure = oracleMessage; }
+    // Drops the rules, the tables, the calls, a commit failure not yet used
+    // and the session's settings.
     void reset();
 
     // Used by the driver.
-    void record(const Call &call) { m_calls.append(call); }
-    Answer answer(const Call &call, bool isSelect) const;
+    void connected(const QString &user);
+    void record(const Call &call);
+    bool inTransaction() const { return m_inTransaction; }
+    Answer answer(const Call &call, bool isSelect);
+    // The failure of this COMMIT, if one was set (once).
+    QString takeCommitFailure() { return std::exchange(m_commitFailure, QString()); }
 
 private:
+    Server();
     struct Rule
     {
         std::function<bool(const Call &)> matches;
         Answer answer;
     };
+    struct Table
+    {
+        QString owner;
+        QString name;
+        QList<Column> columns;
+        QStringList primaryKey;
+    };
+    const Table *table(const QString &owner, const QString &name) const;
+    // Oracle's refusal of the statement before it runs; empty when none.
+    QString refusal(const Call &call) const;
     QList<Rule> m_rules;
+    QList<Table> m_tables;
     QList<Call> m_calls;
+    QList<QPair<Call, QString>> m_refused;
+    QString m_user;
+    bool m_inTransaction = false;
+    QString m_commitFailure;
 };
 
 // Whether Oracle takes the statement as a query (OCI_ATTR_STMT_TYPE is

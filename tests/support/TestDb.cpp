@@ -1,5 +1,7 @@
 #include "TestDb.h"
 
+#include "data/U_Global_Library.h"
+#include "db/Connection.h"
 #include "host/ModuleLifecycle.h"
 
 #include <QFile>
@@ -189,6 +191,14 @@ void TestDb::createLogin(const QString &user, const QString &password) const
     exec(QStringLiteral("GRANT USAGE ON SCHEMA quarv TO %1").arg(user));
 }
 
+void TestDb::endModuleSessions() const
+{
+    const QString where = QStringLiteral("datname = '%1' AND usename = '%2'")
+                              .arg(m_name, envValue(QStringLiteral("NEOGRID_PG_USER")));
+    exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE ") + where);
+    QTRY_COMPARE(value(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE ") + where).toInt(), 0);
+}
+
 ModuleSession::ModuleSession(const TestDb &db, const QString &defaultCompany)
 {
     module::load();
@@ -198,4 +208,22 @@ ModuleSession::ModuleSession(const TestDb &db, const QString &defaultCompany)
 ModuleSession::~ModuleSession()
 {
     module::libExit();
+}
+
+LibrarySession::LibrarySession(const TestDb &db, const QString &defaultCompany)
+    : m_library(std::make_unique<TGlobal_Library>())
+{
+    db::Connection &c = connection();
+    c.setDatabase(db.serverName());
+    c.setUserName(TestDb::envValue(QStringLiteral("NEOGRID_PG_USER")));
+    c.setPassword(TestDb::envValue(QStringLiteral("NEOGRID_PG_PASSWORD")));
+    c.setParam(QStringLiteral("DEFAULT COMPANY"), defaultCompany);
+    c.open();
+}
+
+LibrarySession::~LibrarySession() = default;
+
+db::Connection &LibrarySession::connection()
+{
+    return *m_library->DBXConnection;
 }

@@ -6,6 +6,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
+class TGlobal_Library;
+namespace db { class Connection; }
+
 // The private PostgreSQL cluster of the test run (started by the pg_start
 // fixture) and one fresh database copied from the test ERP template per
 // TestDb object, dropped again when the object goes.
@@ -48,6 +53,10 @@ public:
     void execFile(const QString &path, const QMap<QString, QString> &variables = {}) const;
     // Creates a login user that may enable the ERP role.
     void createLogin(const QString &user, const QString &password) const;
+    // The server ends every session of the module's login on this database,
+    // as an idle timeout or a restart would, from a second connection;
+    // returns when they are gone.
+    void endModuleSessions() const;
 
     QSqlDatabase admin() const;
 
@@ -63,4 +72,23 @@ class ModuleSession
 public:
     explicit ModuleSession(const TestDb &db, const QString &defaultCompany = QStringLiteral("1"));
     ~ModuleSession();
+};
+
+// A library object of the test's own, not the module-wide one (which stays
+// unloaded), connected to a TestDb and its session prepared as the module
+// prepares every session: what a test hands to code that is given its
+// session instead of reaching for the module's.
+class LibrarySession
+{
+public:
+    explicit LibrarySession(const TestDb &db, const QString &defaultCompany = QStringLiteral("1"));
+    ~LibrarySession();
+    LibrarySession(const LibrarySession &) = delete;
+    LibrarySession &operator=(const LibrarySession &) = delete;
+
+    TGlobal_Library &library() { return *m_library; }
+    db::Connection &connection();
+
+private:
+    std::unique_ptr<TGlobal_Library> m_library;
 };
