@@ -263,18 +263,19 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::bindHandlers()
     OnActivate = [this](QObject *sender) { FormActivate(sender); };
     OnClose = [this](QObject *sender, TCloseAction &action) { FormClose(sender, action); };
     DBEditFornecedor->OnExit = [this](QObject *sender) { DBEditFornecedorWExit(sender); };
-    DBEditFornecedor->OnKeyDown = [this](QObject *, int &key, Qt::KeyboardModifiers shift) {
-        if (key == Qt::Key_F9 && shift == Qt::NoModifier) {
+    // F9 in a field clicks its button, as a click would: not while the
+    // button is disabled (a user without the update right).
+    const auto searchKey = [](TSpeedButton *button) {
+        return [button](QObject *, int &key, Qt::KeyboardModifiers shift) {
+            if (key != Qt::Key_F9 || shift != Qt::NoModifier)
+                return;
             key = 0;
-            bFornecedor->Click();
-        }
+            if (button->isEnabled())
+                button->Click();
+        };
     };
-    DBEditCaminhoArquivo->OnKeyDown = [this](QObject *, int &key, Qt::KeyboardModifiers shift) {
-        if (key == Qt::Key_F9 && shift == Qt::NoModifier) {
-            key = 0;
-            bCaminho->Click();
-        }
-    };
+    DBEditFornecedor->OnKeyDown = searchKey(bFornecedor);
+    DBEditCaminhoArquivo->OnKeyDown = searchKey(bCaminho);
     // The form's menu works as its captions say; "&Novo" is not offered,
     // as its button is not.
     Novo1->setVisible(false);

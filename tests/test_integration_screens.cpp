@@ -649,6 +649,20 @@ private slots:
             QCOMPARE(d->B_Grava->isEnabled(), !noUpdate);
             QCOMPARE(d->B_Adiciona->isEnabled(), !noUpdate);
             QCOMPARE(d->bFornecedor->isEnabled(), !noUpdate);
+            if (noUpdate) {
+                // Its key does not reach the disabled button either.
+                bool searched = false;
+                QTimer::singleShot(300, d, [&] {
+                    if (QApplication::activeModalWidget() == F_PesquisaGlobalXE) {
+                        searched = true;
+                        F_PesquisaGlobalXE->B_Cancela->Click();
+                    }
+                });
+                d->DBEditFornecedor->setFocus();
+                QTest::keyClick(d->DBEditFornecedor, Qt::Key_F9);
+                QTest::qWait(400);
+                QVERIFY(!searched);
+            }
             QCOMPARE(d->cxGridDBTV->Editing(), !noUpdate);
             QVERIFY(d->B_Sair->isEnabled());
 
