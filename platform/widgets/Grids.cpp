@@ -335,8 +335,11 @@ void QueryTableModel::buildOrder()
                 continue;
             }
             if (!ascii) {
-                text = text.normalized(QString::NormalizationForm_D);
-                text.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+                const QString decomposed = text.normalized(QString::NormalizationForm_D);
+                text.clear();
+                for (const QChar c : decomposed)
+                    if (c.category() != QChar::Mark_NonSpacing)
+                        text += c;
             }
             folded.push_back(std::move(text));
             keys.push_back(QStringView(folded.back()));
