@@ -1274,10 +1274,13 @@ private slots:
             QVERIFY(shownAsQtShows(d->bCaminho->toolTip()).text.contains("(F9)"));
             QVERIFY(shownAsQtShows(d->B_Adiciona->toolTip()).text.contains("Insert"));
             QVERIFY(shownAsQtShows(d->B_Exclui->toolTip()).text.contains("Ctrl+Del"));
-            onModal<TF_PesquisaGlobalXE>([&](TF_PesquisaGlobalXE *s) {
-                searched = true;
-                s->B_Cancela->Click();
-            });
+            // Only where a search is to open: a waiting step would outlive the row.
+            const bool searches = keys == "supplier F9" || keys == "grid Insert" || keys == "grid Alt+A";
+            if (searches)
+                onModal<TF_PesquisaGlobalXE>([&](TF_PesquisaGlobalXE *s) {
+                    searched = true;
+                    s->B_Cancela->Click();
+                });
             if (keys == "supplier F9") {
                 d->DBEditFornecedor->setFocus();
                 QTest::keyClick(d->DBEditFornecedor, Qt::Key_F9);
