@@ -58,6 +58,9 @@ TCF_DetailGridXE::TCF_DetailGridXE(QWidget *owner)
     Template_Separator2 = new TToolButton(ToolBar1, QStringLiteral("Template_Separator2"), 8);
     B_Sair = newSpeedButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
                             QStringLiteral("system-log-out"));
+    // Saving takes what the focused edit shows, whatever clicks the button.
+    B_Novo->TakesEntry = true;
+    B_Grava->TakesEntry = true;
     ToolBar1->addControl(B_Novo);
     ToolBar1->addControl(B_Grava);
     ToolBar1->addControl(Template_Separator2);
@@ -228,7 +231,8 @@ void TCF_DetailGridXE::ConsultaRegistro(db::Query *MTable)
 void TCF_DetailGridXE::ExcluiRegistro(db::Query *MTable, bool Pergunta, int Retorno)
 {
     const int answer = Pergunta
-        ? ui::MessageDlg(QStringLiteral("Deseja excluir registro?"), ui::MsgType::Confirmation, ui::Buttons::YesNo)
+        ? ui::MessageDlg(QStringLiteral("Deseja excluir registro?"), ui::MsgType::Confirmation,
+                         ui::Buttons::YesNoDefaultNo)
         : Retorno;
     if (answer != ui::mrYes)
         return;
@@ -270,6 +274,9 @@ void TCF_DetailGridXE::ExecutaOnExit()
 {
     QWidget *control = ActiveControl();
     auto *edit = dynamic_cast<TDBEdit *>(control);
+    auto *link = dynamic_cast<TDataEditLink *>(control);
+    // An entry the clicked button took already passed this check.
+    const bool checked = link != nullptr && link->entryTaken();
     TNotifyEvent stored;
     if (edit != nullptr) {
         stored = edit->OnExit;
@@ -293,9 +300,9 @@ void TCF_DetailGridXE::ExecutaOnExit()
 
     // The control loses the focus: a data-aware edit writes its text into
     // the row, another kind runs its own exit step; an error reaches the caller.
-    if (auto *link = dynamic_cast<TDataEditLink *>(control)) {
+    if (link != nullptr) {
         link->UpdateRecord();
-        if (edit == nullptr && link->OnExit)
+        if (edit == nullptr && link->OnExit && !checked)
             link->OnExit(control);
         link->setExitSuppressed(true);
         setActiveControl(nullptr);
@@ -303,7 +310,7 @@ void TCF_DetailGridXE::ExecutaOnExit()
     } else {
         setActiveControl(nullptr);
     }
-    if (stored)
+    if (stored && !checked)
         stored(control);
 }
 
@@ -364,8 +371,9 @@ void TCF_DetailGridXE::FormKeyPress(QObject *, QChar &Key)
             grid->setSelectedIndex(0);
         return;
     }
-    // A memo keeps Enter as a line break.
-    if (qobject_cast<QPlainTextEdit *>(control) != nullptr || qobject_cast<QTextEdit *>(control) != nullptr)
+    // A memo keeps Enter as a line break, the richer grid as its double-click.
+    if (qobject_cast<QPlainTextEdit *>(control) != nullptr || qobject_cast<QTextEdit *>(control) != nullptr
+        || takesEnter(control))
         return;
     Key = QChar(0);
     SelectNext();

@@ -71,6 +71,11 @@ TDBGrid *TCF_Global_FormXE::dataGridOf(QWidget *control) const
     return nullptr;
 }
 
+bool TCF_Global_FormXE::takesEnter(const QWidget *control)
+{
+    return dynamic_cast<const TcxGridDBTableView *>(control) != nullptr;
+}
+
 TFilterPanel *TCF_Global_FormXE::findFilterPanel() const
 {
     for (TComponent *c : Components())
@@ -91,6 +96,8 @@ void TCF_Global_FormXE::FormKeyPress(QObject *, QChar &Key)
             grid->setSelectedIndex(0);
         return;
     }
+    if (takesEnter(ActiveControl()))
+        return;
     Key = QChar(0);
     SelectNext();
 }

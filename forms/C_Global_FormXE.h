@@ -50,6 +50,9 @@ protected:
     void addRightOfToolBar(QWidget *control);
     // The plain data grid (of any derived kind) that holds the control.
     TDBGrid *dataGridOf(QWidget *control) const;
+    // The control is the richer grid's view, which takes Enter as its
+    // double-click: it opens the row, or shows the cell's whole text.
+    static bool takesEnter(const QWidget *control);
     // The filter panel among the form's components, if any.
     TFilterPanel *findFilterPanel() const;
 

@@ -59,7 +59,12 @@ PesquisaGlobalForm::PesquisaGlobalForm(db::Connection &connection, QWidget *owne
     : TForm(owner)
 {
     setCaption(QStringLiteral("Pesquisa "));
-    setClientSize(506, 360);
+    // The user may make it larger for long descriptions; the dialog lives
+    // as long as the module, so it keeps that size for the session.
+    resize(506, 360);
+    setMinimumSize(380, 240);
+    setSizeGripEnabled(true);
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     setWindowIcon(searchIcon());
 
     auto *page = new QVBoxLayout(this);
@@ -153,6 +158,9 @@ QWidget *PesquisaGlobalForm::createList(db::Connection &connection)
 {
     query = new db::Query(&connection, this);
     query->setObjectName(QStringLiteral("cdsMain"));
+    // The server orders and narrows the rows; the list holds the ones the
+    // user has scrolled to, read on as the grid asks for more.
+    query->setFetchRows(RowsPerRead);
     DataSource1 = new TDataSource(this, QStringLiteral("DataSource1"));
     DataSource1->setDataSet(query);
     DBGrid1 = new TDBGrid(this, QStringLiteral("DBGrid1"));
@@ -217,6 +225,8 @@ QVariant PesquisaGlobalForm::openSearch(const QString &SQL, int ResultField, int
     if (result == ui::mrOk && query->isActive() && !query->isEmpty())
         value = query->field(ResultField - 1).value();
     query->close();
+    // The rows of a long list go back to the system with the list.
+    compat::releaseFreedMemory();
     return value;
 }
 

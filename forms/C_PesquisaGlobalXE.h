@@ -46,8 +46,9 @@ public:
     TRadioButton *RadioIdentico;
     TDBGrid *DBGrid1;
     // The statement the dialog builds. The ERP copied the provider's rows
-    // into an in-memory table; a db::Query already holds every row it read,
-    // so this one object is statement, provider and table (cdsMain).
+    // into an in-memory table; a db::Query already holds the rows it read,
+    // so this one object is statement, provider and table (cdsMain), and it
+    // reads them as the user scrolls (RowsPerRead at a time).
     db::Query *query;
     TDataSource *DataSource1;
     TPopupMenu *PopupMenu1;
@@ -60,6 +61,8 @@ public:
 
     // The name of the bound parameter that carries the searched value.
     static const QString ValueParam;
+    // Rows read at a time, as the user scrolls.
+    static constexpr int RowsPerRead = 200;
 
     // The condition for one operator and one value: the text that follows
     // the column expression, and the value bound to ValueParam.

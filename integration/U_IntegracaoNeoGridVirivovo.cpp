@@ -6,6 +6,7 @@
 #include "data/U_Global_Library.h"
 #include "db/Query.h"
 
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 QPointer<TF_IntegracaoNeoGridVirivovo> F_IntegracaoNeoGridVirivovo;
@@ -94,11 +95,33 @@ void TF_IntegracaoNeoGridVirivovo::btnAlteraClick(QObject *)
     if (TF_IntegracaoNeoGridVirivovoDetalhe *detail = F_IntegracaoNeoGridVirivovoDetalhe)
         detail->Release();
     try {
-        btnLocaliza->Click();
+        rereadKeepingPlace();
     } catch (...) {
         if (!error)
             throw;
     }
     if (error)
         std::rethrow_exception(error);
+}
+
+void TF_IntegracaoNeoGridVirivovo::rereadKeepingPlace()
+{
+    // The user comes back to the company just edited, with the same rows in
+    // view, as the list shows what the detail saved.
+    const QVariant company = MainTable->isActive() && !MainTable->isEmpty()
+        ? MainTable->fieldByName(QStringLiteral("codigo_empresa")).value()
+        : QVariant();
+    const int scrolled = cxGridDBTV->verticalScrollBar()->value();
+    btnLocaliza->Click();
+    if (company.isNull())
+        return;
+    const int field = MainTable->fieldByName(QStringLiteral("codigo_empresa")).index();
+    for (int row = 0; row < MainTable->recordCount(); ++row) {
+        if (MainTable->rowValue(row, field) == company) {
+            MainTable->moveTo(row);
+            cxGridDBTV->verticalScrollBar()->setValue(scrolled);
+            cxGridDBTV->scrollTo(cxGridDBTV->currentIndex());
+            return;
+        }
+    }
 }

@@ -31,6 +31,8 @@ public:
     virtual void cxGridDBTVCellDblClick(QObject *Sender);
 
 private:
+    // Reads the list again and puts the current company and the scroll back.
+    void rereadKeepingPlace();
     TGlobal_Library &m_library;
 };
 

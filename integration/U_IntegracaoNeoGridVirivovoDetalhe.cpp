@@ -121,8 +121,13 @@ QWidget *TF_IntegracaoNeoGridVirivovoDetalhe::createCompanyPanel(TDataSource *co
     DBCheckBox1->ValueUnchecked = QStringLiteral("0");
     bound(DBCheckBox1, QStringLiteral("UTILIZA_INTEGRACAO_NEOGRID"));
     // A refused entry names the field as these labels do.
+    Label1->setBuddy(DBText2);
     Label2->setBuddy(DBEditCaminhoArquivo);
     Label3->setBuddy(DBEditFornecedor);
+    // The two buttons from the keyboard: F9 in their field, the ERP's key
+    // for a search.
+    bCaminho->setKeyHint(QStringLiteral("F9"));
+    bFornecedor->setKeyHint(QStringLiteral("F9"));
 
     auto *grid = new QGridLayout(pnltopo);
     grid->setContentsMargins(10, 8, 10, 8);
@@ -160,9 +165,10 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::createProductsTab()
     cxGridDBTV->setEditing(true);
     cxGridDBTV->setColumnAutoWidth(true);
     cxGridDBTV->setHeaderAlignment(Qt::AlignCenter);
+    // Codes are read whole: their column is as wide as they are.
     cxGridDBTVCODIGO_PRODUTO = cxGridDBTV->CreateColumn(
         {.name = QStringLiteral("cxGridDBTVCODIGO_PRODUTO"), .caption = QStringLiteral("Produto"),
-         .fieldName = QStringLiteral("CODIGO_PRODUTO"), .width = 61});
+         .fieldName = QStringLiteral("CODIGO_PRODUTO"), .width = 61, .fitToContent = true});
     cxGridDBTVDESCRICAO_PRODUTO = cxGridDBTV->CreateColumn(
         {.name = QStringLiteral("cxGridDBTVDESCRICAO_PRODUTO"), .caption = QStringLiteral("Descrição"),
          .fieldName = QStringLiteral("DESCRICAO"), .width = 562});
@@ -171,13 +177,25 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::createProductsTab()
          .fieldName = QStringLiteral("INTEGRACAO_ATIVA"), .width = 71, .kind = ui::ColumnKind::CheckBox,
          .valueChecked = QStringLiteral("1"), .valueUnchecked = QStringLiteral("0"), .editable = true,
          .immediatePost = true});
+    // The statement asks for no order: the list is shown by product code,
+    // and a click on a title orders it by that column.
+    cxGridDBTV->setSorting(0);
 
     pnlBotoesProduto = new TPanel(tbProdutos, QStringLiteral("pnlBotoesProduto"));
-    B_Adiciona = sideButton(pnlBotoesProduto, QStringLiteral("B_Adiciona"), QStringLiteral("Adicionar"),
+    B_Adiciona = sideButton(pnlBotoesProduto, QStringLiteral("B_Adiciona"), QStringLiteral("&Adicionar"),
                             QStringLiteral("Adiciona Produto "), QStringLiteral("list-add"));
-    B_Exclui = sideButton(pnlBotoesProduto, QStringLiteral("B_Exclui"), QStringLiteral("Excluir"),
+    B_Exclui = sideButton(pnlBotoesProduto, QStringLiteral("B_Exclui"), QStringLiteral("&Excluir"),
                           QStringLiteral("Exclui o Produto"), QStringLiteral("list-remove"));
     layOutTab(tbProdutos, cxGrid, pnlBotoesProduto, {B_Adiciona, B_Exclui});
+
+    // The record form's menu of child rows, on the product list: Insert
+    // adds, Ctrl+Del removes, as the ERP's lists do; a right click offers both.
+    Adiciona1->setShortCut(QKeySequence(Qt::Key_Insert));
+    Modifica1->setVisible(false);
+    Modifica1->setEnabled(false);
+    Child_PopupMenu->attachTo(cxGridDBTV);
+    B_Adiciona->setKeyHint(QStringLiteral("Insert, Alt+A"));
+    B_Exclui->setKeyHint(QStringLiteral("Ctrl+Del, Alt+E"));
 }
 
 void TF_IntegracaoNeoGridVirivovoDetalhe::createHistoryTab()
@@ -186,6 +204,9 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::createHistoryTab()
     q_historico = new db::Query(&session(), this);
     q_historico->setObjectName(QStringLiteral("q_historico"));
     q_historico->setSql(IntegrationStatements::Detail_q_historico);
+    // Years of generations: the newest are read first, the older ones as
+    // the user scrolls down to them.
+    q_historico->setFetchRows(HistoricoPorLeitura);
     DsHistorico = new TDataSource(this, QStringLiteral("DsHistorico"));
     DsHistorico->setDataSet(q_historico);
 
@@ -220,8 +241,12 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::createHistoryTab()
                                           .fitToContent = c.kind == ui::ColumnKind::DateTime});
 
     Panel1 = new TPanel(TabSheet2, QStringLiteral("Panel1"));
-    bAdicionaIntegração = sideButton(Panel1, QStringLiteral("bAdicionaIntegração"), QStringLiteral("Exportar"),
+    bAdicionaIntegração = sideButton(Panel1, QStringLiteral("bAdicionaIntegração"), QStringLiteral("E&xportar"),
                                      QStringLiteral("Nova Exportação"), QStringLiteral("document-save-as"));
+    bAdicionaIntegração->setKeyHint(QStringLiteral("Alt+X"));
+    // It saves the company row before the run: what the focused edit shows
+    // is taken first, as "&Grava" takes it.
+    bAdicionaIntegração->TakesEntry = true;
     layOutTab(TabSheet2, cxGridHistorico, Panel1, {bAdicionaIntegração});
     // Hidden, as the screen is defined; a deployment may show it so that a
     // site can start generations from here.
@@ -238,6 +263,27 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::bindHandlers()
     OnActivate = [this](QObject *sender) { FormActivate(sender); };
     OnClose = [this](QObject *sender, TCloseAction &action) { FormClose(sender, action); };
     DBEditFornecedor->OnExit = [this](QObject *sender) { DBEditFornecedorWExit(sender); };
+    // F9 in a field clicks its button, as a click would: not while the
+    // button is disabled (a user without the update right).
+    const auto searchKey = [](TSpeedButton *button) {
+        return [button](QObject *, int &key, Qt::KeyboardModifiers shift) {
+            if (key != Qt::Key_F9 || shift != Qt::NoModifier)
+                return;
+            key = 0;
+            if (button->isEnabled())
+                button->Click();
+        };
+    };
+    DBEditFornecedor->OnKeyDown = searchKey(bFornecedor);
+    DBEditCaminhoArquivo->OnKeyDown = searchKey(bCaminho);
+    // The form's menu works as its captions say; "&Novo" is not offered,
+    // as its button is not.
+    Novo1->setVisible(false);
+    Novo1->setEnabled(false);
+    Grava1->OnClick = [this](QObject *sender) { Grava1Click(sender); };
+    Sair1->OnClick = [this](QObject *sender) { Sair1Click(sender); };
+    Adiciona1->OnClick = [this](QObject *) { B_Adiciona->Click(); };
+    Exclui1->OnClick = [this](QObject *) { B_Exclui->Click(); };
     bFornecedor->OnClick = [this](QObject *sender) { bFornecedorClick(sender); };
     bCaminho->OnClick = [this](QObject *sender) { bCaminhoClick(sender); };
     B_Adiciona->OnClick = [this](QObject *sender) { B_AdicionaClick(sender); };
@@ -359,7 +405,7 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::B_ExcluiClick(QObject *)
         return;
     if (NO_Update || NO_Delete)
         refuse(QStringLiteral("Atenção! Você não tem permissão para excluir produtos da integração."));
-    if (ui::MessageDlg(QStringLiteral("Deseja excluir registro?"), ui::MsgType::Warning, ui::Buttons::YesNo)
+    if (ui::MessageDlg(QStringLiteral("Deseja excluir registro?"), ui::MsgType::Warning, ui::Buttons::YesNoDefaultNo)
         != ui::mrYes)
         return;
     Q_Produtos->remove();

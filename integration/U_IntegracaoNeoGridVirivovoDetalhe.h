@@ -53,6 +53,8 @@ public:
 
     db::Query *Q_Produtos;
     TDataSource *dsProdutos;
+    // History rows read at a time, as the user scrolls.
+    static constexpr int HistoricoPorLeitura = 100;
     db::Query *q_historico;
     TDataSource *DsHistorico;
 

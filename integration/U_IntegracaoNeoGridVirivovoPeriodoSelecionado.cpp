@@ -1,5 +1,7 @@
 #include "U_IntegracaoNeoGridVirivovoPeriodoSelecionado.h"
 
+#include "ProgressWindow.h"
+
 #include "data/U_Global_Library.h"
 #include "db/FormatSettings.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
@@ -8,53 +10,12 @@
 
 #include <QApplication>
 #include <QGridLayout>
-#include <QLabel>
-#include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 QPointer<TF_IntegracaoNeoGridVirivovoPeriodoSelecionado> F_IntegracaoNeoGridVirivovoPeriodoSelecionado;
 QPointer<TF_IntegracaoNeoGridDataModule> F_IntegracaoNeoGridDataModule;
-
-namespace {
-
-// A small window that names the company and the file being written while
-// the run works on the user-interface thread.
-class ProgressWindow : public QWidget
-{
-public:
-    explicit ProgressWindow(QWidget *owner)
-        : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
-    {
-        setObjectName(QStringLiteral("ProgressWindow"));
-        setWindowTitle(QStringLiteral("Gerando Arquivos NeoGrid/Virivovo"));
-        auto *box = new QVBoxLayout(this);
-        box->setContentsMargins(16, 12, 16, 12);
-        m_company = new QLabel(this);
-        m_file = new QLabel(this);
-        m_company->setMinimumWidth(360);
-        box->addWidget(m_company);
-        box->addWidget(m_file);
-    }
-
-    void step(int company, const QString &file)
-    {
-        m_company->setText(QStringLiteral("Empresa %1").arg(company));
-        m_file->setText(QStringLiteral("Gravando %1").arg(file));
-        if (!isVisible()) {
-            show();
-            raise();
-        }
-        // Painted at once: the run does not return to the event loop.
-        repaint();
-    }
-
-private:
-    QLabel *m_company;
-    QLabel *m_file;
-};
-
-} // namespace
 
 TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::TF_IntegracaoNeoGridVirivovoPeriodoSelecionado(
     TGlobal_Library &library, QWidget *owner)
@@ -100,8 +61,25 @@ TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::TF_IntegracaoNeoGridVirivovoPeri
     setTabOrder(cxDateEditInicial, cxDateEditFinal);
     setTabOrder(cxDateEditFinal, ChckBxResumoVendas);
 
+    // "&Gerar" runs what the date edits show, also a date still being typed.
+    B_Sair->TakesEntry = true;
+
     OnShow = [this](QObject *sender) { FormShow(sender); };
+    OnClose = [this](QObject *sender, TCloseAction &action) { FormClose(sender, action); };
     b_cancelar->OnClick = [this](QObject *sender) { b_cancelarClick(sender); };
+}
+
+void TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::Sair1Click(QObject *)
+{
+    // Ctrl+F4 leaves, as on every other screen; only "&Gerar" starts a run.
+    Close();
+}
+
+void TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::FormClose(QObject *, TCloseAction &Action)
+{
+    // A generation under way ends only through its own "Cancelar".
+    if (m_gerando)
+        Action = caNone;
 }
 
 void TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::FormShow(QObject *)
@@ -120,6 +98,9 @@ void TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::b_cancelarClick(QObject *)
 
 void TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::B_SairClick(QObject *)
 {
+    // One run at a time: the window of the run under way lets events in.
+    if (m_gerando)
+        return;
     v_confirmar = true;
     // A date still being typed is taken now; one that cannot be read is
     // refused, with the focus left in its edit, and nothing runs.
@@ -151,26 +132,53 @@ void TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::B_SairClick(QObject *)
         != ui::mrYes)
         return;
 
-    std::unique_ptr<TF_IntegracaoNeoGridDataModule> dataModule(new TF_IntegracaoNeoGridDataModule(m_library, QCoreApplication::instance()));
-    F_IntegracaoNeoGridDataModule = dataModule.get();
-    QList<ResultadoEmpresa> resultados;
-    {
-        // The hourglass and the progress window last while files are being
-        // written; the outcome box that closes the run shows without them.
-        ui::HourglassCursor hourglass;
-        ProgressWindow progress(this);
-        dataModule->progresso = [&progress](int company, const QString &file) { progress.step(company, file); };
-        // This company only, also when its code is 0 (which the run would
-        // otherwise read as every company).
-        resultados = dataModule->gerar_arquivos(vCodigoEmpresa, cxDateEditInicial->Date(), cxDateEditFinal->Date(),
-                                                false, ChckBxResumoVendas->isChecked(),
-                                                TF_IntegracaoNeoGridDataModule::Empresas::SoAInformada);
+    const QList<ResultadoEmpresa> resultados = gerar();
+    if (resultados.isEmpty()) {
+        // The run takes only a company with a product list: nothing was
+        // written, and saying "suceso" would be false.
+        ui::MessageDlg(QStringLiteral("Nenhum arquivo foi gerado: a empresa %1 não tem produtos habilitados na "
+                                      "integração NeoGrid/Virivovo. Adicione os produtos na aba \"Produtos "
+                                      "Habilitados\" e gere de novo.")
+                           .arg(vCodigoEmpresa),
+                       ui::MsgType::Warning, ui::Buttons::Ok);
+    } else {
+        // An attended run: its outcome is told here.
+        const MensagemFinal mensagem = mensagem_final(resultados);
+        ui::MessageDlg(mensagem.texto,
+                       mensagem.tipo == MensagemFinal::Tipo::Erro ? ui::MsgType::Error : ui::MsgType::Information,
+                       ui::Buttons::Ok);
     }
-    // An attended run: its outcome is told here.
-    const MensagemFinal mensagem = mensagem_final(resultados);
-    ui::MessageDlg(mensagem.texto,
-                   mensagem.tipo == MensagemFinal::Tipo::Erro ? ui::MsgType::Error : ui::MsgType::Information,
-                   ui::Buttons::Ok);
-    dataModule.reset();
     Close();
+}
+
+QList<ResultadoEmpresa> TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::gerar()
+{
+    struct Gerando
+    {
+        bool &flag;
+        explicit Gerando(bool &f) : flag(f) { flag = true; }
+        ~Gerando() { flag = false; }
+    } gerando(m_gerando);
+    std::unique_ptr<TF_IntegracaoNeoGridDataModule> dataModule(
+        new TF_IntegracaoNeoGridDataModule(m_library, QCoreApplication::instance()));
+    F_IntegracaoNeoGridDataModule = dataModule.get();
+    // The run works on this thread, on the session's one connection, and
+    // lets the progress window paint and take "Cancelar" every few hundred
+    // lines; the window is modal meanwhile, so nothing else runs a
+    // statement. The busy cursor and the window last while files are being
+    // written; the outcome box shows without them.
+    ui::HourglassCursor busy(Qt::BusyCursor);
+    ProgressWindow progress(this);
+    dataModule->progresso = [&progress](int company, const QString &file) { progress.step(company, file); };
+    dataModule->andamento = [&progress](int company, const QString &file, qint64 linhas) {
+        progress.lines(company, file, linhas);
+    };
+    dataModule->parar = [&progress] {
+        return progress.cancelled() ? QStringLiteral("Geração cancelada pelo usuário.") : QString();
+    };
+    // This company only, also when its code is 0 (which the run would
+    // otherwise read as every company).
+    return dataModule->gerar_arquivos(vCodigoEmpresa, cxDateEditInicial->Date(), cxDateEditFinal->Date(), false,
+                                      ChckBxResumoVendas->isChecked(),
+                                      TF_IntegracaoNeoGridDataModule::Empresas::SoAInformada);
 }

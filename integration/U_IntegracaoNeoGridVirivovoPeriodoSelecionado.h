@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/ExportOutcome.h"
 #include "forms/C_Single_FormXE.h"
 #include "widgets/DateEdit.h"
 
@@ -30,10 +31,19 @@ public:
     bool v_confirmar = false;
 
     virtual void FormShow(QObject *Sender);
+    virtual void FormClose(QObject *Sender, TCloseAction &Action);
     virtual void b_cancelarClick(QObject *Sender);
     void B_SairClick(QObject *Sender) override;
+    void Sair1Click(QObject *Sender) override;
+
+    // A generation is under way (its window is up).
+    bool gerando() const { return m_gerando; }
 
 private:
+    // Runs the export for this company and period, with its progress window.
+    QList<ResultadoEmpresa> gerar();
+
+    bool m_gerando = false;
     TGlobal_Library &m_library;
 };
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include <malloc.h>
 #include <io.h>
 #include <windows.h>
 #else
@@ -17,6 +18,9 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -49,6 +53,11 @@ QString executablePath()
     return moduleFileName(nullptr);
 }
 
+void releaseFreedMemory()
+{
+    _heapmin();
+}
+
 QString binaryPathOf(const void *address)
 {
     HMODULE module = nullptr;
@@ -63,6 +72,13 @@ QString binaryPathOf(const void *address)
 QString executablePath()
 {
     return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+}
+
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 QString binaryPathOf(const void *address)

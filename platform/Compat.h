@@ -29,6 +29,11 @@ QString binaryPathOf(const void *address);
 // Qt's own translations folder, as Qt was built or configured (qt.conf).
 QString qtTranslationsPath();
 
+// Hands the memory the process has freed back to the system where the C
+// library keeps it for itself: glibc keeps the freed small blocks of a
+// screen that held many rows, the Microsoft C runtime its freed heap pages.
+void releaseFreedMemory();
+
 // --- files: what the export's publishing needs of the file system ---------
 
 // What the file system knows a file or folder by, whatever the path that

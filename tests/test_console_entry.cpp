@@ -215,9 +215,9 @@ private slots:
             });
             c->btnAltera->Click();
 
-            // The list was read again: back on the first company.
-            QCOMPARE(c->MainTable->recNo(), 0);
-            c->MainTable->moveTo(2);
+            // The list was read again, and the company just saved is still
+            // the current one.
+            QCOMPARE(c->MainTable->recNo(), 2);
             onModal<Detail>([&](Detail *d) {
                 QCOMPARE(d->DBEditCaminhoArquivo->text(), folder);
                 QCOMPARE(d->q_historico->recordCount(), 0);

@@ -163,6 +163,46 @@ private slots:
             QVERIFY(!chosen.has_value());
     }
 
+    // A folder typed in the detail that does not exist yet: the chooser
+    // opens in the nearest folder that does, with the rest of the path typed
+    // in, and offers to create the whole path, asking first.
+    void folderChooserStartsAtTheNearestFolderThatExists()
+    {
+        QTemporaryDir dir;
+        const QString typed = dir.path() + "/não existe/Relatórios NeoGrid";
+        QString lookedIn;
+        QString name;
+        QString question;
+        whenModal<QFileDialog>([&](QFileDialog *chooser) {
+            lookedIn = chooser->directory().absolutePath();
+            name = chooser->findChild<QLineEdit *>("fileNameEdit")->text();
+            whenModal<QMessageBox>([&](QMessageBox *box) {
+                question = box->text();
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text() == "&Sim")
+                        b->click();
+            });
+            acceptButton(chooser)->click();
+        });
+        const std::optional<QString> chosen = ui::SelectDirectory(typed);
+        QCOMPARE(lookedIn, dir.path());
+        QCOMPARE(name, QDir::toNativeSeparators("não existe/Relatórios NeoGrid"));
+        QVERIFY2(question.contains(QDir::toNativeSeparators(typed)), qPrintable(question));
+        QCOMPARE(chosen.value_or(QString()), typed);
+        QVERIFY(QFileInfo(typed).isDir());
+    }
+
+    // Texts of the folder chooser that Qt's Portuguese file lacks for Qt 6
+    // (the kinds of files in its type column) come from the module.
+    void folderChooserKindsInPortuguese()
+    {
+        QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+                 QString("Pasta"));
+        QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "%1 File"), QString("Arquivo %1"));
+        // Every other text is Qt's own.
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QString("Procurar em:"));
+    }
+
     // The message boxes and the standard context menu of an edit.
     void boxesAndMenusSpeakPortuguese()
     {

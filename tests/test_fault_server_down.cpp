@@ -236,6 +236,19 @@ private slots:
             QVERIFY2(mensagem.contains(QStringLiteral("server closed the connection unexpectedly")),
                      qPrintable(mensagem));
             QVERIFY(faults::secretsIn(mensagem).isEmpty());
+            // One message, in Portuguese, for a session that cannot be
+            // replaced: the server's and the driver's words follow it, each
+            // on one line of its own.
+            QVERIFY2(mensagem.startsWith(QStringLiteral("A conexão com o banco de dados foi perdida e não foi "
+                                                        "possível conectar de novo.")),
+                     qPrintable(mensagem));
+            const QStringList linhas = mensagem.split(QLatin1Char('\r'), Qt::SkipEmptyParts);
+            QCOMPARE(linhas.size(), 3);
+            QVERIFY2(linhas.at(1).startsWith(QStringLiteral("Mensagem do servidor: server closed the connection")),
+                     qPrintable(linhas.at(1)));
+            QVERIFY2(linhas.at(2).startsWith(QStringLiteral("Mensagem do driver: ")), qPrintable(linhas.at(2)));
+            QVERIFY2(!mensagem.contains(QLatin1Char('\n')) && !mensagem.contains(QLatin1Char('\t')),
+                     qPrintable(mensagem));
             QCOMPARE(m_dialogos->boxes.size(), 0);
             COMPARE_FOLDER(faults::folderContents(m_pasta5), antes5);
             COMPARE_FOLDER(faults::folderContents(m_pasta123), antes123);

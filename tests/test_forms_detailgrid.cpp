@@ -309,7 +309,8 @@ private slots:
         QCOMPARE(dialogs.boxes.size(), pergunta ? 1 : 0);
         if (pergunta) {
             QCOMPARE(dialogs.boxes[0].text, QStringLiteral("Deseja excluir registro?"));
-            QCOMPARE(dialogs.boxes[0].buttons, ui::Buttons::YesNo);
+            // Enter answers "Não": a deletion needs the deliberate "Sim".
+            QCOMPARE(dialogs.boxes[0].buttons, ui::Buttons::YesNoDefaultNo);
         }
         QCOMPARE(m_db->value(QStringLiteral("select count(*) from quarv.teste_form where id = 1")).toInt(),
                  deleted ? 0 : 1);

@@ -7,6 +7,7 @@
 #include "support/TestDb.h"
 
 #include "data/U_Global_Library.h"
+#include "db/FormatSettings.h"
 #include "db/Query.h"
 #include "widgets/DataControls.h"
 #include "widgets/Grids.h"
@@ -155,42 +156,131 @@ private slots:
 
     void typedCell_data()
     {
+        const QChar comma = db::FormatSettings::current().decimalSeparator;
+        QTest::addColumn<int>("column"); // 1 valor numeric(10,2), 2 id numeric(8)
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("shown"); // empty: as before
-        QTest::newRow("number") << "12" << true << "12";
-        QTest::newRow("empty is null") << "" << true << "";
-        QTest::newRow("letters refused") << "abc" << false << "";
+        QTest::addColumn<QString>("why");   // part of the refusal
+        QTest::newRow("number") << 1 << "12" << true << "12" << "";
+        QTest::newRow("empty is null") << 1 << "" << true << "" << "";
+        QTest::newRow("letters refused") << 1 << "abc" << false << "" << "";
+        QTest::newRow("two decimals fit") << 1 << "1" + QString(comma) + "25" << true << "1" + QString(comma) + "25" << "";
+        QTest::newRow("a third decimal refused") << 1 << "1" + QString(comma) + "234" << false << ""
+                                                 << "no máximo 2 casas decimais";
+        QTest::newRow("nine whole digits refused") << 1 << "123456789" << false << "" << "8 dígitos";
+        QTest::newRow("whole column: a fraction refused") << 2 << "4" + QString(comma) + "5" << false << ""
+                                                          << "número inteiro";
+        QTest::newRow("whole column: nine digits refused") << 2 << "123456789" << false << ""
+                                                           << "no máximo 8 dígitos";
     }
 
     // A typed cell follows the data-aware edit's rules: a number is written,
-    // an empty entry clears the field, and a text that does not fit is
-    // refused with a warning naming it and the field, leaving the row as it was.
+    // an empty entry clears the field, and a text that does not fit (or that
+    // the column could not hold: a fraction where it is whole, more digits
+    // or decimals than it declares) is refused with a warning naming it and
+    // the field, leaving the row as it was.
     void typedCell()
     {
+        QFETCH(int, column);
         QFETCH(QString, typed);
         QFETCH(bool, accepted);
         QFETCH(QString, shown);
+        QFETCH(QString, why);
         ScriptedDialogs dialogs;
         if (!accepted)
             dialogs.answer(ui::mrOk);
-        const QModelIndex cell = m_model->index(1, 1);
-        const QString before = m_model->cellText(1, 1);
+        const QModelIndex cell = m_model->index(1, column);
+        const QString before = m_model->cellText(1, column);
         QVERIFY(!before.isEmpty());
         QCOMPARE(m_model->setData(cell, typed, Qt::EditRole), accepted);
-        QCOMPARE(m_model->cellText(1, 1), accepted ? shown : before);
+        QCOMPARE(m_model->cellText(1, column), accepted ? shown : before);
+        const QString field = column == 1 ? QStringLiteral("valor") : QStringLiteral("id");
         if (accepted) {
             QCOMPARE(dialogs.boxes.size(), 0);
             QCOMPARE(m_query->state(), db::Query::State::Edit);
-            QCOMPARE(m_query->fieldByName(QStringLiteral("valor")).isNull(), typed.isEmpty());
+            QCOMPARE(m_query->fieldByName(field).isNull(), typed.isEmpty());
         } else {
             QCOMPARE(dialogs.boxes.size(), 1);
             QCOMPARE(dialogs.boxes[0].type, ui::MsgType::Warning);
-            QVERIFY2(dialogs.boxes[0].text.contains(typed) && dialogs.boxes[0].text.contains(QStringLiteral("valor")),
+            QVERIFY2(dialogs.boxes[0].text.contains(typed) && dialogs.boxes[0].text.contains(field)
+                         && dialogs.boxes[0].text.contains(why),
                      qPrintable(dialogs.boxes[0].text));
             QCOMPARE(m_query->state(), db::Query::State::Browse);
         }
         m_query->cancel();
+    }
+
+    // Ordered on the client by a column: the view's rows follow the values
+    // (accents aside, case aside, nulls first), a row chosen in the view is
+    // the dataset's row it shows, and the dataset keeps its own order.
+    void sortsOnTheClient()
+    {
+        m_db->exec(QStringLiteral("INSERT INTO quarv.teste_grade VALUES (4, 'Água', 4), (5, 'abacate', 5), "
+                                  "(6, NULL, 6)"));
+        m_query->close();
+        m_query->open();
+        m_model->sort(0, Qt::AscendingOrder);
+        QCOMPARE(shownNames(), (QStringList{"", "abacate", "Água", "dois", "tres", "um"}));
+        QCOMPARE(m_query->fieldByName(QStringLiteral("nome")).asString(), QString("um")); // unmoved
+        QCOMPARE(m_model->currentRow(), 5);
+        m_model->moveToRow(2);
+        QCOMPARE(m_query->fieldByName(QStringLiteral("nome")).asString(), QString("Água"));
+        QCOMPARE(m_model->currentRow(), 2);
+
+        m_model->sort(1, Qt::DescendingOrder);
+        QCOMPARE(m_model->cellText(0, 0), QString("")); // valor 6
+        QCOMPARE(m_model->currentRow(), 2);             // Água, valor 4, still current
+        // Read again, the rows take the order again, and the first one shown
+        // is the current one.
+        m_query->close();
+        m_query->open();
+        QCOMPARE(m_model->cellText(5, 0), QString("um"));
+        QCOMPARE(m_model->currentRow(), 0);
+        QCOMPARE(m_query->fieldByName(QStringLiteral("valor")).asInteger(), 6);
+        m_model->sort(-1);
+        QCOMPARE(shownNames(), (QStringList{"um", "dois", "tres", "Água", "abacate", ""}));
+    }
+
+    // Rows read on demand: the first batch at open, the next as the view
+    // asks, while other statements run on the connection between batches;
+    // the server's cursor goes with the dataset.
+    void readsOnDemand()
+    {
+        m_db->exec(QStringLiteral("INSERT INTO quarv.teste_grade SELECT n, 'nome ' || n, n FROM generate_series(4, 8) n"));
+        const auto cursors = [] {
+            db::Query q(Global_Library->DBXConnection);
+            q.setSql(QStringList{QStringLiteral("select count(*) from pg_cursors")});
+            q.open();
+            return int(q.field(0).asInteger());
+        };
+        m_query->close();
+        m_query->setFetchRows(3);
+        m_query->open();
+        QCOMPARE(m_model->rowCount(), 3);
+        QVERIFY(m_model->canFetchMore(QModelIndex()));
+        QCOMPARE(cursors(), 1);
+        QSignalSpy inserted(m_model.get(), &QAbstractItemModel::rowsInserted);
+        m_model->fetchMore(QModelIndex());
+        QCOMPARE(m_model->rowCount(), 6);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(m_model->cellText(5, 0), QString("nome 6"));
+        m_model->fetchMore(QModelIndex());
+        QCOMPARE(m_model->rowCount(), 8);
+        QVERIFY(!m_model->canFetchMore(QModelIndex()));
+        QCOMPARE(m_model->cellText(7, 0), QString("nome 8"));
+        QCOMPARE(cursors(), 0); // the last, short batch closed it
+
+        // A move past the last row read reads on; closing drops the cursor.
+        m_query->close();
+        m_query->open();
+        m_query->last();
+        QCOMPARE(m_query->recordCount(), 8);
+        m_query->close();
+        m_query->open();
+        QCOMPARE(cursors(), 1);
+        m_query->close();
+        QCOMPARE(cursors(), 0);
     }
 };
 

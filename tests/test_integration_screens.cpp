@@ -15,14 +15,25 @@
 #include "integration/U_IntegracaoNeoGridVirivovo.h"
 #include "integration/U_IntegracaoNeoGridVirivovoDetalhe.h"
 #include "integration/U_IntegracaoNeoGridVirivovoPeriodoSelecionado.h"
+#include "db/FormatSettings.h"
+#include "widgets/ErrorReport.h"
 #include "widgets/Style.h"
+#include "widgets/TextViewer.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -211,8 +222,9 @@ private slots:
         const QRect cell = view->visualRect(view->model()->index(2, 1));
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(shown, 3);
-        // Re-read: back on the first company.
-        QCOMPARE(m_console->MainTable->fieldByName("codigo_empresa").asInteger(), 1);
+        // Re-read, and still on the company the user opened.
+        QCOMPARE(m_console->MainTable->fieldByName("codigo_empresa").asInteger(), 3);
+        QCOMPARE(m_console->cxGridDBTV->currentIndex().row(), 2);
         QCOMPARE(m_console->MainTable->state(), db::Query::State::Browse);
     }
 
@@ -429,11 +441,12 @@ private slots:
             QAbstractItemModel *model = view->model();
             QCOMPARE(model->rowCount(), 1);
 
-            // The message's tool tip: the whole text, plain.
+            // The message's tool tip: the whole text, plain, its long line
+            // broken between words.
             const QString tip = model->data(model->index(0, 6), Qt::ToolTipRole).toString();
             const ShownText shown = shownAsQtShows(tip);
             QCOMPARE(shown.loads, 0);
-            QCOMPARE(shown.text, message);
+            QCOMPARE(shown.text.simplified(), message);
             const QString dateTip = model->data(model->index(0, 0), Qt::ToolTipRole).toString();
             QCOMPARE(shownAsQtShows(dateTip).text, model->data(model->index(0, 0)).toString());
 
@@ -636,6 +649,20 @@ private slots:
             QCOMPARE(d->B_Grava->isEnabled(), !noUpdate);
             QCOMPARE(d->B_Adiciona->isEnabled(), !noUpdate);
             QCOMPARE(d->bFornecedor->isEnabled(), !noUpdate);
+            if (noUpdate) {
+                // Its key does not reach the disabled button either.
+                bool searched = false;
+                QTimer::singleShot(300, d, [&] {
+                    if (QApplication::activeModalWidget() == F_PesquisaGlobalXE) {
+                        searched = true;
+                        F_PesquisaGlobalXE->B_Cancela->Click();
+                    }
+                });
+                d->DBEditFornecedor->setFocus();
+                QTest::keyClick(d->DBEditFornecedor, Qt::Key_F9);
+                QTest::qWait(400);
+                QVERIFY(!searched);
+            }
             QCOMPARE(d->cxGridDBTV->Editing(), !noUpdate);
             QVERIFY(d->B_Sair->isEnabled());
 
@@ -749,7 +776,7 @@ private slots:
         QTest::addColumn<int>("files");
         QTest::newRow("five files") << false << false << 5;
         QTest::newRow("summary: six files") << true << false << 6;
-        QTest::newRow("Ctrl+F4 runs it too") << false << true << 5;
+        QTest::newRow("Alt+G") << false << true << 5;
     }
     void periodGenerates()
     {
@@ -766,7 +793,7 @@ private slots:
             p->cxDateEditFinal->setDate(QDate(2024, 3, 31));
             p->ChckBxResumoVendas->setChecked(summary);
             if (byShortcut)
-                QTest::keyClick(p->cxDateEditInicial->editor(), Qt::Key_F4, Qt::ControlModifier);
+                QTest::keyClick(p->cxDateEditInicial->editor(), Qt::Key_G, Qt::AltModifier);
             else
                 p->B_Sair->Click();
         });
@@ -957,6 +984,601 @@ private slots:
         QCOMPARE(server("select integracao_neogrid_caminho from quarv_fis.empresa where codigo_empresa = 1").toString(),
                  folder());
         QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 5);
+    }
+
+    // --- what is on screen is what runs ------------------------------------
+
+    // A folder or supplier typed and not yet left is what a save or a
+    // generation uses, however it is started ("Exportar" clicked, Ctrl+S);
+    // an entry its check refuses stops the action with the usual message.
+    void whatIsOnScreenIsWhatRuns_data()
+    {
+        QTest::addColumn<QString>("field");  // caminho, fornecedor
+        QTest::addColumn<QString>("typed");  // {folder}: the test's folder
+        QTest::addColumn<QString>("action"); // exportar, ctrl+s
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("folder, Exportar") << "caminho" << "{folder}" << "exportar" << false;
+        QTest::newRow("supplier, Exportar") << "fornecedor" << "12345" << "exportar" << false;
+        QTest::newRow("folder, Ctrl+S") << "caminho" << "{folder}" << "ctrl+s" << false;
+        QTest::newRow("inactive supplier, Exportar: refused") << "fornecedor" << "901" << "exportar" << true;
+    }
+    void whatIsOnScreenIsWhatRuns()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, action);
+        QFETCH(bool, refused);
+        typed.replace("{folder}", folder());
+        const QString column = field == "caminho" ? "integracao_neogrid_caminho" : "integracao_neogrid_fornec";
+        m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1' where codigo_empresa = 1")
+                       .arg(folder() + "/antiga"));
+        qputenv("NEOGRID_SHOW_GENERATION", "1");
+        bool periodShown = false;
+        if (refused) {
+            m_dialogs->answer(ui::mrOk); // the inactive supplier
+            m_dialogs->answer(ui::mrNo); // leaving: discard
+        } else if (action == "exportar") {
+            m_dialogs->answer(ui::mrYes); // the confirmation
+            m_dialogs->answer(ui::mrOk);  // the outcome
+            onModal<Period>([&](Period *p) {
+                periodShown = true;
+                p->cxDateEditInicial->setDate(QDate(2024, 3, 1));
+                p->cxDateEditFinal->setDate(QDate(2024, 3, 31));
+                p->B_Sair->Click();
+            });
+        }
+        inDetail(1, [&](Detail *d) {
+            TDBEdit *edit = field == "caminho" ? d->DBEditCaminhoArquivo : d->DBEditFornecedor;
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, typed);
+            if (action == "exportar")
+                QTest::mouseClick(d->bAdicionaIntegração, Qt::LeftButton);
+            else
+                QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+            if (!refused)
+                QCOMPARE(edit->text(), typed); // not put back
+        });
+        qunsetenv("NEOGRID_SHOW_GENERATION");
+        QCOMPARE(periodShown, !refused && action == "exportar");
+        const QVariant stored = server(QString("select %1 from quarv_fis.empresa where codigo_empresa = 1").arg(column));
+        if (refused) {
+            QCOMPARE(m_dialogs->boxes.first().type, ui::MsgType::Error);
+            QVERIFY(m_dialogs->boxes.first().text.contains("inativo"));
+            QCOMPARE(stored.toString(), QString("900"));
+            return;
+        }
+        QCOMPARE(stored.toString(), typed);
+        if (action == "exportar") {
+            const QString target = field == "caminho" ? folder() : folder() + "/antiga";
+            QCOMPARE(server("select caminho_arquivos from quarv_ven.historico_neogrid where codigo_empresa = 1").toString(),
+                     target);
+            if (field == "caminho")
+                QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 5);
+        }
+    }
+
+    // Whole numbers where the column is whole, no more digits or characters
+    // than it holds: refused as typed, naming the field as the screen labels
+    // it, before the server sees them.
+    void limitsOfTheColumns_data()
+    {
+        const QString comma = QString(db::FormatSettings::current().decimalSeparator);
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a fraction") << "901" + comma + "2" << "informe um número inteiro.";
+        QTest::newRow("eleven digits") << "12345678901" << "informe um número inteiro de no máximo 10 dígitos.";
+    }
+    void limitsOfTheColumns()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, why);
+        m_dialogs->answer(ui::mrOk);
+        inDetail(3, [&](Detail *d) {
+            // The folder edit takes as many characters as its column holds.
+            d->DBEditCaminhoArquivo->setFocus();
+            QTest::keyClicks(d->DBEditCaminhoArquivo, QString(300, QLatin1Char('x')));
+            QCOMPARE(d->DBEditCaminhoArquivo->text().size(), 255);
+
+            d->DBEditFornecedor->setFocus();
+            QTest::keyClicks(d->DBEditFornecedor, typed);
+            QTest::keyClick(d->DBEditFornecedor, Qt::Key_Tab);
+            QTRY_COMPARE(QApplication::focusWidget(), d->DBEditFornecedor);
+            QCOMPARE(m_dialogs->boxes.size(), 1);
+            QCOMPARE(m_dialogs->boxes.first().text,
+                     QString("O valor '%1' não é válido para o campo Fornecedor Integração: %2").arg(typed, why));
+            QVERIFY(d->MainTable->fieldByName("INTEGRACAO_NEOGRID_FORNEC").isNull());
+            d->MainTable->cancel();
+        });
+        QVERIFY(server("select integracao_neogrid_fornec from quarv_fis.empresa where codigo_empresa = 3").isNull());
+    }
+
+    // A value the server still refuses (its column changed since the screen
+    // read it) is told in Portuguese, with the server's words after it.
+    void refusedSaveInPortuguese()
+    {
+        m_dialogs->answer(ui::mrOk);  // the refusal
+        m_dialogs->answer(ui::mrNo);  // leaving: discard
+        inDetail(3, [&](Detail *d) {
+            d->DBEditCaminhoArquivo->setFocus();
+            m_db->exec("alter table quarv_fis.empresa alter column integracao_neogrid_caminho type varchar(10)");
+            QTest::keyClicks(d->DBEditCaminhoArquivo, "/srv/exportacao/neogrid");
+            QTest::mouseClick(d->B_Grava, Qt::LeftButton);
+            QVERIFY(d->isVisible());
+        });
+        const QString text = m_dialogs->boxes.first().text;
+        QVERIFY2(text.startsWith("O banco de dados recusou a gravação: um texto informado é mais longo do que o "
+                                 "campo aceita.\r\rMensagem do servidor: value too long"),
+                 qPrintable(text));
+        QVERIFY(server("select integracao_neogrid_caminho from quarv_fis.empresa where codigo_empresa = 3").isNull());
+    }
+
+    // The server's refusals of a value, as the user reads them: the field
+    // named as the screen labels it where the server names the column.
+    void serverRefusalsNameTheField_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("Oracle: too long, column named")
+            << "ORA-12899: value too large for column \"QUARV_FIS\".\"EMPRESA\".\"INTEGRACAO_NEOGRID_CAMINHO\" "
+               "(actual: 353, maximum: 255)"
+            << "o texto informado em Cominho Arquivos é mais longo do que o campo aceita.";
+        QTest::newRow("Oracle: too large") << "ORA-01438: value larger than specified precision allowed for this column"
+                                           << "um número informado é maior do que o campo aceita.";
+        QTest::newRow("Oracle: null, column named")
+            << "ORA-01400: cannot insert NULL into (\"QUARV_FIS\".\"EMPRESA\".\"INTEGRACAO_NEOGRID_FORNEC\")"
+            << "o campo Fornecedor Integração precisa de um valor.";
+        QTest::newRow("PostgreSQL: too long") << "value too long for type character varying(255) (22001)"
+                                              << "um texto informado é mais longo do que o campo aceita.";
+        QTest::newRow("PostgreSQL: overflow") << "numeric field overflow (22003)"
+                                              << "um número informado é maior do que o campo aceita.";
+        QTest::newRow("PostgreSQL: null, column named")
+            << "null value in column \"utiliza_integracao_neogrid\" of relation \"empresa\" violates not-null "
+               "constraint (23502)"
+            << "o campo Integração Ativa precisa de um valor.";
+        QTest::newRow("anything else: as the server says") << "gravação recusada pelo servidor" << "";
+    }
+    void serverRefusalsNameTheField()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, told);
+        inDetail(3, [&](Detail *) {
+            const QString text = ui::exceptionMessage(std::make_exception_ptr(db::DbError(server)));
+            if (told.isEmpty())
+                QCOMPARE(text, server);
+            else
+                QCOMPARE(text, "O banco de dados recusou a gravação: " + told + "\r\rMensagem do servidor: " + server);
+        });
+    }
+
+    // --- a generation you can watch -----------------------------------------
+
+    // The run shows its window, painted, with the company, the file and the
+    // lines so far; "Gerar" and the close box do nothing meanwhile; its
+    // "Cancelar" stops the run, which says so, and the company's history row
+    // says it was cancelled. Nothing of the company is left on disk.
+    void generationShowsItsProgressAndCancels()
+    {
+        m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1' where codigo_empresa = 1; "
+                           "insert into quarv_ven.produto (sequencial_produto, codigo_produto, descricao, "
+                           "codigo_material, codigo_unidade_medida) select 1000 + n, 'VIRX' || n, 'PRODUTO ' || n, "
+                           "500, 'UN' from generate_series(1, 1200) n; "
+                           "insert into quarv_ven.produto_neogrid (id_produto_neogrid, codigo_empresa, "
+                           "sequencial_produto, integracao_ativa) select 100 + n, 1, 1000 + n, 1 "
+                           "from generate_series(1, 1200) n")
+                       .arg(folder()));
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
+        p->vCodigoEmpresa = 1;
+        m_dialogs->answer(ui::mrYes);
+        m_dialogs->answer(ui::mrOk);
+        BusyAtBox boxes(*m_dialogs);
+        QStringList seen;
+        int paints = 0;
+        bool cancelled = false;
+        struct CountPaints : QObject
+        {
+            int &count;
+            explicit CountPaints(int &c) : count(c) {}
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                count += e->type() == QEvent::Paint;
+                return false;
+            }
+        } counter(paints);
+        QTimer probe;
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            auto *progress = p->findChild<QDialog *>("ProgressWindow");
+            if (progress == nullptr || !progress->isVisible() || cancelled)
+                return;
+            progress->installEventFilter(&counter);
+            QStringList texts;
+            for (QLabel *l : progress->findChildren<QLabel *>())
+                texts << l->text();
+            seen << texts.join(" | ");
+            if (!texts.join(" ").contains("Linhas gravadas: 500"))
+                return;
+            // Nothing else starts or closes meanwhile.
+            QVERIFY(p->gerando());
+            p->B_Sair->Click();
+            p->close();
+            QVERIFY(p->isVisible());
+            cancelled = true;
+            QTest::mouseClick(progress->findChild<QPushButton *>("b_cancelarGeracao"), Qt::LeftButton);
+        });
+        whenShown(p.get(), [&] {
+            p->cxDateEditInicial->setDate(QDate(2024, 3, 1));
+            p->cxDateEditFinal->setDate(QDate(2024, 3, 31));
+            probe.start();
+            p->B_Sair->Click();
+            probe.stop();
+        });
+        p->ShowModal();
+        QVERIFY(cancelled);
+        QVERIFY2(seen.first().startsWith("Empresa 1 | Gravando 01_ACC_CADPROD_20240331.txt | Linhas gravadas:"),
+                 qPrintable(seen.first()));
+        QVERIFY(paints > 0);
+        QCOMPARE(m_dialogs->boxes.size(), 2); // the confirmation and the outcome: no second run
+        QCOMPARE(m_dialogs->boxes.last().type, ui::MsgType::Error);
+        QCOMPARE(m_dialogs->boxes.last().text,
+                 QString("Erro na geração dos Arquivos NeoGrid/Virivovo!\rErro: Geração cancelada pelo usuário."));
+        QCOMPARE(boxes.busy, (QList<bool>{false, false}));
+        QCOMPARE(server("select mensagem_integracao from quarv_ven.historico_neogrid where codigo_empresa = 1").toString(),
+                 QString("Erro: Geração cancelada pelo usuário."));
+        QVERIFY(QDir(folder()).entryList(QDir::Files).isEmpty());
+        QVERIFY(!p->isVisible());
+    }
+
+    // A company without a product list: the run writes nothing, and the
+    // screen says so and why, not "suceso".
+    void nothingGeneratedIsSaidPlainly()
+    {
+        m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1' where codigo_empresa = 3")
+                       .arg(folder()));
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
+        p->vCodigoEmpresa = 3;
+        m_dialogs->answer(ui::mrYes);
+        m_dialogs->answer(ui::mrOk);
+        whenShown(p.get(), [&] { p->B_Sair->Click(); });
+        p->ShowModal();
+        QCOMPARE(m_dialogs->boxes.size(), 2);
+        QCOMPARE(m_dialogs->boxes.last().type, ui::MsgType::Warning);
+        QVERIFY2(m_dialogs->boxes.last().text.startsWith("Nenhum arquivo foi gerado: a empresa 3 não tem produtos"),
+                 qPrintable(m_dialogs->boxes.last().text));
+        QVERIFY(!m_dialogs->texts().contains("Arquivos gerados com suceso!"));
+        QCOMPARE(server("select count(*) from quarv_ven.historico_neogrid").toInt(), 0);
+        QVERIFY(QDir(folder()).isEmpty());
+        QVERIFY(!p->isVisible());
+    }
+
+    // --- every action from the keyboard ---------------------------------------
+
+    void keyboardReachesEveryAction_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("F9 in the supplier field: the supplier search") << "supplier F9";
+        QTest::newRow("F9 in the folder field: the folder chooser") << "folder F9";
+        QTest::newRow("Insert in the product list: the product search") << "grid Insert";
+        QTest::newRow("Alt+A: the product search") << "grid Alt+A";
+        QTest::newRow("Ctrl+Del in the product list: the delete question") << "grid Ctrl+Del";
+        QTest::newRow("Alt+E: the delete question") << "grid Alt+E";
+        QTest::newRow("right click on the product list: its menu") << "grid menu";
+    }
+    void keyboardReachesEveryAction()
+    {
+        QFETCH(QString, keys);
+        bool searched = false;
+        inDetail(1, [&](Detail *d) {
+            // Each key is named in its button's tool tip.
+            QVERIFY(shownAsQtShows(d->bFornecedor->toolTip()).text.contains("(F9)"));
+            QVERIFY(shownAsQtShows(d->bCaminho->toolTip()).text.contains("(F9)"));
+            QVERIFY(shownAsQtShows(d->B_Adiciona->toolTip()).text.contains("Insert"));
+            QVERIFY(shownAsQtShows(d->B_Exclui->toolTip()).text.contains("Ctrl+Del"));
+            // Only where a search is to open: a waiting step would outlive the row.
+            const bool searches = keys == "supplier F9" || keys == "grid Insert" || keys == "grid Alt+A";
+            if (searches)
+                onModal<TF_PesquisaGlobalXE>([&](TF_PesquisaGlobalXE *s) {
+                    searched = true;
+                    s->B_Cancela->Click();
+                });
+            if (keys == "supplier F9") {
+                d->DBEditFornecedor->setFocus();
+                QTest::keyClick(d->DBEditFornecedor, Qt::Key_F9);
+                QVERIFY(searched);
+            } else if (keys == "folder F9") {
+                m_dialogs->answerFolder(std::nullopt);
+                d->DBEditCaminhoArquivo->setFocus();
+                QTest::keyClick(d->DBEditCaminhoArquivo, Qt::Key_F9);
+                QCOMPARE(m_dialogs->folderStarts, QStringList{"/tmp/alfa"});
+            } else if (keys == "grid menu") {
+                auto *menu = d->Child_PopupMenu->menu();
+                QStringList items;
+                for (QAction *a : menu->actions())
+                    if (a->isVisible())
+                        items << a->text();
+                QCOMPARE(items, (QStringList{"&Adiciona\tIns", "&Exclui\tCtrl+Del"}));
+                QVERIFY(!d->Novo1->isVisible());
+                m_dialogs->answer(ui::mrNo);
+                d->Exclui1->trigger();
+                QCOMPARE(m_dialogs->texts(), QStringList{"Deseja excluir registro?"});
+                onModal<TF_PesquisaGlobalXE>([](TF_PesquisaGlobalXE *s) { s->B_Cancela->Click(); });
+                d->Adiciona1->trigger();
+            } else {
+                QWidget *grid = d->cxGridDBTV;
+                grid->setFocus();
+                const bool deletes = keys.endsWith("Del") || keys.endsWith("Alt+E");
+                if (deletes)
+                    m_dialogs->answer(ui::mrNo);
+                if (keys == "grid Insert")
+                    QTest::keyClick(grid, Qt::Key_Insert);
+                else if (keys == "grid Alt+A")
+                    QTest::keyClick(grid, Qt::Key_A, Qt::AltModifier);
+                else if (keys == "grid Ctrl+Del")
+                    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+                else
+                    QTest::keyClick(grid, Qt::Key_E, Qt::AltModifier);
+                // A mnemonic clicks its button a moment later, as it shows it pressed.
+                QTRY_COMPARE(searched, !deletes);
+                if (deletes) {
+                    QTRY_COMPARE(m_dialogs->texts(), QStringList{"Deseja excluir registro?"});
+                    // Enter answers "Não".
+                    QCOMPARE(m_dialogs->boxes.first().buttons, ui::Buttons::YesNoDefaultNo);
+                }
+            }
+            d->MainTable->cancel();
+        });
+        QCOMPARE(server("select count(*) from quarv_ven.produto_neogrid where codigo_empresa = 1").toInt(), 1);
+    }
+
+    // Enter on a console row opens that company, as a double-click does.
+    void enterOnAConsoleRowOpensIt()
+    {
+        int shown = 0;
+        onModal<Detail>([&](Detail *d) {
+            shown = int(d->MainTable->fieldByName("codigo_empresa").asInteger());
+            d->B_Sair->Click();
+        });
+        QTableView *view = m_console->cxGridDBTV;
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(shown, 2);
+    }
+
+    // Esc closes a window as its close box does: the detail asks about
+    // unsaved changes, the period selection runs nothing, the search
+    // returns nothing.
+    void escapeClosesAsTheCloseBox()
+    {
+        // The detail, changed: the question; Cancel stays, Não closes.
+        m_dialogs->answer(ui::mrCancel);
+        m_dialogs->answer(ui::mrNo);
+        inDetail(1, [&](Detail *d) {
+            d->DBEditCaminhoArquivo->setFocus();
+            QTest::keyClicks(d->DBEditCaminhoArquivo, "/outra");
+            QTest::keyClick(d->DBEditCaminhoArquivo, Qt::Key_Escape);
+            QVERIFY(d->isVisible());
+            QTest::keyClick(d->DBEditCaminhoArquivo, Qt::Key_Escape);
+            QTRY_VERIFY(!d->isVisible());
+        });
+        QCOMPARE(m_dialogs->texts(), (QStringList{"Dados alterados. Deseja gravar o registro?",
+                                                  "Dados alterados. Deseja gravar o registro?"}));
+        // The period selection and the search.
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
+        p->vCodigoEmpresa = 1;
+        whenShown(p.get(), [&] { QTest::keyClick(p->cxDateEditInicial->editor(), Qt::Key_Escape); });
+        p->ShowModal();
+        QVERIFY(!p->v_confirmar);
+        onModal<TF_PesquisaGlobalXE>([](TF_PesquisaGlobalXE *s) { QTest::keyClick(s->Word_Search, Qt::Key_Escape); });
+        QVERIFY(F_PesquisaGlobalXE->Open("select 1 \"Um\"", 1, 1, 1, TF_PesquisaGlobalXE::pgWordSearch).isNull());
+    }
+
+    // Ctrl+F4 leaves the period selection as on every screen; only "&Gerar"
+    // starts a run.
+    void ctrlF4ClosesThePeriodWithoutARun()
+    {
+        m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1'").arg(folder()));
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
+        p->vCodigoEmpresa = 1;
+        whenShown(p.get(), [&] { QTest::keyClick(p->cxDateEditInicial->editor(), Qt::Key_F4, Qt::ControlModifier); });
+        p->ShowModal();
+        QVERIFY(!p->v_confirmar);
+        QCOMPARE(m_dialogs->boxes.size(), 0);
+        QVERIFY(QDir(folder()).isEmpty());
+        QCOMPARE(server("select count(*) from quarv_ven.historico_neogrid").toInt(), 0);
+    }
+
+    // The detail's menu does what its captions say: "Grava Ctrl+S" saves
+    // and closes, "Sair Ctrl+F4" closes (asking about changes), and "Novo"
+    // is not offered, as its button is not.
+    void detailMenuWorks()
+    {
+        inDetail(2, [&](Detail *d) {
+            QVERIFY(!d->Novo1->isVisible());
+            QVERIFY(!d->Novo1->isEnabled());
+            d->DBEditFornecedor->setFocus();
+            d->DBEditFornecedor->selectAll();
+            QTest::keyClicks(d->DBEditFornecedor, "900");
+            d->Grava1->trigger();
+            QVERIFY(!d->isVisible());
+        });
+        QCOMPARE(server("select integracao_neogrid_fornec from quarv_fis.empresa where codigo_empresa = 2").toInt(), 900);
+        m_dialogs->answer(ui::mrNo);
+        inDetail(2, [&](Detail *d) {
+            d->DBEditCaminhoArquivo->setFocus();
+            QTest::keyClicks(d->DBEditCaminhoArquivo, "/x");
+            QTest::keyClick(d->DBEditCaminhoArquivo, Qt::Key_F4, Qt::ControlModifier);
+            QTRY_VERIFY(!d->isVisible());
+        });
+        QCOMPARE(m_dialogs->texts(), QStringList{"Dados alterados. Deseja gravar o registro?"});
+    }
+
+    // --- lists a user can read ------------------------------------------------
+
+    // The product list comes by product code, whatever the server's order; a
+    // title click orders it by that column; the code column fits its codes.
+    void productListByCodeAndByTitle()
+    {
+        m_db->exec("insert into quarv_ven.produto (sequencial_produto, codigo_produto, descricao, codigo_material, "
+                   "codigo_unidade_medida) values (110, 'VIRIVOVO-0000009', 'AMENDOIM', 500, 'UN'), "
+                   "(111, 'VIRIVOVO-0000005', 'ÁGUA DE COCO', 500, 'UN'), (112, 'VIRIVOVO-0000007', 'ZIMBRO', 500, 'UN'); "
+                   "insert into quarv_ven.produto_neogrid (id_produto_neogrid, codigo_empresa, sequencial_produto, "
+                   "integracao_ativa) values (20, 1, 110, 1), (21, 1, 111, 1), (22, 1, 112, 1)");
+        inDetail(1, [&](Detail *d) {
+            auto *model = d->cxGridDBTV->gridModel();
+            const auto column = [&](int c) {
+                QStringList texts;
+                for (int r = 0; r < model->rowCount(); ++r)
+                    texts << model->cellText(r, c);
+                return texts;
+            };
+            QCOMPARE(column(0), (QStringList{"VIR001", "VIRIVOVO-0000005", "VIRIVOVO-0000007", "VIRIVOVO-0000009"}));
+            QHeaderView *titles = d->cxGridDBTV->horizontalHeader();
+            QCOMPARE(titles->sortIndicatorSection(), 0);
+            QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                              QPoint(titles->sectionViewportPosition(1) + 20, titles->height() / 2));
+            QCOMPARE(column(1), (QStringList{"ÁGUA DE COCO", "AMENDOIM", "BISCOITO DE CHOCOLATE", "ZIMBRO"}));
+            // The row chosen is the product it shows.
+            d->cxGridDBTV->selectRow(3);
+            QCOMPARE(d->Q_Produtos->fieldByName("codigo_produto").asString(), QString("VIRIVOVO-0000007"));
+            const int codeWidth = d->cxGridDBTV->fontMetrics().horizontalAdvance("VIRIVOVO-0000009");
+            QVERIFY2(d->cxGridDBTV->columnWidth(0) > codeWidth,
+                     qPrintable(QString("%1 <= %2").arg(d->cxGridDBTV->columnWidth(0)).arg(codeWidth)));
+        });
+    }
+
+    // A long history message: its tool tip fits the screen, and it opens
+    // whole in a viewer on a double-click or Enter; Ctrl+C copies it.
+    void longHistoryMessageOpensWhole()
+    {
+        QStringList lines;
+        for (int i = 1; i <= 60; ++i)
+            lines << QString("linha %1 da mensagem").arg(i);
+        const QString message = "Erro: " + lines.join('\n');
+        m_db->exec(QString("insert into quarv_ven.historico_neogrid (id_historico_neogrid, codigo_empresa, "
+                           "data_integracao, data_inicial, data_final, automatico, mensagem_integracao) values "
+                           "(1, 1, '2026-12-15 08:26:41', '2024-03-01', '2024-03-31', 0, '%1')")
+                       .arg(message));
+        inDetail(1, [&](Detail *d) {
+            d->PageControl1->setActivePage(d->TabSheet2);
+            TcxGridDBTableView *view = d->cxGridDBTableView1;
+            QCoreApplication::processEvents();
+            const QModelIndex cell = view->model()->index(0, 6);
+            view->setCurrentIndex(cell);
+
+            const QRect rect = view->visualRect(cell);
+            QHelpEvent help(QEvent::ToolTip, rect.center(), view->viewport()->mapToGlobal(rect.center()));
+            QApplication::sendEvent(view->viewport(), &help);
+            QTRY_VERIFY(QToolTip::isVisible());
+            const QString tip = shownAsQtShows(QToolTip::text()).text;
+            const int fits = view->screen()->availableGeometry().height() * 3 / 4
+                / QFontMetrics(QToolTip::font()).lineSpacing();
+            QVERIFY2(tip.count('\n') + 1 <= fits && tip.contains("mais") && tip.startsWith("Erro: linha 1"),
+                     qPrintable(QString("%1 lines, %2 fit").arg(tip.count('\n') + 1).arg(fits)));
+            QToolTip::hideText();
+
+            QString viewed;
+            onModal<TextViewer>([&](TextViewer *v) {
+                viewed = v->textEdit()->toPlainText();
+                QVERIFY(v->textEdit()->isReadOnly());
+                QTest::keyClick(v->textEdit(), Qt::Key_Escape);
+            });
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+            QCOMPARE(viewed, message);
+            viewed.clear();
+            onModal<TextViewer>([&](TextViewer *v) {
+                viewed = v->textEdit()->toPlainText();
+                v->reject();
+            });
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_Return);
+            QCOMPARE(viewed, message);
+
+            QGuiApplication::clipboard()->clear();
+            QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QGuiApplication::clipboard()->text(), message);
+        });
+    }
+
+    // The history reads its newest rows first and the older ones as the
+    // user scrolls down to them.
+    void historyIsReadAsTheUserScrolls()
+    {
+        m_db->exec("insert into quarv_ven.historico_neogrid (id_historico_neogrid, codigo_empresa, data_integracao, "
+                   "data_inicial, data_final, automatico) select n, 1, timestamp '2024-01-01' + n * interval '1 hour', "
+                   "'2024-01-01', '2024-01-31', 0 from generate_series(1, 250) n");
+        inDetail(1, [&](Detail *d) {
+            QCOMPARE(d->q_historico->recordCount(), Detail::HistoricoPorLeitura);
+            QCOMPARE(d->q_historico->fieldByName("id_historico_neogrid").asInteger(), 250); // the newest
+            d->PageControl1->setActivePage(d->TabSheet2);
+            TcxGridDBTableView *view = d->cxGridDBTableView1;
+            QCoreApplication::processEvents();
+            QScrollBar *bar = view->verticalScrollBar();
+            while (view->model()->canFetchMore(QModelIndex())) {
+                bar->setValue(bar->maximum());
+                QCoreApplication::processEvents();
+            }
+            QCOMPARE(view->model()->rowCount(), 250);
+            QCOMPARE(view->model()->data(view->model()->index(249, 0)).toString(),
+                     QString("01/01/2024 01:00:00"));
+        });
+    }
+
+    // After a detail, the console shows the same company, scrolled as before.
+    void consoleKeepsItsPlace()
+    {
+        m_db->exec("insert into quarv_fis.empresa (codigo_empresa, cgc, razao_social, nome_fantasia, uf, cidade, "
+                   "bairro, cep) select n, '00', 'EMPRESA ' || n, 'E', 'SP', 'X', 'Y', '0' from generate_series(10, 80) n; "
+                   "insert into quarv.usuario_empresa (usuario, codigo_empresa) select 'neogrid', n "
+                   "from generate_series(10, 80) n");
+        m_console->btnLocaliza->Click();
+        QTableView *view = m_console->cxGridDBTV;
+        QScrollBar *bar = view->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        const int row = view->rowAt(view->viewport()->height() / 2);
+        view->selectRow(row);
+        const qlonglong company = m_console->MainTable->fieldByName("codigo_empresa").asInteger();
+        const int scrolled = bar->value();
+        QVERIFY(scrolled > 0);
+        onModal<Detail>([](Detail *d) { d->B_Sair->Click(); });
+        m_console->btnAltera->Click();
+        QCOMPARE(m_console->MainTable->fieldByName("codigo_empresa").asInteger(), company);
+        QCOMPARE(view->currentIndex().row(), row);
+        QCOMPARE(bar->value(), scrolled);
+    }
+
+    // --- smaller --------------------------------------------------------------
+
+    // A flag never set shows unchecked; the search dialog can be made larger
+    // and keeps its size; a short tool tip is one line.
+    void smallerThings()
+    {
+        inDetail(2, [&](Detail *d) {
+            QVERIFY(d->MainTable->fieldByName("utiliza_integracao_neogrid").isNull());
+            QCOMPARE(d->DBCheckBox1->checkState(), Qt::Unchecked);
+        });
+        QVERIFY(F_PesquisaGlobalXE->minimumSize() != F_PesquisaGlobalXE->maximumSize());
+        const QSize larger(760, 520);
+        onModal<TF_PesquisaGlobalXE>([&](TF_PesquisaGlobalXE *s) {
+            s->resize(larger);
+            s->B_Cancela->Click();
+        });
+        F_PesquisaGlobalXE->Open("select 1 \"Um\"", 1, 1, 1, TF_PesquisaGlobalXE::pgWordSearch);
+        QSize again;
+        onModal<TF_PesquisaGlobalXE>([&](TF_PesquisaGlobalXE *s) {
+            again = s->size();
+            s->B_Cancela->Click();
+        });
+        F_PesquisaGlobalXE->Open("select 1 \"Um\"", 1, 1, 1, TF_PesquisaGlobalXE::pgWordSearch);
+        QCOMPARE(again, larger);
+        // Two words of a hint stay on one line.
+        TSpeedButton button;
+        button.setHint("Pesquisa Fornecedor");
+        QCOMPARE(shownAsQtShows(button.toolTip()).text, QString("Pesquisa Fornecedor"));
+        QLabel shown;
+        shown.setWordWrap(true); // as Qt's tool tip lays out a rich text
+        shown.setText(button.toolTip());
+        QCOMPARE(shown.sizeHint().height(), QLabel(QStringLiteral("Pesquisa Fornecedor")).sizeHint().height());
     }
 };
 

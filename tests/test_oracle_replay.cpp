@@ -708,6 +708,9 @@ private slots:
         QCOMPARE(info.columns.size(), 1);
         QCOMPARE(info.columns.at(0).type, FieldType::Decimal); // NUMBER(10), as the catalog declares it
         QCOMPARE(info.primaryKey, QList<int>{1});
+        // NUMBER(10): ten digits, whole.
+        QCOMPARE(info.columns.first().precision, 10);
+        QCOMPARE(info.columns.first().scale, 0);
         const QList<Call> calls = server().statements();
         QCOMPARE(calls.size(), 2);
         // The names are cast to VARCHAR2: Qt's driver binds text as national
@@ -731,6 +734,31 @@ private slots:
         server().defineTable("", "T_SEM_DONO", {Column::number("ID", 10)}, {});
         conn()->tableInfo("t_sem_dono");
         QVERIFY(db::isNull(server().statements().at(0).values.at(0)));
+    }
+
+    // Rows read on demand come from the statement's own cursor, which other
+    // statements on the session leave open: the statement runs once, and no
+    // cursor of the module's own is declared.
+    void rowsReadOnDemandFromTheStatementsCursor()
+    {
+        QList<QVariantList> rows;
+        for (int i = 1; i <= 5; ++i)
+            rows << QVariantList{QString::number(i)};
+        server().onText("from quarv_ven.historico_neogrid", Answer::select({Column::number("ID_HISTORICO_NEOGRID", 10)}, rows));
+        server().onText("SELECT Razao_social FROM", Answer::select({Column::varchar2("RAZAO_SOCIAL", 60)}, {{"Virivovo"}}));
+        db::Query q(conn());
+        q.setSql(QStringList{"select id_historico_neogrid from quarv_ven.historico_neogrid"});
+        q.setFetchRows(2);
+        q.open();
+        QCOMPARE(q.recordCount(), 2);
+        QCOMPARE(BuscaValor(*conn(), "QUARV_MAT.FORNECEDOR", "Razao_social", "CODIGO_FORNECEDOR", "", 10.0),
+                 QVariant("Virivovo"));
+        QCOMPARE(q.fetchMore(), 2);
+        QCOMPARE(q.fetchMore(), 1);
+        QVERIFY(!q.canFetchMore());
+        QCOMPARE(q.rowValue(4, 0).toInt(), 5);
+        QCOMPARE(statementsContaining("historico_neogrid").size(), 1);
+        QVERIFY(statementsContaining("CURSOR").isEmpty());
     }
 
     void databaseRoutines()

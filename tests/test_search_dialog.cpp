@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -309,6 +310,34 @@ private slots:
             QTest::mouseDClick(d->DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
         });
         QCOMPARE(d->Open(Sql, 1, 2, 1, TF_PesquisaGlobalXE::pgWordSearch, QStringLiteral("Código")).toInt(), 3);
+    }
+
+    // A long list holds the rows the user has scrolled to: the first ones
+    // when it opens, more as the grid reaches its end; a search still
+    // closes the dialog on its one row.
+    void readsAsTheUserScrolls()
+    {
+        ScriptedDialogs dialogs;
+        TF_PesquisaGlobalXE *d = m_dialog.get();
+        const QString many = QStringLiteral("select n \"Número\", 'linha ' || n \"Nome\" from generate_series(1, 450) n");
+        int first = 0;
+        whenShown(d, [&] {
+            first = d->query->recordCount();
+            QScrollBar *bar = d->DBGrid1->verticalScrollBar();
+            while (d->DBGrid1->model()->canFetchMore(QModelIndex())) {
+                bar->setValue(bar->maximum());
+                QCoreApplication::processEvents();
+            }
+            QCOMPARE(d->query->recordCount(), 450);
+            d->DBGrid1->setFocus();
+            QTest::keyClick(d->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(d->DBGrid1, Qt::Key_Return);
+        });
+        QCOMPARE(d->Open(many, 1, 2, 1, TF_PesquisaGlobalXE::pgWordSearch, QStringLiteral("Número")).toInt(), 450);
+        QCOMPARE(first, PesquisaGlobalForm::RowsPerRead);
+        whenShown(d, [&] { search(QStringLiteral("Nome"), QStringLiteral("="), QStringLiteral("same"), "linha 321"); });
+        QCOMPARE(d->Open(many, 1, 2, 1, TF_PesquisaGlobalXE::pgWordSearch).toInt(), 321);
+        QCOMPARE(dialogs.boxes.size(), 0);
     }
 
     // Both names are the same dialog.

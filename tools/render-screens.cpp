@@ -5,9 +5,12 @@
 //   render-screens OUTDIR --settings FILE [--company N]
 //
 // Writes console.png, detail-produtos.png, detail-historico.png,
-// periodo.png, pesquisa-fornecedor.png and pesquisa-produto.png. The detail
-// and the searches are shown the way the screens open them (modal runs),
-// grabbed, and closed again without changing anything.
+// periodo.png, progresso.png (the window of a generation under way, with
+// sample figures), mensagem.png (the first history message of the company in
+// the text viewer, when it has one), pesquisa-fornecedor.png and
+// pesquisa-produto.png. The detail and the searches are shown the way the
+// screens open them (modal runs), grabbed, and closed again without changing
+// anything.
 #include "data/U_Global_Library.h"
 #include "db/DbError.h"
 #include "db/Query.h"
@@ -16,7 +19,9 @@
 #include "integration/IntegrationStatements.h"
 #include "integration/U_IntegracaoNeoGridVirivovo.h"
 #include "integration/U_IntegracaoNeoGridVirivovoDetalhe.h"
+#include "integration/ProgressWindow.h"
 #include "integration/U_IntegracaoNeoGridVirivovoPeriodoSelecionado.h"
+#include "widgets/TextViewer.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -112,6 +117,16 @@ int main(int argc, char **argv)
             save(detail, dir, QStringLiteral("detail-produtos"));
             detail->PageControl1->setActivePage(detail->TabSheet2);
             save(detail, dir, QStringLiteral("detail-historico"));
+            const int message = detail->q_historico->fieldByName(QStringLiteral("mensagem_integracao")).index();
+            for (int r = 0; r < detail->q_historico->recordCount(); ++r) {
+                const QString text = detail->q_historico->rowValue(r, message).toString();
+                if (text.isEmpty())
+                    continue;
+                TextViewer viewer(QStringLiteral("Mensagens"), text, detail);
+                viewer.show();
+                save(&viewer, dir, QStringLiteral("mensagem"));
+                break;
+            }
             detail->PageControl1->setActivePage(detail->tbProdutos);
 
             const qlonglong company =
@@ -139,6 +154,13 @@ int main(int argc, char **argv)
         period->vCodigoEmpresa = int(console->MainTable->fieldByName(QStringLiteral("codigo_empresa")).asInteger());
         period->Show();
         save(period, dir, QStringLiteral("periodo"));
+        {
+            ProgressWindow progress(period);
+            progress.setWindowModality(Qt::NonModal);
+            progress.step(period->vCodigoEmpresa, QStringLiteral("01_ACC_SELLOUT_20240331.txt"));
+            progress.lines(period->vCodigoEmpresa, QStringLiteral("01_ACC_SELLOUT_20240331.txt"), 48500);
+            save(&progress, dir, QStringLiteral("progresso"));
+        }
         delete period;
         delete console;
         module::libExit();

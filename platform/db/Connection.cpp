@@ -204,10 +204,16 @@ bool Connection::restoreSession()
         open();
     } catch (const DbError &e) {
         giveUp();
-        if (lossText.isEmpty())
-            throw;
-        // Why the session went, then why no new one came.
-        throw DbError(QStringLiteral("%1\rNão foi possível conectar de novo: %2").arg(lossText, e.message()));
+        // One message that says what happened and what to do, with why the
+        // session went and why no new one came as the detail, each on one
+        // line (libpq writes its reason over indented lines, in English).
+        QString text = QStringLiteral("A conexão com o banco de dados foi perdida e não foi possível conectar de novo. "
+                                      "Verifique se o servidor de banco de dados está no ar e se esta estação o "
+                                      "alcança; a próxima ação tenta conectar outra vez.\r");
+        if (!lossText.isEmpty())
+            text += QStringLiteral("\rMensagem do servidor: %1").arg(lossText.simplified());
+        text += QStringLiteral("\rMensagem do driver: %1").arg(e.message().simplified());
+        throw DbError(text);
     } catch (...) {
         giveUp();
         throw;
@@ -518,7 +524,18 @@ const TableInfo &Connection::tableInfo(const QString &table)
             info.id = quint32(columns->value(2).toLongLong());
             info.schema = columns->value(3).toString();
             info.name = columns->value(4).toString();
-            column.type = mapPostgresType(uint(columns->value(5).toLongLong()), columns->value(6).toInt());
+            const uint typeOid = uint(columns->value(5).toLongLong());
+            const int typmod = columns->value(6).toInt();
+            column.type = mapPostgresType(typeOid, typmod);
+            // The declared limits, which PostgreSQL keeps in the type
+            // modifier: a varchar's or char's length, a numeric's precision
+            // and scale.
+            if ((typeOid == 1042 || typeOid == 1043) && typmod > 4)
+                column.length = typmod - 4;
+            if (typeOid == 1700 && typmod >= 4) {
+                column.precision = ((typmod - 4) >> 16) & 0xffff;
+                column.scale = (typmod - 4) & 0xffff;
+            }
         } else {
             column.typeName = columns->value(5).toString();
             column.precision = columns->value(6).toInt();

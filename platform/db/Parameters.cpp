@@ -2,7 +2,7 @@
 
 namespace db {
 
-PositionalSql toPositional(const QString &sql)
+PositionalSql toPositional(const QString &sql, bool numbered)
 {
     PositionalSql out;
     const int n = sql.size();
@@ -50,7 +50,10 @@ PositionalSql toPositional(const QString &sql)
                 continue;
             }
             out.names << sql.mid(i + 1, j - i - 1);
-            out.text += QLatin1Char('?');
+            if (numbered)
+                out.text += QStringLiteral("$%1").arg(out.names.size());
+            else
+                out.text += QLatin1Char('?');
             i = j;
         } else {
             out.text += c;

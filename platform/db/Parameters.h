@@ -12,14 +12,15 @@
 namespace db {
 
 // A statement's text with its :name parameters turned into positional '?'
-// markers, skipping quoted text, quoted identifiers, comments, "::" casts and
+// markers ($1, $2... with `numbered`, as PostgreSQL's own protocol names
+// them), skipping quoted text, quoted identifiers, comments, "::" casts and
 // ":=" assignments, and the names in the order the markers use them.
 struct PositionalSql
 {
     QString text;
     QStringList names;
 };
-PositionalSql toPositional(const QString &sql);
+PositionalSql toPositional(const QString &sql, bool numbered = false);
 
 // The named parameters of a statement, matched without regard to case.
 class Parameters

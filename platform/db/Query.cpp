@@ -2,8 +2,12 @@
 
 #include "Connection.h"
 #include "DbError.h"
+#include "PgParamCall.h"
 #include "ValueText.h"
+#include "Compat.h"
 
+#include <QAtomicInt>
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -25,6 +29,7 @@ Query::Query(Connection *connection, QObject *parent) : QObject(parent)
 Query::~Query()
 {
     m_stream.reset();
+    closeCursor();
 }
 
 void Query::setConnection(Connection *c)
@@ -90,7 +95,13 @@ void Query::open()
     // on the way leaves it closed and empty.
     try {
         withContext(objectName(), [&] {
-            auto q = run();
+            // A result read on demand waits on the server between batches
+            // while other statements run on the connection: on Oracle in the
+            // statement's own cursor; on PostgreSQL, whose Qt driver either
+            // receives a result whole or loses the rest of it as soon as
+            // another statement runs, in a cursor declared for it.
+            const bool onDemand = m_fetchRows > 0 && !m_unidirectional;
+            auto q = onDemand && dialect() == Dialect::PostgreSQL ? declareCursor() : run();
             if (!q->isSelect())
                 throw DbError(QStringLiteral("O comando não retornou um conjunto de registros."));
             // A query that names the table it writes reads that table's
@@ -105,6 +116,8 @@ void Query::open()
             m_stream = std::move(q);
             if (m_unidirectional) {
                 fetchStreaming();
+            } else if (onDemand) {
+                readBatch();
             } else {
                 while (RowPtr r = readRow())
                     m_rows.append(r);
@@ -139,6 +152,7 @@ void Query::open()
 void Query::discardOpen()
 {
     m_stream.reset();
+    closeCursor();
     m_rows.clear();
     m_editRow.reset();
     m_fields.clear();
@@ -156,11 +170,122 @@ RowPtr Query::readRow()
         return nullptr;
     }
     const int n = fieldCount();
-    auto row = std::make_shared<Row>(n);
-    for (int i = 0; i < n; ++i)
-        row->values[i] = m_fields[size_t(i)]->convert(m_stream->value(i));
+    bool blobs = false;
+    for (const auto &f : m_fields)
+        blobs = blobs || f->isBlob();
+    auto row = std::make_shared<Row>(n, blobs);
+    // A value the row before holds too (a column that repeats, such as the
+    // company of every row of its list) is shared with it, not held again.
+    const Row *before = m_rows.empty() ? nullptr : m_rows.at(m_rows.count() - 1).get();
+    for (int i = 0; i < n; ++i) {
+        QVariant v = m_fields[size_t(i)]->convert(m_stream->value(i));
+        if (before != nullptr && before->values.size() == n && before->values.at(i) == v)
+            row->values[i] = before->values.at(i);
+        else
+            row->values[i] = std::move(v);
+    }
     row->old = row->values;
     return row;
+}
+
+int Query::fetchMore()
+{
+    if (!canFetchMore() || !isActive())
+        return 0;
+    int read = 0;
+    withContext(objectName(), [&] { read = readBatch(); });
+    return read;
+}
+
+int Query::readBatch()
+{
+    int read = 0;
+    try {
+        if (!m_stream)
+            m_stream = fetchFromCursor();
+        for (; read < m_fetchRows; ++read) {
+            RowPtr r = readRow();
+            if (!r) {
+                m_stream.reset();
+                break;
+            }
+            m_rows.append(r);
+        }
+        if (!m_cursor.isEmpty()) {
+            // A batch is read to its end, which leaves the driver free for
+            // the statements that run before the next one; a short batch
+            // was the last.
+            if (m_stream && !readRow())
+                m_stream.reset();
+            if (read < m_fetchRows)
+                closeCursor();
+        }
+    } catch (...) {
+        // The rest of the rows cannot be had: the list ends where it is.
+        m_stream.reset();
+        closeCursor();
+        throw;
+    }
+    return read;
+}
+
+namespace {
+
+// A bound value as PostgreSQL reads it in text form.
+QString cursorValue(const QVariant &value)
+{
+    if (isNull(value))
+        return QString();
+    switch (compat::typeId(value)) {
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return value.toString();
+    }
+}
+
+QAtomicInt g_cursorCounter;
+
+} // namespace
+
+std::unique_ptr<QSqlQuery> Query::declareCursor()
+{
+    Connection &connection = requireConnection();
+    const PositionalSql ps = toPositional(sqlText(), true);
+    QStringList values;
+    for (const QVariant &v : m_params.bound(ps.names, dialect()))
+        values << cursorValue(v);
+    // WITH HOLD: the cursor outlives the statement's own transaction (the
+    // session commits each one) and waits for the next batch. The values
+    // travel apart from the text, as the driver's would.
+    const QString name = QStringLiteral("neogrid_cursor_%1").arg(g_cursorCounter.fetchAndAddRelaxed(1) + 1);
+    execParams(connection, QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR %2").arg(name, ps.text), values);
+    m_cursor = name;
+    return fetchFromCursor();
+}
+
+std::unique_ptr<QSqlQuery> Query::fetchFromCursor()
+{
+    return requireConnection().execute(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(m_fetchRows).arg(m_cursor), {});
+}
+
+void Query::closeCursor()
+{
+    if (m_cursor.isEmpty())
+        return;
+    const QString name = std::exchange(m_cursor, QString());
+    // A cursor of a session that is gone went with it; one that cannot be
+    // closed now (a failed transaction) goes with the session.
+    if (m_connection && m_connection->isOpen() && !m_connection->sessionLost()) {
+        QSqlQuery q(m_connection->sqlDatabase());
+        q.exec(QStringLiteral("CLOSE %1").arg(name));
+    }
 }
 
 void Query::fetchStreaming()
@@ -254,6 +379,8 @@ void Query::next()
     }
     postPendingEdit();
     m_bof = false;
+    if (m_current + 1 >= m_rows.count() && fetchMore() > 0)
+        emit dataChanged();
     if (m_current + 1 < m_rows.count())
         setCurrent(m_current + 1);
     else
@@ -277,6 +404,11 @@ void Query::last()
     requireActive();
     requireBidirectional();
     postPendingEdit();
+    bool read = false;
+    while (fetchMore() > 0)
+        read = true;
+    if (read)
+        emit dataChanged();
     m_eof = true;
     m_bof = m_rows.empty();
     setCurrent(m_rows.count() - 1);

@@ -65,6 +65,14 @@ public:
     void setUnidirectional(bool on) { m_unidirectional = on; }
     bool unidirectional() const { return m_unidirectional; }
 
+    // Rows read as they are asked for, `rows` at a time (a long list the user
+    // scrolls): open() reads the first ones and leaves the others on the
+    // server, fetchMore() and a move past the last row read read on. 0, the
+    // default: open() reads every row.
+    void setFetchRows(int rows) { m_fetchRows = rows; }
+    bool canFetchMore() const { return m_fetchRows > 0 && (m_stream != nullptr || !m_cursor.isEmpty()); }
+    int fetchMore(); // the rows it read; sends no signal
+
     // Runs the statement and reads its rows. All or nothing: when the
     // statement, a row or the after-open handler fails, the dataset is
     // closed, holds no rows, and the next open() runs the statement again.
@@ -171,6 +179,12 @@ private:
     void postPendingEdit();
     void fetchStreaming();
     RowPtr readRow();
+    // The next rows of a result read on demand (open() and fetchMore()).
+    int readBatch();
+    // PostgreSQL's rows read on demand: a cursor of the server's (m_cursor).
+    std::unique_ptr<QSqlQuery> declareCursor();
+    std::unique_ptr<QSqlQuery> fetchFromCursor();
+    void closeCursor();
     void setCurrent(int i);
     void startInsert(int position);
     Connection &requireConnection() const;
@@ -185,6 +199,8 @@ private:
 
     State m_state = State::Inactive;
     bool m_unidirectional = false;
+    int m_fetchRows = 0;
+    QString m_cursor;
     bool m_checkRequired = true;
 
     std::vector<std::unique_ptr<Field>> m_fields;

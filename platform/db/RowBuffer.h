@@ -23,8 +23,10 @@ struct Row
     bool appliedInTransaction = false; // ... inside a transaction not yet ended
     int deletedAt = -1;                // where a deleted row stood
 
-    explicit Row(int fields = 0)
-        : values(fields), old(fields), blobModified(fields, false) {}
+    // A dataset without long fields needs no flags (blobModified stays
+    // empty): a long list of short rows is that much smaller.
+    explicit Row(int fields = 0, bool blobs = true)
+        : values(fields), old(fields), blobModified(blobs ? fields : 0, false) {}
     // A row is in the change log exactly while it carries a change.
     bool inLog() const { return status != Unchanged; }
 };

@@ -46,14 +46,57 @@ TLabel::TLabel(QWidget *parent, const QString &name, const QString &caption)
     setText(caption);
 }
 
+namespace {
+
+// The text's lines, none longer than the tool tip's line length: a long
+// line is broken at the last blank that fits, or where it must.
+QStringList toolTipLines(const QString &text)
+{
+    QString all = text;
+    all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    all.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines;
+    for (QString line : all.split(QLatin1Char('\n'))) {
+        while (line.size() > ui::ToolTipLineLength) {
+            int cut = line.lastIndexOf(QLatin1Char(' '), ui::ToolTipLineLength);
+            if (cut <= 0)
+                cut = ui::ToolTipLineLength;
+            lines << line.left(cut);
+            line = line.mid(cut).trimmed();
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+// Lines that are laid out as they stand: Qt wraps a rich tool tip to a
+// width of its own choosing, two short words onto two lines.
+QString asToolTip(const QStringList &lines)
+{
+    return Qt::convertFromPlainText(lines.join(QLatin1Char('\n')), Qt::WhiteSpacePre);
+}
+
+} // namespace
+
 QString ui::plainToolTip(const QString &text)
 {
     if (text.isEmpty())
         return QString();
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return Qt::convertFromPlainText(lines, Qt::WhiteSpaceNormal);
+    return asToolTip(toolTipLines(text));
+}
+
+QString ui::boundedToolTip(const QString &text, int maxLines)
+{
+    if (text.isEmpty())
+        return QString();
+    QStringList lines = toolTipLines(text);
+    maxLines = qMax(2, maxLines);
+    if (lines.size() > maxLines) {
+        const qsizetype cut = lines.size() - (maxLines - 1);
+        lines = lines.mid(0, maxLines - 1);
+        lines << QStringLiteral("… (mais %1 linhas: duplo clique ou Enter mostra o texto todo)").arg(cut);
+    }
+    return asToolTip(lines);
 }
 
 QString ui::labelOf(const QWidget *control)
@@ -139,10 +182,7 @@ TSpeedButton::TSpeedButton(QWidget *parent, const QString &name)
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
         p.setColor(g, QPalette::ButtonText, ui::navy());
     setPalette(p);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (OnClick)
-            ui::guarded([this] { OnClick(this); });
-    });
+    connect(this, &QAbstractButton::clicked, this, [this] { ui::guarded([this] { run(); }); });
 }
 
 void TSpeedButton::setCaption(const QString &caption)
@@ -160,7 +200,21 @@ void TSpeedButton::fitCaption()
 void TSpeedButton::setHint(const QString &hint)
 {
     m_hint = hint;
-    setToolTip(ui::plainToolTip(hint));
+    updateToolTip();
+}
+
+void TSpeedButton::setKeyHint(const QString &key)
+{
+    m_keyHint = key;
+    updateToolTip();
+}
+
+void TSpeedButton::updateToolTip()
+{
+    QString tip = m_hint.trimmed();
+    if (!m_keyHint.isEmpty())
+        tip = tip.isEmpty() ? m_keyHint : QStringLiteral("%1 (%2)").arg(tip, m_keyHint);
+    setToolTip(ui::plainToolTip(tip));
 }
 
 void TSpeedButton::setGlyph(const QIcon &glyph)
@@ -178,8 +232,26 @@ void TSpeedButton::setGlyph(const QString &name)
 
 void TSpeedButton::Click()
 {
+    run();
+}
+
+void TSpeedButton::run()
+{
+    if (TakesEntry)
+        ui::takeFocusedEntry(window());
     if (OnClick)
         OnClick(this);
+}
+
+void ui::takeFocusedEntry(QWidget *window)
+{
+    QWidget *focus = window != nullptr ? window->focusWidget() : nullptr;
+    // A compound control (the date edit) holds the focus in a part of it.
+    for (QWidget *w = focus; w != nullptr && w != window; w = w->parentWidget())
+        if (auto *entry = dynamic_cast<PendingEntry *>(w)) {
+            entry->takeEntry();
+            return;
+        }
 }
 
 TcxButton::TcxButton(QWidget *parent, const QString &name)

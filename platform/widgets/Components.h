@@ -69,11 +69,32 @@ public:
 namespace ui {
 // A text as a tool tip shows it: as the text it is, never as markup (Qt
 // renders a tool tip that looks like HTML as rich text, and would load the
-// images an <img> names). Line breaks are kept; empty text gives none.
+// images an <img> names). Line breaks are kept, a line longer than
+// ToolTipLineLength characters is broken between words, and a short text
+// stays on one line; empty text gives none.
 QString plainToolTip(const QString &text);
+// The same for a text that may be long (a stored message): at most
+// `maxLines` lines, the last of them saying that the rest is cut.
+QString boundedToolTip(const QString &text, int maxLines);
+inline constexpr int ToolTipLineLength = 100;
 // How the screen names a control: the caption of the label whose buddy it
 // is, without the accelerator's "&"; empty when no label names it.
 QString labelOf(const QWidget *control);
+
+// A control that holds what the user typed until the focus leaves it (a
+// data-aware edit, a date edit). takeEntry() takes it now, through the same
+// check as leaving the control: a refused entry has been reported and
+// throws (db::Abort), and the focus stays where it is.
+class PendingEntry
+{
+public:
+    virtual void takeEntry() = 0;
+
+protected:
+    ~PendingEntry() = default;
+};
+// Takes the entry of the window's focused control, if it holds one.
+void takeFocusedEntry(QWidget *window);
 } // namespace ui
 
 class TEdit : public QLineEdit, public TComponent
@@ -154,11 +175,23 @@ public:
     // button, and an error reaches the caller.
     void Click();
 
+    // A button whose action saves or generates what the screen shows takes
+    // the focused control's entry first (ui::takeFocusedEntry), however it
+    // is clicked: what is on screen is what runs, and a refused entry stops
+    // the click.
+    bool TakesEntry = false;
+    // A key that clicks the button from somewhere else (a field, a grid),
+    // named in its tool tip beside the hint.
+    void setKeyHint(const QString &key);
+
 private:
     // A caption wider than the button widens it, so that it is never cut.
     void fitCaption();
+    void run();
+    void updateToolTip();
 
     QString m_hint;
+    QString m_keyHint;
 };
 
 // The glyph button (a push button that may show only an image).

@@ -6,9 +6,14 @@
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorReport.h"
 #include "widgets/Style.h"
+#include "widgets/TextViewer.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QTimer>
+
+#include <optional>
+#include <utility>
 
 // ---------------------------------------------------------------------------
 // TDataSource
@@ -45,13 +50,98 @@ void TDataSource::setDataSet(db::Query *dataSet)
 
 namespace ui {
 
-db::Conversion typedValue(const db::Field &field, const QString &text)
+ColumnLimits limitsOf(db::Query *dataSet, const db::Field &field)
+{
+    if (dataSet == nullptr || dataSet->connection() == nullptr)
+        return {};
+    try {
+        const QString table = dataSet->updateTableName();
+        if (table.isEmpty())
+            return {};
+        const db::TableInfo &info = dataSet->connection()->tableInfo(table);
+        // Where the driver tells the origin, only a column of that table has
+        // limits here; Oracle's client does not tell: the column of the
+        // field's name.
+        const db::ColumnInfo *column = field.origin().known()
+            ? (field.origin().table == info.id ? info.column(field.origin().column) : nullptr)
+            : info.columnNamed(field.fieldName());
+        if (column == nullptr)
+            return {};
+        return ColumnLimits{column->length, column->precision, column->scale};
+    } catch (const db::SessionLost &) {
+        throw; // reported where the user acted, once
+    } catch (const std::exception &) {
+        // Without the catalog the server's own check still holds.
+        return {};
+    }
+}
+
+namespace {
+
+// The digits of a number before and after its decimal point, without the
+// zeros that count for nothing; nullopt for a value with an exponent.
+std::optional<std::pair<int, int>> digitsOf(const QVariant &value, db::FieldType type)
+{
+    QString text;
+    if (db::isInteger(type))
+        text = QString::number(value.toLongLong());
+    else if (db::isExactDecimal(type))
+        text = value.toString();
+    else
+        text = db::numberText(QString::number(value.toDouble(), 'g', 15));
+    if (text.isEmpty() || text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+        return std::nullopt;
+    if (text.startsWith(QLatin1Char('-')))
+        text.remove(0, 1);
+    QString whole = text.section(QLatin1Char('.'), 0, 0);
+    QString fraction = text.section(QLatin1Char('.'), 1);
+    while (whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    return std::make_pair(int(whole.size()), int(fraction.size()));
+}
+
+// Why a parsed value does not fit the column, or empty.
+QString beyondLimits(const QVariant &value, db::FieldType type, const ColumnLimits &limits)
+{
+    if (!db::isNumeric(type)) {
+        if (limits.length > 0 && type == db::FieldType::Text && value.toString().size() > limits.length)
+            return QStringLiteral("informe no máximo %1 caracteres.").arg(limits.length);
+        return QString();
+    }
+    if (limits.scale < 0)
+        return QString();
+    const auto digits = digitsOf(value, type);
+    if (!digits)
+        return QString();
+    const int wholeDigits = limits.precision > 0 ? limits.precision - limits.scale : -1;
+    if (digits->second > limits.scale) {
+        if (limits.scale == 0)
+            return QStringLiteral("informe um número inteiro.");
+        return QStringLiteral("informe um número com no máximo %1 casas decimais.").arg(limits.scale);
+    }
+    if (wholeDigits >= 0 && digits->first > wholeDigits) {
+        if (limits.scale == 0)
+            return QStringLiteral("informe um número inteiro de no máximo %1 dígitos.").arg(wholeDigits);
+        return QStringLiteral("informe um número com no máximo %1 dígitos antes das casas decimais.")
+            .arg(wholeDigits);
+    }
+    return QString();
+}
+
+} // namespace
+
+db::Conversion typedValue(const db::Field &field, const QString &text, const ColumnLimits &limits)
 {
     // An empty entry clears the field whatever its type (Oracle keeps no
     // empty text either).
     if (text.trimmed().isEmpty())
         return {QVariant(), QString()};
-    return db::parseValue(text, field.dataType());
+    db::Conversion typed = db::parseValue(text, field.dataType());
+    if (typed.ok())
+        typed.error = beyondLimits(typed.value, field.dataType(), limits);
+    return typed;
 }
 
 void refuseTypedValue(const db::Field &field, const QString &text, const QString &error, const QString &label)
@@ -182,10 +272,12 @@ void TDataEditLink::refresh(bool hard)
     if (m_modified && !hard)
         return;
     db::Field *f = field();
+    const QString text = f ? db::formatValue(f->value(), f->dataType(), db::TextForm::Display) : QString();
     m_loading = true;
-    setControlText(f ? db::formatValue(f->value(), f->dataType(), db::TextForm::Display) : QString());
+    setControlText(text);
     m_loading = false;
     m_modified = false;
+    m_entryTaken = false;
 }
 
 void TDataEditLink::userEdited()
@@ -195,6 +287,7 @@ void TDataEditLink::userEdited()
     // Marked first: putting the dataset into edit state re-reads the
     // controls, and this one must keep what was just typed.
     m_modified = true;
+    m_entryTaken = false;
     bool canWrite = false;
     ui::guarded([&] { canWrite = edit(); });
     if (!canWrite)
@@ -211,11 +304,30 @@ void TDataEditLink::UpdateRecord()
         return;
     }
     const QString text = controlText();
-    const db::Conversion typed = ui::typedValue(*f, text);
+    const db::Conversion typed = ui::typedValue(*f, text, ui::limitsOf(dataSet(), *f));
     if (!typed.ok())
         ui::refuseTypedValue(*f, text, typed.error, ui::labelOf(m_control));
     f->setValue(typed.value);
     m_modified = false;
+}
+
+void TDataEditLink::applyLimits()
+{
+    // A text column takes no more than it holds, so the user cannot type
+    // what the server would refuse; a value stored longer is still shown whole.
+    db::Field *f = field();
+    const int length = f != nullptr && f->dataType() == db::FieldType::Text ? ui::limitsOf(dataSet(), *f).length : 0;
+    setMaxLength(length > 0 ? qMax(length, int(controlText().size())) : 0);
+}
+
+void TDataEditLink::takeEntry()
+{
+    if (entryTaken())
+        return;
+    UpdateRecord();
+    if (OnExit)
+        OnExit(m_control);
+    m_entryTaken = true;
 }
 
 void TDataEditLink::exitStep(QFocusEvent *event)
@@ -228,7 +340,7 @@ void TDataEditLink::exitStep(QFocusEvent *event)
     default:
         break;
     }
-    if (refocusing || m_exitSuppressed || !m_control->isVisible())
+    if (refocusing || m_exitSuppressed || !m_control->isVisible() || entryTaken())
         return;
     const bool passed = ui::guarded([this] {
         UpdateRecord();
@@ -251,14 +363,43 @@ TDBEdit::TDBEdit(QWidget *parent, const QString &name)
 
 void TDBEdit::setControlText(const QString &text)
 {
+    // A value stored longer than the column now holds is shown whole.
+    if (text.size() > maxLength())
+        QLineEdit::setMaxLength(int(text.size()));
     setText(text);
     setCursorPosition(0);
+}
+
+void TDBEdit::setMaxLength(int length)
+{
+    QLineEdit::setMaxLength(length > 0 ? length : 32767);
+}
+
+void TDBEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    // The column's limits as the user starts typing (the catalog is read
+    // once per connection).
+    ui::guarded([this] { applyLimits(); });
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
     exitStep(event);
+}
+
+void TDBEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (OnKeyDown) {
+        int key = event->key();
+        ui::guarded([&] { OnKeyDown(this, key, event->modifiers()); });
+        if (key == 0) {
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 TDBMemo::TDBMemo(QWidget *parent, const QString &name)
@@ -288,6 +429,32 @@ TDBText::TDBText(QWidget *parent, const QString &name)
 {
     setObjectName(name);
     setTextFormat(Qt::PlainText);
+    // Selected with the mouse or the keyboard and copied with Ctrl+C.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFocusPolicy(Qt::ClickFocus); // not a stop of the tab order
+}
+
+bool TDBText::isCut() const
+{
+    return fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+}
+
+bool TDBText::event(QEvent *event)
+{
+    // The whole text on hover, only when the control cuts it.
+    if (event->type() == QEvent::ToolTip) {
+        setToolTip(isCut() ? ui::plainToolTip(text()) : QString());
+        if (!isCut())
+            return true;
+    }
+    return QLabel::event(event);
+}
+
+void TDBText::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QLabel::mouseDoubleClickEvent(event);
+    if (isCut())
+        ui::showText(ui::labelOf(this), text(), this);
 }
 
 void TDBText::setDataSource(TDataSource *source)
@@ -337,7 +504,6 @@ TDBCheckBox::TDBCheckBox(QWidget *parent, const QString &name, const QString &ca
     : QCheckBox(caption, parent)
 {
     setObjectName(name);
-    setTristate(true); // greyed shows a null or unknown value
 }
 
 void TDBCheckBox::setDataSource(TDataSource *source)
@@ -360,7 +526,8 @@ void TDBCheckBox::bindSource(TDataSource *source)
 void TDBCheckBox::refresh()
 {
     db::Field *f = field();
-    Qt::CheckState state = Qt::PartiallyChecked;
+    // A value that is neither is greyed; null is a flag never set: off.
+    Qt::CheckState state = f != nullptr && !f->isNull() ? Qt::PartiallyChecked : Qt::Unchecked;
     if (f != nullptr && !f->isNull()) {
         if (f->dataType() == db::FieldType::Boolean) {
             state = f->value().toBool() ? Qt::Checked : Qt::Unchecked;

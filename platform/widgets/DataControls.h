@@ -43,10 +43,25 @@ private:
 
 namespace ui {
 
+// What the column a field writes holds at most, as the server's catalog
+// declares it: characters of a text, digits and decimals of a number (0 / -1
+// where it declares none, or the field writes no column).
+struct ColumnLimits
+{
+    int length = 0;
+    int precision = 0;
+    int scale = -1;
+};
+// The limits of the field's column in the dataset's update table; none when
+// the catalog cannot be read.
+ColumnLimits limitsOf(db::Query *dataSet, const db::Field &field);
+
 // What a person typed into a control, as a value for the field: an empty
-// entry is null for every type; anything else as db::parseValue reads it.
-// Reports a text that does not fit, and shows nothing.
-db::Conversion typedValue(const db::Field &field, const QString &text);
+// entry is null for every type; anything else as db::parseValue reads it,
+// within the column's limits (a fraction where the column is whole, more
+// digits or characters than it holds are refused). Reports a text that does
+// not fit, and shows nothing.
+db::Conversion typedValue(const db::Field &field, const QString &text, const ColumnLimits &limits = {});
 
 // Refuses a typed value where a user action is handled: a warning naming
 // the value and the field, then db::Abort. The field is named as the screen
@@ -88,10 +103,15 @@ protected:
 // Common part of the data-aware edits: the text is written into the field
 // when the control loses the focus; then its exit handler runs. A handler
 // that raises (db::Abort for a silent refusal) keeps the focus in the control.
-class TDataEditLink : public TFieldDataLink
+// takeEntry() runs the same step without the focus moving.
+class TDataEditLink : public TFieldDataLink, public ui::PendingEntry
 {
 public:
     TNotifyEvent OnExit;
+    void takeEntry() override;
+    // The entry was taken and passed its check, and nothing was typed since:
+    // the focus leaving runs the check no second time.
+    bool entryTaken() const { return m_entryTaken && !m_modified; }
     // Writes the typed text into the field when it was changed. A text that
     // does not fit the field is refused with a warning; db::Abort follows.
     void UpdateRecord();
@@ -104,6 +124,10 @@ protected:
     explicit TDataEditLink(QWidget *control) : m_control(control) {}
     virtual QString controlText() const = 0;
     virtual void setControlText(const QString &text) = 0;
+    // The most characters the control takes (0: no limit).
+    virtual void setMaxLength(int) {}
+    // Gives the control the limits of the field's column.
+    void applyLimits();
 
     void bind(TDataSource *source, const QString &fieldName);
     void refresh(bool hard);
@@ -115,6 +139,7 @@ protected:
     bool m_modified = false;
     bool m_loading = false;
     bool m_exitSuppressed = false;
+    bool m_entryTaken = false;
 };
 
 class TDBEdit : public QLineEdit, public TComponent, public TDataEditLink
@@ -127,10 +152,15 @@ public:
     void setDataSource(TDataSource *source) { bind(source, m_fieldName); }
     void setDataField(const QString &fieldName) { bind(m_source, fieldName); }
 
+    TKeyEvent OnKeyDown;
+
 protected:
     QString controlText() const override { return text(); }
     void setControlText(const QString &text) override;
+    void setMaxLength(int length) override;
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 class TDBMemo : public QPlainTextEdit, public TComponent, public TDataEditLink
@@ -149,7 +179,8 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 };
 
-// The field's text, read-only.
+// The field's text, read-only. A text cut by the width shows whole on
+// hover and on a double-click (ui::showText); it can be selected and copied.
 class TDBText : public QLabel, public TComponent, public TFieldDataLink
 {
     Q_OBJECT
@@ -159,6 +190,12 @@ public:
 
     void setDataSource(TDataSource *source);
     void setDataField(const QString &fieldName);
+    // The text is wider than the control.
+    bool isCut() const;
+
+protected:
+    bool event(QEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     void bindSource(TDataSource *source);
@@ -166,8 +203,9 @@ private:
 };
 
 // A check box over a field: checked when the field's text is ValueChecked,
-// unchecked for ValueUnchecked, greyed for null or anything else. A click
-// writes ValueChecked or ValueUnchecked into the field at once.
+// unchecked for ValueUnchecked and for null (a flag never set is off),
+// greyed for anything else. A click writes ValueChecked or ValueUnchecked
+// into the field at once.
 class TDBCheckBox : public QCheckBox, public TComponent, public TFieldDataLink
 {
     Q_OBJECT

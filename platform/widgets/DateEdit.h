@@ -16,7 +16,7 @@ class QFrame;
 // the focus or on Enter. A text that is no date is refused: a warning names
 // it, the focus stays in the edit with the text as typed, and the edit keeps
 // its date; nothing is ever put back in silence.
-class TcxDateEdit : public QWidget, public TComponent
+class TcxDateEdit : public QWidget, public TComponent, public ui::PendingEntry
 {
     Q_OBJECT
 public:
@@ -30,6 +30,7 @@ public:
     // Takes the typed text as the date now. A text that is no date is
     // refused with the warning, and db::Abort reaches the caller.
     void PostEditValue();
+    void takeEntry() override { PostEditValue(); }
 
     QLineEdit *editor() const { return m_edit; }
     // Opens the drop-down calendar.

@@ -16,14 +16,33 @@ namespace ui {
 
 namespace {
 
+// The nearest folder of `path` that exists (the path itself when it does),
+// and what is left of the path below it.
+QPair<QString, QString> existingPart(const QString &path)
+{
+    QString existing = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    QStringList missing;
+    while (!QFileInfo(existing).isDir()) {
+        const QFileInfo info(existing);
+        const QString parent = info.path();
+        if (parent == existing || info.fileName().isEmpty())
+            break;
+        missing.prepend(info.fileName());
+        existing = parent;
+    }
+    return {existing, missing.join(QLatin1Char('/'))};
+}
+
 // The toolkit's folder chooser (Qt's own, the same on every system, in the
 // module's language), which offers to create a folder typed there that does
 // not exist yet: it asks first, creates it with its parents, then uses it.
+// Started on a folder that does not exist, it opens in the nearest one that
+// does, with the rest of the path typed in, ready to be created whole.
 class FolderChooser final : public QFileDialog
 {
 public:
     FolderChooser(QWidget *parent, const QString &start)
-        : QFileDialog(parent, QStringLiteral("Selecionar pasta"), start)
+        : QFileDialog(parent, QStringLiteral("Selecionar pasta"), existingPart(start).first)
     {
         setObjectName(QStringLiteral("FolderChooser"));
         setLocale(moduleLocale());
@@ -38,6 +57,9 @@ public:
         }
         if (m_choose)
             m_choose->installEventFilter(this);
+        const QString missing = existingPart(start).second;
+        if (auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); name != nullptr && !missing.isEmpty())
+            name->setText(QDir::toNativeSeparators(missing));
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -124,9 +146,10 @@ public:
             box.setEscapeButton(ok);
             break;
         case Buttons::YesNo:
+        case Buttons::YesNoDefaultNo:
             yes = box.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
             no = box.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
-            box.setDefaultButton(yes);
+            box.setDefaultButton(buttons == Buttons::YesNo ? yes : no);
             box.setEscapeButton(no);
             break;
         case Buttons::YesNoCancel:

@@ -10,7 +10,9 @@
 namespace ui {
 
 enum class MsgType { Warning, Error, Information, Confirmation };
-enum class Buttons { Ok, YesNo, YesNoCancel };
+// YesNoDefaultNo: a question whose "Sim" destroys something (a deletion);
+// Enter answers "Não".
+enum class Buttons { Ok, YesNo, YesNoCancel, YesNoDefaultNo };
 
 // Modal results, with the ERP's numeric codes.
 enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };

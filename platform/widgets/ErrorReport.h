@@ -12,6 +12,9 @@
 namespace ui {
 
 // The message an exception carries, in the user's language where it has one.
+// A value the server refused to store (too long, too large, missing) is told
+// in Portuguese, naming the field as the screen labels it where the server
+// names the column, with the server's own text after it.
 QString exceptionMessage(std::exception_ptr error);
 
 // Shows the standard error box for the error, unless it is db::Abort.

@@ -20,7 +20,13 @@ TForm::TForm(QWidget *owner)
     ui::installKeyDispatch();
 }
 
-TForm::~TForm() = default;
+TForm::~TForm()
+{
+    // A screen may have held many rows: what it freed goes back to the
+    // system once it and its children are gone, so that a host that opens
+    // screens all day does not keep the largest of them.
+    ui::releaseFreedMemoryLater();
+}
 
 void TForm::AfterConstruction()
 {
@@ -204,8 +210,14 @@ void TForm::closeEvent(QCloseEvent *event)
 
 void TForm::keyPressEvent(QKeyEvent *event)
 {
-    // Not QDialog's: Escape does not close an ERP form and Enter presses no
-    // default button; menus and the key preview handle both.
+    // Not QDialog's: Enter presses no default button (menus and the key
+    // preview handle it), and Escape that no control took closes the window
+    // as its close box does, through OnClose (the unsaved-changes question).
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        ui::guarded([this] { Close(); });
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

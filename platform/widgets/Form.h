@@ -15,7 +15,7 @@ using TKeyPressEvent = std::function<void(QObject *Sender, QChar &Key)>;
 // A window of the module, with the ERP form's life: a creation event once
 // its components exist, show / activate / close events, key preview, a
 // popup menu, a modal run that ends when ModalResult is set, and a close
-// that asks OnClose first.
+// that asks OnClose first. Escape closes it as its close box does.
 class TForm : public QDialog, public TComponent, public ui::KeyPreviewWindow
 {
     Q_OBJECT

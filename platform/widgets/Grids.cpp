@@ -4,10 +4,13 @@
 #include "db/ValueText.h"
 #include "widgets/DataControls.h"
 #include "widgets/ErrorReport.h"
+#include "widgets/Language.h"
 #include "widgets/Style.h"
+#include "widgets/TextViewer.h"
 #include "Compat.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,7 +18,11 @@
 #include <QHelpEvent>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <deque>
+#include <numeric>
 
 namespace ui {
 
@@ -140,6 +147,10 @@ void QueryTableModel::rowsChanged()
 {
     db::Query *q = dataSet();
     const bool active = q != nullptr && q->isActive();
+    // A list ordered here is ordered whole.
+    if (active && m_sortColumn >= 0)
+        while (q->canFetchMore() && q->fetchMore() > 0) {
+        }
     const QStringList names = active ? q->fieldNames() : QStringList();
     std::vector<db::FieldType> types;
     for (int f = 0; active && f < q->fieldCount(); ++f)
@@ -153,10 +164,15 @@ void QueryTableModel::rowsChanged()
         m_fieldNames = names;
         m_types = std::move(types);
         m_rowCount = count;
-        m_current = active ? q->recNo() : -1;
         resolveColumns();
+        buildOrder();
+        m_current = active ? viewRow(q->recNo()) : -1;
         endResetModel();
         emit columnsRebuilt();
+        // Rows just read in another order than the dataset's: the user starts
+        // on the first one shown, as on any list.
+        if (!m_order.empty() && q->state() == db::Query::State::Browse && q->recNo() == 0 && q->bof())
+            guarded([&] { q->moveTo(dataSetRow(0)); });
     } else if (count > 0 && !m_columns.empty()) {
         // Same rows, new values (a post, a cancel, changes undone).
         emit dataChanged(index(0, 0), index(count - 1, columnCount() - 1));
@@ -167,7 +183,7 @@ void QueryTableModel::rowsChanged()
 void QueryTableModel::fieldChanged(int field)
 {
     db::Query *q = dataSet();
-    const int row = q != nullptr ? q->recNo() : -1;
+    const int row = q != nullptr ? viewRow(q->recNo()) : -1;
     if (row < 0 || row >= m_rowCount)
         return;
     int first = -1;
@@ -195,7 +211,7 @@ void QueryTableModel::followCurrent()
         emit dataChanged(index(0, 0), index(m_rowCount - 1, columnCount() - 1));
     }
     const int before = m_current;
-    m_current = q != nullptr && q->isActive() && q->recNo() < m_rowCount ? q->recNo() : -1;
+    m_current = q != nullptr && q->isActive() && q->recNo() < m_rowCount ? viewRow(q->recNo()) : -1;
     if (m_rowIndicator && before != m_current && m_rowCount > 0)
         emit headerDataChanged(Qt::Vertical, 0, m_rowCount - 1);
     emit currentRowChanged(m_current);
@@ -250,6 +266,142 @@ void QueryTableModel::resolveColumns()
     }
 }
 
+int QueryTableModel::dataSetRow(int viewRow) const
+{
+    if (m_order.empty())
+        return viewRow;
+    return viewRow >= 0 && viewRow < int(m_order.size()) ? m_order[size_t(viewRow)] : -1;
+}
+
+int QueryTableModel::viewRow(int dataSetRow) const
+{
+    if (m_position.empty())
+        return dataSetRow;
+    return dataSetRow >= 0 && dataSetRow < int(m_position.size()) ? m_position[size_t(dataSetRow)] : -1;
+}
+
+void QueryTableModel::buildOrder()
+{
+    m_order.clear();
+    m_position.clear();
+    const db::Query *q = dataSet();
+    const int f = fieldOfColumn(m_sortColumn);
+    if (q == nullptr || !q->isActive() || f < 0 || m_rowCount < 2 || q->recordCount() != m_rowCount)
+        return;
+    std::vector<int> order(static_cast<size_t>(m_rowCount));
+    std::iota(order.begin(), order.end(), 0);
+    const bool ascending = m_sortOrder == Qt::AscendingOrder;
+    // Ties keep the dataset's order either way; a null comes first.
+    const auto sortBy = [&](const auto &keys, auto less) {
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return ascending ? less(keys[size_t(a)], keys[size_t(b)]) : less(keys[size_t(b)], keys[size_t(a)]);
+        });
+    };
+    const db::FieldType type = m_types.at(size_t(f));
+    if (db::isNumeric(type) && m_columns.at(size_t(m_sortColumn)).kind != ColumnKind::CheckBox) {
+        std::vector<std::pair<bool, double>> keys; // (has a value, value)
+        keys.reserve(order.size());
+        for (int r = 0; r < m_rowCount; ++r) {
+            const QVariant v = q->rowValue(r, f);
+            keys.emplace_back(!db::isNull(v), v.toDouble());
+        }
+        sortBy(keys, std::less<>());
+    } else if (type == db::FieldType::Timestamp) {
+        std::vector<std::pair<bool, QDateTime>> keys;
+        keys.reserve(order.size());
+        for (int r = 0; r < m_rowCount; ++r) {
+            const QVariant v = q->rowValue(r, f);
+            keys.emplace_back(!db::isNull(v), v.toDateTime());
+        }
+        sortBy(keys, [](const auto &a, const auto &b) { return a.first != b.first ? b.first : a.second < b.second; });
+    } else {
+        // The rows' own texts are compared where they are: a list of two
+        // hundred thousand rows is not copied to be ordered. A text with
+        // accents is compared without them (Á beside A, not after Z), case
+        // aside, in a copy made for it alone.
+        const bool stored = type == db::FieldType::Text || type == db::FieldType::Memo;
+        std::deque<QString> folded; // keeps its texts in place as it grows
+        std::vector<QStringView> keys;
+        keys.reserve(order.size());
+        for (int r = 0; r < m_rowCount; ++r) {
+            const QVariant v = q->rowValue(r, f);
+            QString text = stored ? v.toString() : textFor(v, type, ColumnKind::Text);
+            bool ascii = true;
+            for (const QChar c : std::as_const(text))
+                ascii = ascii && c.unicode() < 0x80;
+            if (ascii && stored) {
+                // Shared with the row, which outlives the ordering.
+                keys.push_back(QStringView(text));
+                continue;
+            }
+            if (!ascii) {
+                const QString decomposed = text.normalized(QString::NormalizationForm_D);
+                text.clear();
+                for (const QChar c : decomposed)
+                    if (c.category() != QChar::Mark_NonSpacing)
+                        text += c;
+            }
+            folded.push_back(std::move(text));
+            keys.push_back(QStringView(folded.back()));
+        }
+        sortBy(keys, [](QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    }
+    m_position.assign(order.size(), 0);
+    for (size_t v = 0; v < order.size(); ++v)
+        m_position[size_t(order[v])] = int(v);
+    m_order = std::move(order);
+}
+
+void QueryTableModel::sort(int column, Qt::SortOrder order)
+{
+    while (canFetchMore(QModelIndex()))
+        fetchMore(QModelIndex());
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> rows;
+    for (const QModelIndex &i : before)
+        rows.push_back(dataSetRow(i.row()));
+    m_sortColumn = column >= 0 && column < int(m_columns.size()) ? column : -1;
+    m_sortOrder = order;
+    buildOrder();
+    QModelIndexList after;
+    for (int i = 0; i < before.size(); ++i)
+        after << index(viewRow(rows[size_t(i)]), before.at(i).column());
+    changePersistentIndexList(before, after);
+    const db::Query *q = dataSet();
+    m_current = q != nullptr && q->isActive() ? viewRow(q->recNo()) : -1;
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (m_rowIndicator && m_rowCount > 0)
+        emit headerDataChanged(Qt::Vertical, 0, m_rowCount - 1);
+    emit currentRowChanged(m_current);
+}
+
+bool QueryTableModel::canFetchMore(const QModelIndex &parent) const
+{
+    const db::Query *q = dataSet();
+    return !parent.isValid() && q != nullptr && q->isActive() && q->canFetchMore();
+}
+
+void QueryTableModel::fetchMore(const QModelIndex &parent)
+{
+    db::Query *q = dataSet();
+    if (parent.isValid() || q == nullptr || !q->canFetchMore())
+        return;
+    int read = 0;
+    if (!guarded([&] { read = q->fetchMore(); }) || read <= 0)
+        return;
+    // Rows read on demand come in the dataset's order, after those shown.
+    beginInsertRows(QModelIndex(), m_rowCount, m_rowCount + read - 1);
+    m_rowCount += read;
+    if (!m_order.empty()) {
+        for (int r = m_rowCount - read; r < m_rowCount; ++r) {
+            m_order.push_back(r);
+            m_position.push_back(r);
+        }
+    }
+    endInsertRows();
+}
+
 int QueryTableModel::fieldOfColumn(int column) const
 {
     return column >= 0 && column < int(m_fieldOfColumn.size()) ? m_fieldOfColumn.at(size_t(column)) : -1;
@@ -262,8 +414,9 @@ void QueryTableModel::moveToRow(int row)
         return;
     if (q->isEditing())
         q->post();
-    if (row < q->recordCount())
-        q->moveTo(row);
+    const int target = dataSetRow(row);
+    if (target >= 0 && target < q->recordCount())
+        q->moveTo(target);
 }
 
 QVariant QueryTableModel::cellValue(int row, int column) const
@@ -272,7 +425,7 @@ QVariant QueryTableModel::cellValue(int row, int column) const
     const int f = fieldOfColumn(column);
     if (q == nullptr || f < 0 || row < 0 || row >= m_rowCount)
         return QVariant();
-    return q->rowValue(row, f);
+    return q->rowValue(dataSetRow(row), f);
 }
 
 QString QueryTableModel::cellText(int row, int column) const
@@ -399,8 +552,8 @@ bool QueryTableModel::setData(const QModelIndex &index, const QVariant &value, i
         // reported here and nothing is written.
         const QString text = value.toString();
         const QString caption = c.caption;
-        return writeCell(index, [text, caption](const db::Field &f) {
-            const db::Conversion typed = typedValue(f, text);
+        return writeCell(index, [this, text, caption](const db::Field &f) {
+            const db::Conversion typed = typedValue(f, text, limitsOf(dataSet(), f));
             if (!typed.ok())
                 refuseTypedValue(f, text, typed.error, caption);
             return typed.value;
@@ -509,12 +662,39 @@ bool QueryGridView::viewportEvent(QEvent *event)
         return QTableView::viewportEvent(event);
     const auto *help = static_cast<QHelpEvent *>(event);
     const QModelIndex index = indexAt(help->pos());
-    const QString tip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
-    if (tip.isEmpty() || !cellIsCut(index))
+    if (!index.isValid() || index.data(Qt::ToolTipRole).toString().isEmpty() || !cellIsCut(index)) {
         QToolTip::hideText();
-    else
-        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+        return true;
+    }
+    // A message of many lines: as many as three quarters of the screen hold.
+    const QScreen *s = screen();
+    const int height = s != nullptr ? s->availableGeometry().height() : 600;
+    const int lines = height * 3 / 4 / qMax(1, QFontMetrics(QToolTip::font()).lineSpacing());
+    QToolTip::showText(help->globalPos(), boundedToolTip(m_model->fullText(index.row(), index.column()), lines),
+                       viewport(), visualRect(index));
     return true;
+}
+
+void QueryGridView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid())
+            QGuiApplication::clipboard()->setText(m_model->fullText(current.row(), current.column()));
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void QueryGridView::showCurrentCell()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || m_model->columns().at(size_t(current.column())).kind == ColumnKind::CheckBox)
+        return;
+    const QString text = m_model->fullText(current.row(), current.column());
+    if (!text.isEmpty())
+        showText(m_model->headerData(current.column(), Qt::Horizontal, Qt::DisplayRole).toString(), text, this);
 }
 
 } // namespace ui
@@ -669,6 +849,8 @@ TcxGridDBTableView::TcxGridDBTableView(TcxGrid *grid, const QString &name)
     OnDblClick = [this](QObject *sender) {
         if (OnCellDblClick)
             OnCellDblClick(sender);
+        else
+            showCurrentCell();
     };
     // A column the user resizes (a drag on the titles) keeps the width
     // given to it; the others fit around it.
@@ -721,6 +903,26 @@ void TcxGridDBTableView::setHeaderAlignment(Qt::Alignment alignment)
     horizontalHeader()->setDefaultAlignment(alignment);
 }
 
+void TcxGridDBTableView::setSorting(int column, Qt::SortOrder order)
+{
+    // The indicator first: turning sorting on sorts by it.
+    horizontalHeader()->setSortIndicator(column, order);
+    horizontalHeader()->setSortIndicatorShown(true);
+    setSortingEnabled(true);
+}
+
+void TcxGridDBTableView::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && state() != EditingState) {
+        event->accept();
+        if (currentIndex().isValid())
+            ui::guarded([this] { OnDblClick(this); });
+        return;
+    }
+    ui::QueryGridView::keyPressEvent(event);
+}
+
 void TcxGridDBTableView::resizeEvent(QResizeEvent *event)
 {
     ui::QueryGridView::resizeEvent(event);
@@ -729,10 +931,16 @@ void TcxGridDBTableView::resizeEvent(QResizeEvent *event)
 
 void TcxGridDBTableView::columnsRebuilt()
 {
-    // The base lays the declared widths out again: fit them afterwards.
+    // The base lays the declared widths out again: fit them afterwards. The
+    // header forgets its sort indicator with the rows; the model keeps the order.
+    m_contentWidths.clear();
     m_fitting = true;
     ui::QueryGridView::columnsRebuilt();
     m_fitting = false;
+    if (isSortingEnabled() && gridModel()->sortColumn() >= 0) {
+        const QSignalBlocker quiet(horizontalHeader());
+        horizontalHeader()->setSortIndicator(gridModel()->sortColumn(), gridModel()->sortOrder());
+    }
     fitColumns();
 }
 
@@ -746,7 +954,15 @@ void TcxGridDBTableView::updateGeometries()
 
 int TcxGridDBTableView::contentWidth(int column) const
 {
-    return qMax(sizeHintForColumn(column), horizontalHeader()->sectionSizeHint(column));
+    // Measured once per reading of the rows: each fit would measure a
+    // thousand rows again.
+    auto known = m_contentWidths.constFind(column);
+    if (known != m_contentWidths.constEnd())
+        return *known;
+    const int width = qMax(sizeHintForColumn(column), horizontalHeader()->sectionSizeHint(column));
+    if (gridModel()->rowCount() > 0)
+        m_contentWidths.insert(column, width);
+    return width;
 }
 
 void TcxGridDBTableView::fitColumns()

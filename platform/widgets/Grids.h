@@ -5,6 +5,7 @@
 #include "db/Field.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QTableView>
@@ -62,8 +63,12 @@ public:
     bool readOnly() const { return m_readOnly; }
     void setRowIndicator(bool on) { m_rowIndicator = on; }
 
-    // The dataset's current row, -1 without one.
+    // The row of the view that shows the dataset's current row, -1 without one.
     int currentRow() const { return m_current; }
+    // The dataset's row shown on a row of the view, and back (the same
+    // unless the view is ordered by a column).
+    int dataSetRow(int viewRow) const;
+    int viewRow(int dataSetRow) const;
     // Makes the row the dataset's current one; an edit on another row is
     // posted first, as leaving a row does in the ERP's grids. Throws.
     void moveToRow(int row);
@@ -81,6 +86,17 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
+    // A dataset that reads its rows on demand reads on as the view scrolls.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+    // Orders the rows by the column's values, here on the client: the
+    // dataset keeps its rows and its statement its text. A column of -1 shows
+    // the dataset's own order. The order is taken again whenever the rows
+    // are read again, and kept while rows only change their values.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
 signals:
     void currentRowChanged(int row);
     void columnsRebuilt();
@@ -94,6 +110,8 @@ private:
     // The dataset moved to another row.
     void followCurrent();
     void resolveColumns();
+    // The order of the view's rows by the sort column (m_order, m_position).
+    void buildOrder();
     int fieldOfColumn(int column) const;
     bool writeCell(const QModelIndex &index, const std::function<QVariant(const db::Field &)> &value);
 
@@ -110,9 +128,14 @@ private:
     std::vector<int> m_fieldOfColumn;
     int m_rowCount = 0;
     int m_current = -1;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    std::vector<int> m_order;    // view row -> dataset row; empty: the same
+    std::vector<int> m_position; // dataset row -> view row
 };
 
-// The table view shared by both grid kinds.
+// The table view shared by both grid kinds. Ctrl+C copies the current
+// cell's whole text.
 class QueryGridView : public QTableView
 {
     Q_OBJECT
@@ -122,12 +145,16 @@ public:
 
     TNotifyEvent OnDblClick;
 
+    // The current cell's whole text, in the text viewer.
+    void showCurrentCell();
+
 protected:
     void applyColumnLayout();
     virtual void columnsRebuilt();
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     // A cell too narrow for its text (or a memo of several lines) shows its
-    // whole text on hover.
+    // whole text on hover, within the screen's height.
     bool viewportEvent(QEvent *event) override;
     bool cellIsCut(const QModelIndex &index) const;
 
@@ -219,6 +246,9 @@ private:
 // marked fitToContent and a column the user has widened or narrowed keep
 // their width, and the others share what is left (never narrower than their
 // title); when that is not enough, the view scrolls sideways.
+// Enter on a row does what a double-click does (OnCellDblClick); where the
+// grid has no such action, both open the cell's whole text in the text
+// viewer. With sorting on, a click on a title orders the rows by that column.
 class TcxGridDBTableView : public ui::QueryGridView, public TComponent
 {
     Q_OBJECT
@@ -238,10 +268,14 @@ public:
     // OptionsView.ColumnAutoWidth: the declared widths share the view's width.
     void setColumnAutoWidth(bool on);
     void setHeaderAlignment(Qt::Alignment alignment);
+    // OptionsCustomize.ColumnSorting: a title click sorts by its column
+    // (QueryTableModel::sort); ordered by `column` from the start.
+    void setSorting(int column, Qt::SortOrder order = Qt::AscendingOrder);
 
     TNotifyEvent OnCellDblClick;
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void columnsRebuilt() override;
     void updateGeometries() override;
@@ -252,6 +286,7 @@ private:
     int contentWidth(int column) const;
     std::vector<std::unique_ptr<TcxGridDBColumn>> m_columns;
     QSet<int> m_userSized;
+    mutable QHash<int, int> m_contentWidths; // fitToContent columns, until the rows change
     bool m_autoWidth = false;
     bool m_fitting = false;
     bool m_userResizing = false;

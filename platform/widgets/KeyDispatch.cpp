@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPointer>
+#include <QTimerEvent>
 #include <QVariant>
 #include <QWidget>
 
@@ -21,7 +22,22 @@ class KeyDispatch final : public QObject
 public:
     using QObject::QObject;
 
+    void releaseLater()
+    {
+        if (m_release == 0)
+            m_release = startTimer(0);
+    }
+
 protected:
+    void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() != m_release)
+            return;
+        killTimer(m_release);
+        m_release = 0;
+        compat::releaseFreedMemory();
+    }
+
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
         if (event->type() != QEvent::KeyPress)
@@ -55,6 +71,9 @@ protected:
         }
         return false;
     }
+
+private:
+    int m_release = 0;
 };
 
 } // namespace
@@ -83,6 +102,12 @@ void installKeyDispatch()
         return;
     g_dispatch = new KeyDispatch(app);
     app->installEventFilter(g_dispatch);
+}
+
+void releaseFreedMemoryLater()
+{
+    if (g_dispatch)
+        g_dispatch->releaseLater();
 }
 
 void removeKeyDispatch()

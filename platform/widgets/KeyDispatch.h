@@ -43,6 +43,14 @@ void installKeyDispatch();
 // Takes the key handling out again (the module is being unloaded).
 void removeKeyDispatch();
 
+// Hands the memory the process has freed back to the system once the event
+// loop comes round again (compat::releaseFreedMemory): a form being
+// destroyed asks for it, and its children are gone by then. The request
+// waits on the key handling's object, which goes when the module is
+// unloaded, so that nothing of the module waits in a host's event loop
+// after it.
+void releaseFreedMemoryLater();
+
 // The shortcut a key press stands for (Enter of the keypad is Enter).
 QKeySequence shortCutOf(const QKeyEvent *event);
 // The character a key press gives the ERP's key-press event: Enter is 13,

@@ -20,6 +20,42 @@ QPointer<QTranslator> &installedTranslator()
     return translator;
 }
 
+// Texts of Qt's dialogs that Qt's Portuguese file lacks: Qt 6 names the
+// kinds of files in the folder chooser's type column under the icon
+// provider's name, which the file (made for Qt 5's names) does not hold.
+class MissingQtTexts final : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return QString();
+        static const struct
+        {
+            const char *english;
+            const char *portuguese;
+        } texts[] = {
+            {"Folder", "Pasta"},   {"File Folder", "Pasta de arquivos"}, {"Drive", "Unidade"},
+            {"File", "Arquivo"}, {"%1 File", "Arquivo %1"},             {"Shortcut", "Atalho"},
+            {"Alias", "Atalho"},
+        };
+        for (const auto &t : texts)
+            if (qstrcmp(sourceText, t.english) == 0)
+                return QString::fromUtf8(t.portuguese);
+        return QString();
+    }
+};
+
+QPointer<QTranslator> &missingTexts()
+{
+    static QPointer<QTranslator> translator;
+    return translator;
+}
+
 } // namespace
 
 QLocale moduleLocale()
@@ -47,6 +83,8 @@ QString installQtTranslations(const QStringList &folders)
         if (QFileInfo::exists(file) && translator->load(file)) {
             app->installTranslator(translator);
             installedTranslator() = translator;
+            missingTexts() = new MissingQtTexts(app);
+            app->installTranslator(missingTexts());
             return file;
         }
         delete translator;
@@ -56,9 +94,11 @@ QString installQtTranslations(const QStringList &folders)
 
 void removeQtTranslations()
 {
-    if (QTranslator *translator = installedTranslator()) {
-        QCoreApplication::removeTranslator(translator);
-        delete translator;
+    for (QPointer<QTranslator> *installed : {&missingTexts(), &installedTranslator()}) {
+        if (QTranslator *translator = *installed) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
     }
 }
 

@@ -21,7 +21,9 @@ QString qtTranslationsFolder();
 
 // Installs Qt's Brazilian Portuguese texts (qtbase_pt_BR.qm) into the
 // application object, from the first of the folders that holds the file,
-// in place of those an earlier call installed. Returns the file loaded,
+// in place of those an earlier call installed, and with them the module's
+// own Portuguese for the few texts Qt 6 looks up under names that file does
+// not hold (the folder chooser's kinds of files). Returns the file loaded,
 // empty when no folder holds it (Qt's English texts stay then).
 QString installQtTranslations(const QStringList &folders);
 // Takes them out of the application object again.

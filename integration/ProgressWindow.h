@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+// The window of a generation under way: the company, the file being written
+// and its lines so far, and "Cancelar". It is modal while the run lasts, so
+// that nothing else of the module is used meanwhile, and the run lets it
+// paint and answer (step(), lines()) between batches of rows. Cancelling,
+// by the button, Esc or its close box, only asks the run to stop: the run
+// stops at its next batch and reports it.
+class ProgressWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ProgressWindow(QWidget *owner);
+
+    // Before each file: names it, shows the window the first time.
+    void step(int company, const QString &file);
+    // The lines written so far to the file under way.
+    void lines(int company, const QString &file, qint64 count);
+    // Whether the user asked the run to stop.
+    bool cancelled() const { return m_cancelled; }
+    QPushButton *cancelButton() const { return m_cancel; }
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Lets the window and those behind it paint, and the button be pressed.
+    void answer();
+
+    QLabel *m_company;
+    QLabel *m_file;
+    QLabel *m_lines;
+    QPushButton *m_cancel;
+    bool m_cancelled = false;
+};
