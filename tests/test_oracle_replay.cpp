@@ -349,8 +349,13 @@ private slots:
                                    << FieldType::Int16 << QVariant(qlonglong(-1234)) << "-1234";
         QTest::newRow("NUMBER(8)") << Column::number("N", 8) << comma << QVariant("12345678") << QVariant("12345678")
                                    << FieldType::Int32 << QVariant(qlonglong(12345678)) << "12345678";
+        // An exact decimal that is whole is held as a number, with no text of
+        // its own (a list of identifiers is most of a detail's memory).
         QTest::newRow("NUMBER(9)") << Column::number("N", 9) << comma << QVariant("123456789") << QVariant("123456789")
-                                   << FieldType::Decimal << QVariant("123456789") << "123456789";
+                                   << FieldType::Decimal << QVariant(qlonglong(123456789)) << "123456789";
+        QTest::newRow("NUMBER(10,2) whole") << Column::number("N", 10, 2) << comma << QVariant("12345678")
+                                            << QVariant("12345678") << FieldType::Decimal
+                                            << QVariant(qlonglong(12345678)) << "12345678";
         QTest::newRow("NUMBER(10,2) comma") << Column::number("N", 10, 2) << comma << QVariant("12345678.25")
                                             << QVariant("12345678,25") << FieldType::Decimal
                                             << QVariant("12345678.25") << "12345678,25";

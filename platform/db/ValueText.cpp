@@ -33,6 +33,22 @@ qlonglong largestOf(FieldType t)
     }
 }
 
+// An exact decimal in its representation: a whole one of at most 18 digits
+// (an identifier, a code: most of them) as qlonglong, held inside the value
+// with no text of its own, which a list of a hundred thousand rows feels;
+// any other, and every wide one, as its canonical text. Equal numbers have
+// one representation, so values compare as the numbers do.
+QVariant decimalOf(const QString &canonical, FieldType type)
+{
+    if (type == FieldType::Decimal && !canonical.contains(QLatin1Char('.'))) {
+        bool ok = false;
+        const qlonglong n = canonical.toLongLong(&ok);
+        if (ok && canonical.size() - (canonical.startsWith(QLatin1Char('-')) ? 1 : 0) <= 18)
+            return n;
+    }
+    return canonical;
+}
+
 Conversion failed(const QString &expected)
 {
     return Conversion{QVariant(), expected};
@@ -180,7 +196,7 @@ Conversion parseValue(const QString &text, FieldType type)
         QString plain = t;
         plain.replace(fs.decimalSeparator, QLatin1Char('.'));
         const QString canonical = canonicalDecimal(plain);
-        return canonical.isEmpty() ? convertValue(*v, type) : converted(canonical);
+        return canonical.isEmpty() ? convertValue(*v, type) : Conversion{decimalOf(canonical, type), QString()};
     }
     case FieldType::Float: {
         const std::optional<double> v = fs.parseFloat(t);
@@ -247,19 +263,19 @@ Conversion convertValue(const QVariant &value, FieldType type)
             const QString c = numberText(value.toString());
             if (c.isEmpty())
                 return failed(ExpectNumber);
-            return converted(c);
+            return Conversion{decimalOf(c, type), QString()};
         }
         if (tid == QMetaType::Double || tid == QMetaType::Float) {
             const double d = value.toDouble();
             if (!std::isfinite(d))
                 return failed(ExpectNumber);
-            return converted(doubleToCanonical(d));
+            return Conversion{decimalOf(doubleToCanonical(d), type), QString()};
         }
         bool ok = false;
         const qlonglong n = value.toLongLong(&ok);
         if (!ok)
             return failed(ExpectNumber);
-        return converted(QString::number(n));
+        return Conversion{decimalOf(QString::number(n), type), QString()};
     }
     case FieldType::Float: {
         if (isText) {

@@ -42,7 +42,8 @@ Conversion parseValue(const QString &text, FieldType type);
 
 // Any value (read from the driver, or set by code) in the type's
 // representation: integers as qlonglong within the type's range, exact
-// decimals as canonical text ("-12.5"), floats as double, timestamps as
+// decimals as canonical text ("-12.5"), but a whole one of at most 18 digits
+// as qlonglong (one representation per number), floats as double, timestamps as
 // local QDateTime, text as QString, binary as QByteArray. Null stays null.
 // A number given as text is read as numberText() reads it.
 Conversion convertValue(const QVariant &value, FieldType type);
