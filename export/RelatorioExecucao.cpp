@@ -100,7 +100,9 @@ QString RelatorioExecucao::recusa(const QString &caminho, const QString &configu
         return QStringLiteral("o caminho do relatório está vazio");
     if (relatorio.exists() && relatorio.isDir())
         return QStringLiteral("%1 é uma pasta").arg(QDir::toNativeSeparators(caminho));
-    if (relatorio.exists() && !relatorio.isSymLink() && !relatorio.isFile())
+    // Also through a link: a link to a device or a pipe (/dev/stdout) is
+    // no place for a file to be renamed onto.
+    if (relatorio.exists() && !relatorio.isFile())
         return QStringLiteral("%1 não é um arquivo comum").arg(QDir::toNativeSeparators(caminho));
     const QFileInfo config(configuracao);
     if ((relatorio.exists() && compat::fileIdentity(caminho) == compat::fileIdentity(configuracao))

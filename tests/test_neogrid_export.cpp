@@ -454,6 +454,10 @@ private slots:
         QFile::remove(fifo);
         ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
         QTest::newRow("a pipe") << fifo << QStringLiteral("não é um arquivo comum");
+        const QString dispositivo = m_fixture->caminho(QStringLiteral("relatorio-dispositivo.csv"));
+        QFile::remove(dispositivo);
+        QFile::link(QStringLiteral("/dev/null"), dispositivo);
+        QTest::newRow("a link to a device") << dispositivo << QStringLiteral("não é um arquivo comum");
         QTest::newRow("a missing folder") << m_fixture->caminho(QStringLiteral("nao-existe/relatorio.csv"))
                                           << QStringLiteral("não existe");
         QTest::newRow("an export file's name")
@@ -484,6 +488,8 @@ private slots:
             struct stat st;
             QVERIFY(::lstat(QFile::encodeName(relatorio).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
         }
+        if (relatorio.contains(QLatin1String("dispositivo")))
+            QCOMPARE(QFileInfo(relatorio).symLinkTarget(), QStringLiteral("/dev/null"));
         QCOMPARE(QDir(pasta(5)).entryList(QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(QDir(pasta(123)).entryList(QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(db().value(QStringLiteral("SELECT count(*) FROM quarv_ven.historico_neogrid")).toInt(), 0);
