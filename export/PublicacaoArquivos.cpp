@@ -71,7 +71,7 @@ void gravarLista(const QString &trabalho, const QStringList &nomes)
 }
 
 // Renames the names from the work folder onto the company's folder, in
-// order; returns the final paths. `publicados` gets each one done.
+// order. `publicados` gets each one done.
 void renomear(const QString &pasta, const QString &trabalho, const QStringList &nomes, QStringList &publicados)
 {
     for (const QString &nome : nomes) {
@@ -177,7 +177,7 @@ void PublicacaoArquivos::incluir(const QString &nome)
     m_nomes << nome;
 }
 
-QStringList PublicacaoArquivos::publicar()
+void PublicacaoArquivos::publicar()
 {
     QMutexLocker trava(&g_mutex);
     if (g_encerradas)
@@ -205,10 +205,6 @@ QStringList PublicacaoArquivos::publicar()
     m_publicada = true;
     QString erro;
     compat::removeFilesFolder(m_trabalho, &erro); // only the list is left in it
-    QStringList caminhos;
-    for (const QString &nome : std::as_const(publicados))
-        caminhos << caminhoFinal(nome);
-    return caminhos;
 }
 
 void PublicacaoArquivos::encerrarTodas()

@@ -46,12 +46,15 @@ public:
     // A file written completely to its work path and flushed to the disk.
     void incluir(const QString &nome);
 
+    // The company's folder, as configured.
+    const QString &pasta() const { return m_pasta; }
+
     // Renames every file included onto its final name, in the order
-    // included, and removes the work folder. Returns the final paths.
-    // Throws ErroArquivo when a file cannot be put in place: nothing is
-    // published when the first rename fails; when a later one fails the
-    // message names what was and was not published.
-    QStringList publicar();
+    // included, and removes the work folder. Throws ErroArquivo when a file
+    // cannot be put in place: nothing is published when the first rename
+    // fails; when a later one fails the message names what was and was not
+    // published.
+    void publicar();
 
     // The last resort of a run past its time limit, from another thread:
     // waits for renames under way, then discards every work folder of the

@@ -285,7 +285,6 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
                 registrar(nota);
             PublicacaoArquivos publicacao(caminho);
             m_publicacao = &publicacao;
-            m_pastaPublicacao = caminho;
             const auto soltar = qScopeGuard([this] { m_publicacao = nullptr; });
             gerar_arquivo_produtos(empresa, caminho, coluna("nome_arquivo_produtos"));
             gerar_arquivo_cds(empresa, caminho, coluna("nome_arquivo_cds"));
@@ -337,7 +336,7 @@ void TF_IntegracaoNeoGridDataModule::publicar(PublicacaoArquivos &publicacao, Re
 PublicacaoArquivos &TF_IntegracaoNeoGridDataModule::preparar(double codigo_empresa, const QString &caminho,
                                                              const QString &nome_arquivo)
 {
-    if (!m_publicacao || caminho != m_pastaPublicacao)
+    if (!m_publicacao || caminho != m_publicacao->pasta())
         throw ErroArquivo(QStringLiteral("Nenhuma publicação aberta para a pasta %1.").arg(caminho));
     m_empresaAtual = int(codigo_empresa);
     m_arquivoAtual = nome_arquivo;

@@ -143,7 +143,6 @@ private:
 
     TGlobal_Library &m_biblioteca;
     PublicacaoArquivos *m_publicacao = nullptr; // the company under way
-    QString m_pastaPublicacao;
     QList<ResultadoEmpresa> m_resultados; // the run under way
     int m_empresaAtual = 0;               // the file under way, for `andamento`
     QString m_arquivoAtual;

@@ -39,14 +39,11 @@ ProgressWindow::ProgressWindow(QWidget *owner)
 
 void ProgressWindow::step(int company, const QString &file)
 {
-    m_company->setText(QStringLiteral("Empresa %1").arg(company));
-    m_file->setText(QStringLiteral("Gravando %1").arg(file));
-    m_lines->setText(QStringLiteral("Linhas gravadas: 0"));
     if (!isVisible()) {
         show(); // modal: it comes to the front and takes the keys
         m_cancel->setFocus(Qt::OtherFocusReason);
     }
-    answer();
+    lines(company, file, 0);
 }
 
 void ProgressWindow::lines(int company, const QString &file, qint64 count)

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QScopedValueRollback>
 
 #include <memory>
 #include <utility>
@@ -153,12 +154,7 @@ void TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::B_SairClick(QObject *)
 
 QList<ResultadoEmpresa> TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::gerar()
 {
-    struct Gerando
-    {
-        bool &flag;
-        explicit Gerando(bool &f) : flag(f) { flag = true; }
-        ~Gerando() { flag = false; }
-    } gerando(m_gerando);
+    const QScopedValueRollback<bool> gerando(m_gerando, true);
     std::unique_ptr<TF_IntegracaoNeoGridDataModule> dataModule(
         new TF_IntegracaoNeoGridDataModule(m_library, QCoreApplication::instance()));
     F_IntegracaoNeoGridDataModule = dataModule.get();

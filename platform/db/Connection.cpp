@@ -16,7 +16,6 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
-#include <algorithm>
 #include <memory>
 
 namespace db {
@@ -299,27 +298,29 @@ void Connection::open()
         db.setHostName(QString());
         db.setPort(-1);
         db.setDatabaseName(QString());
+        // Where and as whom the module connects is its own settings' word
+        // (the server, the database, the host's login), never an option's.
+        const auto ownSetting = [](const QString &key) {
+            static const QStringList own{QStringLiteral("host"), QStringLiteral("hostaddr"), QStringLiteral("port"),
+                                         QStringLiteral("dbname"), QStringLiteral("user"), QStringLiteral("password")};
+            return own.contains(key);
+        };
+        QStringList keys;
         for (const auto &[key, value] : parseConnInfo(m_database)) {
+            keys << key;
             if (key == QLatin1String("host") || key == QLatin1String("hostaddr"))
                 db.setHostName(value);
             else if (key == QLatin1String("port"))
                 db.setPort(value.toInt());
             else if (key == QLatin1String("dbname"))
                 db.setDatabaseName(value);
-            else if (key == QLatin1String("user") || key == QLatin1String("password"))
-                continue; // the module's own settings decide these
-            else
+            else if (!ownSetting(key))
                 options << key + QLatin1Char('=') + quoteConnValue(value);
         }
         // Defaults of the deployment for what the text leaves unsaid.
         for (const QString &option : m_connectOptions.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             const QString key = option.section(QLatin1Char('='), 0, 0).trimmed();
-            const bool set = std::any_of(options.cbegin(), options.cend(), [&](const QString &o) {
-                return o.section(QLatin1Char('='), 0, 0) == key;
-            });
-            if (!set && !key.isEmpty() && key != QLatin1String("host") && key != QLatin1String("hostaddr")
-                && key != QLatin1String("port") && key != QLatin1String("dbname") && key != QLatin1String("user")
-                && key != QLatin1String("password"))
+            if (!key.isEmpty() && !keys.contains(key) && !ownSetting(key))
                 options << key + QLatin1Char('=') + quoteConnValue(option.section(QLatin1Char('='), 1).trimmed());
         }
         db.setConnectOptions(options.join(QLatin1Char(';')));
