@@ -133,37 +133,58 @@ inline QString systemError(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-// A tmpfs mounted on a folder for one test and unmounted when the object
-// goes, also when the test fails. Mounting needs privileges a test may not
-// have: error() then says why, and the test skips.
-class TmpfsMount
+// A file system mounted on a folder for one test and unmounted when the
+// object goes, also when the test fails. Mounting needs privileges a test
+// may not have: error() then says why, and the test skips.
+class Mount
 {
 public:
-    TmpfsMount(const QString &folder, const QString &options) : m_folder(folder), m_options(options)
-    {
-        if (!QDir().mkpath(folder)) {
-            m_error = QStringLiteral("cannot create %1").arg(folder);
-            return;
-        }
-        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0,
-                    options.toLatin1().constData()) != 0) {
-            m_error = QStringLiteral("mount -t tmpfs -o %1 on %2 not allowed here: %3")
-                          .arg(options, folder, systemError(errno));
-            return;
-        }
-        m_mounted = true;
-    }
-    ~TmpfsMount()
+    ~Mount()
     {
         // Lazily, so that a file a failed test left open cannot keep it.
         if (m_mounted)
             ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
     }
-    TmpfsMount(const TmpfsMount &) = delete;
-    TmpfsMount &operator=(const TmpfsMount &) = delete;
+    Mount(const Mount &) = delete;
+    Mount &operator=(const Mount &) = delete;
 
     bool mounted() const { return m_mounted; }
     const QString &error() const { return m_error; }
+
+protected:
+    // `what` names the mount in the error ("mount -t tmpfs ...").
+    Mount(const char *source, const QString &folder, const char *type, unsigned long flags, const QByteArray &data,
+          const QString &what)
+        : m_folder(folder)
+    {
+        if (!QDir().mkpath(folder)) {
+            m_error = QStringLiteral("cannot create %1").arg(folder);
+            return;
+        }
+        if (::mount(source, QFile::encodeName(folder).constData(), type, flags,
+                    data.isNull() ? nullptr : data.constData()) != 0) {
+            m_error = QStringLiteral("%1 on %2 not allowed here: %3").arg(what, folder, systemError(errno));
+            return;
+        }
+        m_mounted = true;
+    }
+
+    QString m_folder;
+    QString m_error;
+
+private:
+    bool m_mounted = false;
+};
+
+// A tmpfs of the given options (size, mode).
+class TmpfsMount : public Mount
+{
+public:
+    TmpfsMount(const QString &folder, const QString &options)
+        : Mount("tmpfs", folder, "tmpfs", 0, options.toLatin1(), QStringLiteral("mount -t tmpfs -o ") + options),
+          m_options(options)
+    {
+    }
 
     // The same file system, read-only from now on.
     bool remountReadOnly()
@@ -193,45 +214,18 @@ public:
     }
 
 private:
-    QString m_folder;
     QString m_options;
-    QString m_error;
-    bool m_mounted = false;
 };
 
-// A folder shown a second time under another name (mount --bind), for one
-// test; unmounted when the object goes. Needs the same privileges as a tmpfs.
-class BindMount
+// A folder shown a second time under another name (mount --bind).
+class BindMount : public Mount
 {
 public:
-    BindMount(const QString &source, const QString &target) : m_target(target)
+    BindMount(const QString &source, const QString &target)
+        : Mount(QFile::encodeName(source).constData(), target, nullptr, MS_BIND, QByteArray(),
+                QStringLiteral("mount --bind"))
     {
-        if (!QDir().mkpath(target)) {
-            m_error = QStringLiteral("cannot create %1").arg(target);
-            return;
-        }
-        if (::mount(QFile::encodeName(source).constData(), QFile::encodeName(target).constData(), nullptr, MS_BIND,
-                    nullptr) != 0) {
-            m_error = QStringLiteral("mount --bind on %1 not allowed here: %2").arg(target, systemError(errno));
-            return;
-        }
-        m_mounted = true;
     }
-    ~BindMount()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_target).constData(), MNT_DETACH);
-    }
-    BindMount(const BindMount &) = delete;
-    BindMount &operator=(const BindMount &) = delete;
-
-    bool mounted() const { return m_mounted; }
-    const QString &error() const { return m_error; }
-
-private:
-    QString m_target;
-    QString m_error;
-    bool m_mounted = false;
 };
 
 } // namespace faults
