@@ -1,5 +1,6 @@
 #include "forms/C_DetailGridXE.h"
 
+#include "Compat.h"
 #include "data/DatabaseRoutines.h"
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -37,19 +38,19 @@ TCF_DetailGridXE::TCF_DetailGridXE(QWidget *owner)
     Detail_PopupMenu = new TPopupMenu(this, QStringLiteral("Detail_PopupMenu"));
     Novo1 = Detail_PopupMenu->addItem(QStringLiteral("Novo1"), QStringLiteral("&Novo"), QKeySequence(Qt::Key_Insert));
     Grava1 = Detail_PopupMenu->addItem(QStringLiteral("Grava1"), QStringLiteral("&Grava"),
-                                       QKeySequence(Qt::CTRL | Qt::Key_S));
+                                       compat::keySequence(Qt::ControlModifier, Qt::Key_S));
     N1 = Detail_PopupMenu->addItem(QStringLiteral("N1"), QStringLiteral("-"));
     Sair1 = Detail_PopupMenu->addItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"),
-                                      QKeySequence(Qt::CTRL | Qt::Key_F4));
+                                      compat::keySequence(Qt::ControlModifier, Qt::Key_F4));
     setPopupMenu(Detail_PopupMenu);
 
     Child_PopupMenu = new TPopupMenu(this, QStringLiteral("Child_PopupMenu"));
     Adiciona1 = Child_PopupMenu->addItem(QStringLiteral("Adiciona1"), QStringLiteral("&Adiciona"),
-                                         QKeySequence(Qt::CTRL | Qt::Key_Insert));
+                                         compat::keySequence(Qt::ControlModifier, Qt::Key_Insert));
     Modifica1 = Child_PopupMenu->addItem(QStringLiteral("Modifica1"), QStringLiteral("&Modifica"),
-                                         QKeySequence(Qt::CTRL | Qt::Key_Return));
+                                         compat::keySequence(Qt::ControlModifier, Qt::Key_Return));
     Exclui1 = Child_PopupMenu->addItem(QStringLiteral("Exclui1"), QStringLiteral("&Exclui"),
-                                       QKeySequence(Qt::CTRL | Qt::Key_Delete));
+                                       compat::keySequence(Qt::ControlModifier, Qt::Key_Delete));
 
     B_Novo = newSpeedButton(QStringLiteral("B_Novo"), QStringLiteral("&Novo"),
                             QStringLiteral("Gravar e inserir um registro"), QStringLiteral("document-new"));

@@ -1,5 +1,6 @@
 #include "forms/C_EntryGridXE.h"
 
+#include "Compat.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "widgets/Style.h"
@@ -82,9 +83,9 @@ TCF_EntryGridXE::TCF_EntryGridXE(db::Connection &connection, QWidget *owner)
     Main_PopupMenu = new TPopupMenu(this, QStringLiteral("Main_PopupMenu"));
     Novo1 = Main_PopupMenu->addItem(QStringLiteral("Novo1"), QStringLiteral("&Novo"), QKeySequence(Qt::Key_Insert));
     Altera1 = Main_PopupMenu->addItem(QStringLiteral("Altera1"), QStringLiteral("&Altera"),
-                                      QKeySequence(Qt::ALT | Qt::Key_Return));
+                                      compat::keySequence(Qt::AltModifier, Qt::Key_Return));
     Exclui1 = Main_PopupMenu->addItem(QStringLiteral("Exclui1"), QStringLiteral("&Exclui"),
-                                      QKeySequence(Qt::CTRL | Qt::Key_Delete));
+                                      compat::keySequence(Qt::ControlModifier, Qt::Key_Delete));
     N3 = Main_PopupMenu->addItem(QStringLiteral("N3"), QStringLiteral("-"));
     Localizar = Main_PopupMenu->addItem(QStringLiteral("Localizar"), QStringLiteral("Localizar"),
                                         QKeySequence(Qt::Key_F9));
@@ -92,10 +93,10 @@ TCF_EntryGridXE::TCF_EntryGridXE(db::Connection &connection, QWidget *owner)
                                            QKeySequence(Qt::Key_F10));
     N1 = Main_PopupMenu->addItem(QStringLiteral("N1"), QStringLiteral("-"));
     Imprime1 = Main_PopupMenu->addItem(QStringLiteral("Imprime1"), QStringLiteral("&Imprime"),
-                                       QKeySequence(Qt::CTRL | Qt::Key_P));
+                                       compat::keySequence(Qt::ControlModifier, Qt::Key_P));
     N2 = Main_PopupMenu->addItem(QStringLiteral("N2"), QStringLiteral("-"));
     Sair1 = Main_PopupMenu->addItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"),
-                                    QKeySequence(Qt::CTRL | Qt::Key_F4));
+                                    compat::keySequence(Qt::ControlModifier, Qt::Key_F4));
 
     PrintGrid = new TGridPrinter(this, QStringLiteral("PrintGrid"));
     ImageList = new TImageList(this, QStringLiteral("ImageList"));

@@ -1,5 +1,7 @@
 #include "forms/C_Single_FormXE.h"
 
+#include "Compat.h"
+
 TCF_Single_FormXE::TCF_Single_FormXE(QWidget *owner)
     : TCF_Global_FormXE(owner)
 {
@@ -17,7 +19,7 @@ TCF_Single_FormXE::TCF_Single_FormXE(QWidget *owner)
                                            QKeySequence(Qt::Key_F10));
     N2 = Main_PopupMenu->addItem(QStringLiteral("N2"), QStringLiteral("-"));
     Sair1 = Main_PopupMenu->addItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"),
-                                    QKeySequence(Qt::CTRL | Qt::Key_F4));
+                                    compat::keySequence(Qt::ControlModifier, Qt::Key_F4));
     setPopupMenu(Main_PopupMenu);
 
     B_Sair->OnClick = [this](QObject *sender) { B_SairClick(sender); };

@@ -115,10 +115,32 @@ void forgetMetaType()
 #endif
 }
 
+// Whether a driver handle is libpq's connection or result. QPSQL registers
+// them under the typedef in one Qt version and the struct in the other (Qt 6
+// a result as pg_result*, Qt 5 as PGresult*), so both names are taken.
+inline bool isPostgresConnectionHandle(const QVariant &handle)
+{
+    return qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0;
+}
+inline bool isPostgresResultHandle(const QVariant &handle)
+{
+    return qstrcmp(handle.typeName(), "PGresult*") == 0 || qstrcmp(handle.typeName(), "pg_result*") == 0;
+}
+
 // The type id of a value (QMetaType::Type numbering).
 inline int typeId(const QVariant &value)
 {
     return value.userType();
+}
+
+// A result field of a name and type, as a driver describes it.
+inline QSqlField fieldOf(const QString &name, int typeId)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return QSqlField(name, QMetaType(typeId));
+#else
+    return QSqlField(name, QVariant::Type(typeId));
+#endif
 }
 
 // The type id of a driver's result field.

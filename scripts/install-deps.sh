@@ -19,6 +19,7 @@ packages=(
   postgresql-15 postgresql-client-15
   fonts-dejavu-core
   qtbase5-dev:i386 libqt5sql5-psql:i386 libpq5:i386 qttranslations5-l10n
+  qtbase5-dev libqt5sql5-psql
   g++-i686-linux-gnu g++-mingw-w64-i686
 )
 

@@ -15,7 +15,10 @@
 #      the entries' calling conventions, the arguments, the release; then
 #      builds the entries for 32-bit Windows with MinGW (and clang in MSVC's
 #      mode) and checks their export names (scripts/check-windows-entries.sh);
-#   5. after each test suite, before its cluster is stopped, checks that no
+#   5. builds the whole tree again (module, tools, every test program)
+#      against Debian's Qt 5.15 for amd64 in ./build-qt5, the Qt of the
+#      ERP host's kits, and runs every test there through CTest as well;
+#   6. after each test suite, before its cluster is stopped, checks that no
 #      password of the cluster, nor one a test used on purpose, occurs in the
 #      run's logs and messages, the server's log, the notification logs, the
 #      suite's settings in its environment (kept in DIR/ctest-environment.log)
@@ -26,7 +29,7 @@
 # The tests mostly wait for the server, so the next build runs beside them,
 # at a lower priority: the sanitizer and 32-bit builds beside the first test
 # suite, the 32-bit host test beside the rest of the sanitizer build, the
-# fuzz build and runs beside the sanitizer suite.
+# fuzz build and runs and the Qt 5.15 build beside the sanitizer suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -43,7 +46,7 @@ timings=()
 # password check can still read their env files and server logs; also when
 # this script is interrupted.
 stop_clusters() {
-    for envfile in build/pgtest.env build-asan/pgtest.env build-i386/pgtest.env; do
+    for envfile in build/pgtest.env build-asan/pgtest.env build-i386/pgtest.env build-qt5/pgtest.env; do
         bash testerp/pgcluster.sh stop "$envfile" >/dev/null 2>&1 || true
     done
 }
@@ -177,7 +180,14 @@ asan_built=1
 wait $asan_build || asan_built=0
 timings+=("sanitizer build (its end): $((SECONDS - start)) s")
 
-# 2. The sanitizer suite; fuzzing runs beside it.
+# 2. The sanitizer suite; fuzzing and the Qt 5.15 build run beside it.
+qt5_start=$SECONDS
+echo "== Qt 5.15 build in build-qt5 (beside the tests; output in build-qt5/build.log)"
+nice -n 10 bash -c "$(declare -f build); jobs=$jobs; build build-qt5 build-qt5/build.log \
+    -DNEOGRID_QT_MAJOR=5 -DCMAKE_BUILD_TYPE=RelWithDebInfo '-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG' \
+    ${fast_flags[*]}" &
+qt5_build=$!
+
 echo "== fuzzing in build-fuzz (beside the tests; output in build-fuzz/build.log)"
 fuzz_start=$SECONDS
 nice -n 10 bash -c "$(declare -f build fuzz); jobs=$jobs; root=$root; fuzz_seconds=$fuzz_seconds; \
@@ -196,7 +206,18 @@ else
     failed+=("sanitizer build")
 fi
 
-# 3. The fuzzing results.
+# 3. The whole suite on Qt 5.15.
+qt5_built=1
+wait $qt5_build || qt5_built=0
+timings+=("Qt 5.15 build (its end): $((SECONDS - qt5_start)) s")
+if [[ $qt5_built -eq 1 ]]; then
+    tests "Qt 5.15" build-qt5
+else
+    tail -n 50 build-qt5/build.log >&2
+    failed+=("Qt 5.15 build")
+fi
+
+# 4. The fuzzing results.
 fuzz_ok=1
 wait $fuzzing || fuzz_ok=0
 timings+=("fuzz build and runs (their end): $((SECONDS - fuzz_start)) s")

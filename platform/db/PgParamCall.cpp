@@ -1,5 +1,6 @@
 #include "PgParamCall.h"
 
+#include "Compat.h"
 #include "Connection.h"
 #include "DbError.h"
 
@@ -27,7 +28,7 @@ PGconn *pgConnection(Connection &connection)
         throw DbError(QStringLiteral("Chamada com valores separados só existe para PostgreSQL."));
     connection.requireSession();
     const QVariant h = connection.sqlDatabase().driver()->handle();
-    if (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)
+    if (!compat::isPostgresConnectionHandle(h))
         throw DbError(QStringLiteral("O driver PostgreSQL não expõe a conexão da libpq."));
     PGconn *conn = *static_cast<PGconn *const *>(h.constData());
     if (!conn)

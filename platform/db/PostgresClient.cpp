@@ -1,6 +1,7 @@
 #include "PostgresClient.h"
 
 #include "TypeMapping.h"
+#include "Compat.h"
 
 #include <QSqlField>
 #include <QSqlQuery>
@@ -16,8 +17,7 @@ namespace db::postgres {
 
 bool connectionBroken(const QVariant &driverHandle)
 {
-    // Qt 6 names libpq's handle by its typedef, Qt 5 by the struct.
-    if (qstrcmp(driverHandle.typeName(), "PGconn*") != 0 && qstrcmp(driverHandle.typeName(), "pg_conn*") != 0)
+    if (!compat::isPostgresConnectionHandle(driverHandle))
         return false;
     PGconn *conn = *static_cast<PGconn *const *>(driverHandle.constData());
     return conn && PQstatus(conn) == CONNECTION_BAD;
@@ -25,7 +25,7 @@ bool connectionBroken(const QVariant &driverHandle)
 
 std::function<bool()> canceller(const QVariant &driverHandle)
 {
-    if (qstrcmp(driverHandle.typeName(), "PGconn*") != 0 && qstrcmp(driverHandle.typeName(), "pg_conn*") != 0)
+    if (!compat::isPostgresConnectionHandle(driverHandle))
         return {};
     PGconn *conn = *static_cast<PGconn *const *>(driverHandle.constData());
     PGcancel *cancel = conn ? PQgetCancel(conn) : nullptr;
@@ -41,7 +41,7 @@ std::function<bool()> canceller(const QVariant &driverHandle)
 std::optional<QList<ResultColumn>> describeResult(const QSqlQuery &query)
 {
     const QVariant h = query.result()->handle();
-    if (qstrcmp(h.typeName(), "pg_result*") != 0)
+    if (!compat::isPostgresResultHandle(h))
         return std::nullopt;
     const PGresult *pg = *static_cast<PGresult *const *>(h.constData());
     const QSqlRecord record = query.record();

@@ -42,7 +42,7 @@ bool plainDecimalText(const QString &server, QChar separator, QString *text)
     }
     *text = server.left(end);
     if (end > i)
-        (*text)[i] = separator;
+        text->replace(i, 1, separator);
     if (*text == QLatin1String("-0"))
         *text = QStringLiteral("0");
     return true;

@@ -132,7 +132,7 @@ QSqlField describe(const Column &column, QSql::NumericalPrecisionPolicy policy, 
     }
 
     // qFromOraInf
-    QSqlField f(column.name, QMetaType(type));
+    QSqlField f = compat::fieldOf(column.name, type);
     f.setRequired(!column.nullable);
     if (type == QMetaType::QString && column.type != oci::Number && column.type != oci::VarNum)
         f.setLength(column.charSize);
@@ -151,7 +151,7 @@ QVariant fetch(const Column &column, const QVariant &cell, QSql::NumericalPrecis
         qFatal("OCI replay: the integer precision policies are not replayed");
     // QOCICols::getValues: a null is a null of the field's type.
     if (!cell.isValid() || cell.isNull())
-        return QVariant(describe(column, policy, Generation::WithoutTypeCode).metaType());
+        return compat::nullOf(compat::typeId(describe(column, policy, Generation::WithoutTypeCode)));
     switch (column.type) {
     case oci::Number:
     case oci::VarNum:
@@ -189,7 +189,7 @@ QVariant fetch(const Column &column, const QVariant &cell, QSql::NumericalPrecis
 int bindType(const QVariant &value, bool binary)
 {
     // QOCIResultPrivate::bindValue switches on the value's type.
-    switch (value.metaType().id()) {
+    switch (compat::typeId(value)) {
     case QMetaType::QString: return binary ? oci::Long : oci::String;
     case QMetaType::QByteArray: return oci::Raw;
     case QMetaType::QTime:
@@ -629,7 +629,8 @@ protected:
         QList<bool> binary;
         for (int i = 0; i < boundValues().size(); ++i)
             binary << bool(bindValueType(i) & QSql::Binary);
-        return run(Call::Prepared, boundValues(), binary);
+        const auto bound = boundValues(); // a QVector in Qt 5
+        return run(Call::Prepared, QVariantList(bound.cbegin(), bound.cend()), binary);
     }
 
     // QOCIResult::reset: prepare and execute, with nothing bound.
