@@ -104,6 +104,17 @@ int DeploymentSettings::statementTimeout()
                          DefaultStatementTimeout);
 }
 
+int DeploymentSettings::exportTimeout()
+{
+    const int segundos = wholeSetting("NEOGRID_EXPORT_TIMEOUT", value(QStringLiteral("NEOGRID_EXPORT_TIMEOUT")),
+                                      DefaultExportTimeout);
+    if (segundos > MaximumExportTimeout)
+        throw db::DbError(QStringLiteral("NEOGRID_EXPORT_TIMEOUT inválido: \"%1\" (use de 0 a %2 segundos, um dia).")
+                              .arg(segundos)
+                              .arg(MaximumExportTimeout));
+    return segundos;
+}
+
 QString DeploymentSettings::postgresConnectOptions()
 {
     const QString set = value(QStringLiteral("NEOGRID_PG_KEEPALIVES")).trimmed();

@@ -15,6 +15,8 @@
 //                            lock, and run, before the server ends it
 //   NEOGRID_PG_KEEPALIVES    PostgreSQL: libpq's connection keywords for TCP
 //                            keepalives and the connect timeout
+//   NEOGRID_EXPORT_TIMEOUT   the unattended export's time limit when its
+//                            command line sets none
 class DeploymentSettings
 {
 public:
@@ -53,6 +55,13 @@ public:
     static constexpr int DefaultStatementTimeout = 1800;
     static int lockTimeout();
     static int statementTimeout();
+    // The time limit (seconds) of an unattended export whose command line
+    // gives none: the last resort that ends a run whose server stopped
+    // answering (a stopped server runs none of its own timeouts). Hours, so
+    // that no sound nightly run meets it; 0: no limit; at most a day.
+    static constexpr int DefaultExportTimeout = 6 * 3600;
+    static constexpr int MaximumExportTimeout = 24 * 3600;
+    static int exportTimeout();
     // libpq keywords given to every PostgreSQL connect unless its database
     // text sets them: TCP keepalives that find a peer gone in about two
     // minutes, and a connect that gives up after 30 seconds.

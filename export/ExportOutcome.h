@@ -27,6 +27,10 @@ struct ResultadoEmpresa
     // when no row was due (the company took no part in a run).
     std::optional<QString> historico;
     QStringList avisos;            // what the operator should know (files in the current folder)
+    // Where the company's part stands, for a report written while the run
+    // goes on or after it was cut short.
+    enum class Situacao { Concluida, EmAndamento, NaoExecutada };
+    Situacao situacao = Situacao::Concluida;
 };
 
 // The message an attended generation ends with. The export only composes it;

@@ -740,4 +740,13 @@ const db::Statement Q_ResumoVendas = {
 
 const db::Statement Q_historico = {HISTORICO, HISTORICO};
 
+// The first statement of the transaction that reads a company's six files:
+// every statement after it sees the database as it was when the first of
+// them ran. Oracle gives a read-only transaction that consistency;
+// PostgreSQL's default level takes a new snapshot per statement.
+const db::Statement LeituraConsistente = {
+    "SET TRANSACTION READ ONLY",
+    "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY",
+};
+
 } // namespace exportsql

@@ -44,4 +44,8 @@ extern const db::Statement Q_ResumoVendas;
 // The history table, opened only to append one row.
 extern const db::Statement Q_historico;
 
+// Begins the reading of a company's files: one state of the database for
+// all of them. Run first in a transaction of its own.
+extern const db::Statement LeituraConsistente;
+
 } // namespace exportsql

@@ -2,15 +2,11 @@
 
 #include "ErroArquivo.h"
 
-#include "Compat.h"
-
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRandomGenerator>
 #include <QSet>
-#include <QTemporaryDir>
 
 const QString PublicacaoArquivos::PrefixoPasta = QStringLiteral(".neogrid-virivovo-");
 const QString PublicacaoArquivos::ListaPublicacao = QStringLiteral("publicar");
@@ -23,19 +19,20 @@ QMutex g_mutex;
 QSet<PublicacaoArquivos *> g_ativas;
 bool g_encerradas = false;
 
-QString pastaReal(const QString &pasta)
-{
-    return pasta.isEmpty() ? QStringLiteral(".") : pasta;
-}
+constexpr int LetrasDoNome = 6;
+// The list's first line: a list in any other form (an earlier version's)
+// proves nothing and is discarded.
+const QByteArray CabecalhoLista = QByteArrayLiteral("neogrid-virivovo publicar 2");
+constexpr qint64 TamanhoMaximoLista = 64 * 1024;
 
 QString mostrar(const QString &caminho)
 {
     return QDir::toNativeSeparators(caminho);
 }
 
-QString pastaMostrada(const QString &pasta)
+QString caminhoEm(const compat::Handle &pasta, const QString &nome)
 {
-    return mostrar(QDir(pastaReal(pasta)).absolutePath());
+    return mostrar(QDir(pasta.path()).filePath(nome));
 }
 
 // The folder as configured, a separator unless it is empty or ends with
@@ -47,41 +44,120 @@ QString juntar(const QString &pasta, const QString &nome)
     return pasta + QDir::separator() + nome;
 }
 
-// A name of the folder itself: no separator, no "." or "..", not hidden.
+// A name of the folder itself: no separator, no "." or "..", not hidden,
+// nothing that would break a line of the list.
 bool nomeSimples(const QString &nome)
 {
-    return !nome.isEmpty() && !nome.startsWith(QLatin1Char('.')) && !nome.contains(QLatin1Char('/'))
-        && !nome.contains(QLatin1Char('\\')) && !nome.contains(QLatin1Char(':'));
+    if (nome.isEmpty() || nome.startsWith(QLatin1Char('.')))
+        return false;
+    for (const QChar c : nome)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20)
+            return false;
+    return true;
 }
 
-// The list of renames, complete on disk before the first of them.
-void gravarLista(const QString &trabalho, const QStringList &nomes)
+// What a name of the company's folder was when the list was written: "-"
+// for nothing, otherwise its kind, identity, size and modification time.
+// The same text later means nothing was put there since.
+QByteArray estado(const compat::EntryStatus &st)
 {
-    const QString caminho = QDir(trabalho).filePath(PublicacaoArquivos::ListaPublicacao);
-    QFile f(caminho);
-    const QByteArray bytes = (nomes.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    using Kind = compat::EntryStatus::Kind;
+    if (st.kind == Kind::Missing)
+        return QByteArrayLiteral("-");
+    const char tipo = st.kind == Kind::File ? 'F' : st.kind == Kind::Link ? 'L' : st.kind == Kind::Folder ? 'D' : 'O';
+    return QByteArray(1, tipo) + ':' + QByteArray::number(st.identity.device) + ':'
+        + QByteArray::number(st.identity.file) + ':' + QByteArray::number(st.size) + ':'
+        + QByteArray::number(st.modifiedNs);
+}
+
+struct ItemLista
+{
+    QString nome;
+    QByteArray arquivo; // the work file's state
+    QByteArray antes;   // the final name's state when the list was written
+};
+
+// The list of renames, complete on disk before the first of them: a line
+// per file, its name, its state (a rename keeps it: identity, size and
+// modification time) and what its final name was then.
+void gravarLista(const compat::Handle &pasta, const compat::Handle &trabalho, const QStringList &nomes)
+{
+    QByteArray bytes = CabecalhoLista + '\n';
     QString erro;
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered) || f.write(bytes) != bytes.size())
-        erro = f.errorString();
-    f.close();
-    if (erro.isEmpty())
-        compat::syncToDisk(caminho, &erro);
-    if (!erro.isEmpty())
-        throw ErroArquivo(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(mostrar(caminho), erro));
+    for (const QString &nome : nomes) {
+        const compat::EntryStatus arquivo = compat::statusAt(trabalho, nome);
+        if (arquivo.kind != compat::EntryStatus::Kind::File)
+            throw ErroArquivo(QStringLiteral("O arquivo %1 sumiu da pasta de trabalho.").arg(caminhoEm(trabalho, nome)));
+        bytes += nome.toUtf8() + '\t' + estado(arquivo) + '\t' + estado(compat::statusAt(pasta, nome)) + '\n';
+    }
+    const QString caminho = caminhoEm(trabalho, PublicacaoArquivos::ListaPublicacao);
+    compat::Handle lista = compat::createFileAt(trabalho, PublicacaoArquivos::ListaPublicacao, &erro);
+    if (!lista.isValid() || !compat::writeAll(lista, bytes, &erro) || !compat::syncHandle(lista, &erro))
+        throw ErroArquivo(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(caminho, erro));
+}
+
+// The list as written by gravarLista; false when it is in any other form.
+bool lerLista(const QByteArray &bytes, QList<ItemLista> *itens)
+{
+    QList<QByteArray> linhas = bytes.split('\n');
+    if (linhas.size() < 2 || linhas.first() != CabecalhoLista || !linhas.last().isEmpty())
+        return false;
+    linhas.removeLast();
+    for (qsizetype i = 1; i < linhas.size(); ++i) {
+        const QList<QByteArray> campos = linhas.at(i).split('\t');
+        if (campos.size() != 3)
+            return false;
+        const QString nome = QString::fromUtf8(campos.at(0));
+        if (!nomeSimples(nome) || nome.toUtf8() != campos.at(0))
+            return false;
+        itens->append(ItemLista{nome, campos.at(1), campos.at(2)});
+    }
+    return true;
+}
+
+// The renames of a list not yet done, when the folder shows that nothing
+// was put at any of its names since the list was written: each name is
+// either still as it was (its file waits in the work folder) or holds the
+// very file the list renamed there. Empty optional otherwise, with why.
+std::optional<QStringList> pendentes(const compat::Handle &pasta, const compat::Handle &trabalho,
+                                     const QList<ItemLista> &itens, QString *motivo)
+{
+    QStringList restantes;
+    for (const ItemLista &item : itens) {
+        const compat::EntryStatus aguardando = compat::statusAt(trabalho, item.nome);
+        const compat::EntryStatus final = compat::statusAt(pasta, item.nome);
+        if (estado(aguardando) == item.arquivo) {
+            if (estado(final) != item.antes) {
+                *motivo = QStringLiteral("%1 mudou depois dela").arg(item.nome);
+                return std::nullopt;
+            }
+            restantes << item.nome;
+        } else if (estado(final) != item.arquivo) {
+            *motivo = QStringLiteral("%1 não é mais o arquivo que ela publicou").arg(item.nome);
+            return std::nullopt;
+        }
+    }
+    return restantes;
 }
 
 // Renames the names from the work folder onto the company's folder, in
-// order. `publicados` gets each one done.
-void renomear(const QString &pasta, const QString &trabalho, const QStringList &nomes, QStringList &publicados)
+// order, each with the mode and group of the file it replaces. `publicados`
+// gets each one done.
+void renomear(const compat::Handle &pasta, const compat::Handle &trabalho, const QStringList &nomes,
+              QStringList &publicados, const std::function<void(const QString &)> &aoPublicar = {})
 {
     for (const QString &nome : nomes) {
-        const QString origem = QDir(trabalho).filePath(nome);
-        const QString destino = juntar(pasta, nome);
-        compat::takeModeAndGroup(origem, destino);
         QString erro;
-        if (!compat::replaceFile(origem, destino, &erro)) {
-            QStringList restantes = nomes.mid(nomes.indexOf(nome));
-            QString texto = QStringLiteral("Não foi possível pôr o arquivo %1 no lugar: %2.").arg(mostrar(destino), erro);
+        {
+            // The mode and group are set on the file itself, opened without
+            // following a link.
+            const compat::Handle novo = compat::openFileAt(trabalho, nome, &erro);
+            if (novo.isValid())
+                compat::takeModeAndGroup(novo, pasta, nome);
+        }
+        if (!compat::renameAt(trabalho, nome, pasta, nome, &erro)) {
+            const QStringList restantes = nomes.mid(nomes.indexOf(nome));
+            QString texto = QStringLiteral("Não foi possível pôr o arquivo %1 no lugar: %2.").arg(caminhoEm(pasta, nome), erro);
             if (!publicados.isEmpty())
                 texto += QStringLiteral(" Já publicados: %1; não publicados: %2, que a próxima geração desta pasta "
                                         "publicará.")
@@ -89,61 +165,138 @@ void renomear(const QString &pasta, const QString &trabalho, const QStringList &
             throw ErroArquivo(texto);
         }
         publicados << nome;
+        if (aoPublicar)
+            aoPublicar(nome);
     }
-    compat::syncFolder(pastaReal(pasta));
+    compat::syncFolder(pasta);
+}
+
+// Removes a work folder of this account; throws when it cannot, since
+// nothing may be published beside an interrupted publication.
+void remover(const compat::Handle &pasta, const QString &nome, const QString &motivo)
+{
+    QString erro;
+    if (!compat::removeFilesFolderAt(pasta, nome, &erro))
+        throw ErroArquivo(QStringLiteral("A pasta de trabalho %1 (%2) não pôde ser removida: %3. Nada foi publicado "
+                                         "nesta pasta até que ela seja removida.")
+                              .arg(caminhoEm(pasta, nome), motivo, erro));
+}
+
+// One work folder of this account left by a killed run, dealt with.
+QString recolher(const compat::Handle &pasta, const QString &nome, const compat::EntryStatus &st)
+{
+    const QString mostrada = caminhoEm(pasta, nome);
+    QString erro;
+    const compat::Handle trabalho = compat::openFolderAt(pasta, nome, &erro);
+    if (!trabalho.isValid() || compat::statusOf(trabalho).identity != st.identity)
+        throw ErroArquivo(QStringLiteral("A publicação interrompida em %1 não pôde ser aberta: %2. Nada foi publicado "
+                                         "nesta pasta.")
+                              .arg(mostrada, erro.isEmpty() ? QStringLiteral("ela mudou ao ser aberta") : erro));
+    QByteArray bytes;
+    bool semLista = false;
+    if (!compat::readFileAt(trabalho, PublicacaoArquivos::ListaPublicacao, TamanhoMaximoLista, &bytes, &semLista, &erro)) {
+        if (!semLista)
+            throw ErroArquivo(QStringLiteral("A lista da publicação interrompida em %1 não pôde ser lida: %2. Nada foi "
+                                             "publicado nesta pasta.")
+                                  .arg(mostrada, erro));
+        // Killed before its renames: nothing of it was published.
+        remover(pasta, nome, QStringLiteral("de uma geração interrompida"));
+        return QStringLiteral("Pasta de trabalho de uma geração interrompida removida: %1").arg(mostrada);
+    }
+    QList<ItemLista> itens;
+    QString motivo = QStringLiteral("a lista dela não está na forma desta versão");
+    std::optional<QStringList> restantes;
+    if (lerLista(bytes, &itens))
+        restantes = pendentes(pasta, trabalho, itens, &motivo);
+    if (!restantes) {
+        remover(pasta, nome, QStringLiteral("de uma publicação interrompida descartada"));
+        return QStringLiteral("Publicação interrompida em %1 descartada sem completar, porque %2: arquivos mais novos "
+                              "podem ter sido publicados depois dela.")
+            .arg(mostrada, motivo);
+    }
+    QStringList publicados;
+    try {
+        renomear(pasta, trabalho, *restantes, publicados);
+    } catch (const ErroArquivo &e) {
+        throw ErroArquivo(QStringLiteral("A publicação interrompida em %1 não pôde ser completada: %2 Nada foi "
+                                         "publicado nesta pasta.")
+                              .arg(mostrada, e.mensagem()));
+    }
+    remover(pasta, nome, QStringLiteral("de uma publicação interrompida completada"));
+    return QStringLiteral("Publicação interrompida completada em %1: %2")
+        .arg(mostrar(pasta.path()), publicados.join(QStringLiteral(", ")));
 }
 
 } // namespace
 
-QStringList PublicacaoArquivos::recolherAbandonadas(const QString &pasta)
+bool PublicacaoArquivos::nomeDeTrabalho(const QString &nome)
+{
+    if (nome.size() != PrefixoPasta.size() + LetrasDoNome || !nome.startsWith(PrefixoPasta))
+        return false;
+    for (qsizetype i = PrefixoPasta.size(); i < nome.size(); ++i) {
+        const char16_t c = nome.at(i).unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+QStringList PublicacaoArquivos::recolherAbandonadas(const compat::Handle &pasta)
 {
     QStringList notas;
-    const QDir dir(pastaReal(pasta));
-    const QFileInfoList achadas = dir.entryInfoList({PrefixoPasta + QLatin1Char('*')},
-                                                    QDir::AllEntries | QDir::Hidden | QDir::System
-                                                        | QDir::NoDotAndDotDot);
-    for (const QFileInfo &abandonada : achadas) {
-        const QString trabalho = abandonada.filePath();
-        QStringList publicados;
-        QString nota;
-        QFile lista(QDir(trabalho).filePath(ListaPublicacao));
-        if (!abandonada.isSymLink() && abandonada.isDir() && lista.open(QIODevice::ReadOnly)) {
-            // Only plain files of the work folder, under plain names.
-            QStringList nomes;
-            for (const QString &nome : QString::fromUtf8(lista.read(64 * 1024)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-                const QFileInfo arquivo(QDir(trabalho).filePath(nome));
-                if (nomeSimples(nome) && !arquivo.isSymLink() && arquivo.isFile())
-                    nomes << nome;
-            }
-            lista.close();
-            try {
-                renomear(pasta, trabalho, nomes, publicados);
-                nota = QStringLiteral("Publicação interrompida completada em %1: %2")
-                           .arg(pastaMostrada(pasta), publicados.join(QStringLiteral(", ")));
-            } catch (const ErroArquivo &e) {
-                nota = QStringLiteral("Publicação interrompida em %1 não completada: %2")
-                           .arg(pastaMostrada(pasta), e.mensagem());
-            }
+    QStringList nomes = compat::entriesOf(pasta);
+    nomes.sort();
+    for (const QString &nome : std::as_const(nomes)) {
+        if (!nomeDeTrabalho(nome))
+            continue;
+        const compat::EntryStatus st = compat::statusAt(pasta, nome);
+        const QString mostrada = caminhoEm(pasta, nome);
+        if (st.kind == compat::EntryStatus::Kind::Missing)
+            continue;
+        if (st.kind != compat::EntryStatus::Kind::Folder) {
+            // Not made by a run: nothing to complete, and not ours to remove.
+            notas << QStringLiteral("%1 não é uma pasta de trabalho de uma geração: deixada como está.").arg(mostrada);
+            continue;
         }
-        QString erro;
-        if (!compat::removeFilesFolder(trabalho, &erro))
-            nota += (nota.isEmpty() ? QString() : QStringLiteral("; "))
-                + QStringLiteral("a pasta de trabalho %1 não pôde ser removida: %2").arg(mostrar(trabalho), erro);
-        else if (nota.isEmpty())
-            nota = QStringLiteral("Pasta de trabalho de uma geração interrompida removida: %1").arg(mostrar(trabalho));
-        notas << nota;
+        if (!st.ownedByMe)
+            throw ErroArquivo(QStringLiteral("A publicação interrompida em %1 pertence a outra conta: esta geração não "
+                                             "pode completá-la nem removê-la, e nada foi publicado nesta pasta. Gere "
+                                             "com a conta dona dela, ou remova-a.")
+                                  .arg(mostrada));
+        if (!st.privateToMe) {
+            // A run makes its work folder private; this one is someone's own.
+            notas << QStringLiteral("%1 não é uma pasta de trabalho de uma geração (ela não é privada): deixada como "
+                                    "está.")
+                         .arg(mostrada);
+            continue;
+        }
+        notas << recolher(pasta, nome, st);
     }
     return notas;
 }
 
-PublicacaoArquivos::PublicacaoArquivos(const QString &pasta) : m_pasta(pasta)
+PublicacaoArquivos::PublicacaoArquivos(const compat::Handle &pasta, const QString &caminho)
+    : m_pasta(pasta), m_caminho(caminho)
 {
-    QTemporaryDir dir(QDir(pastaReal(pasta)).filePath(PrefixoPasta + QStringLiteral("XXXXXX")));
-    dir.setAutoRemove(false);
-    if (!dir.isValid())
-        throw ErroArquivo(QStringLiteral("Não foi possível gravar na pasta %1: %2")
-                              .arg(pastaMostrada(pasta), dir.errorString()));
-    m_trabalho = dir.path();
+    static const char letras[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString erro;
+    for (int tentativa = 0; tentativa < 100 && !m_trabalho.isValid(); ++tentativa) {
+        QString nome = PrefixoPasta;
+        for (int i = 0; i < LetrasDoNome; ++i)
+            nome += QLatin1Char(letras[QRandomGenerator::system()->bounded(int(sizeof letras) - 1)]);
+        bool existe = false;
+        if (!compat::makePrivateFolderAt(pasta, nome, &existe, &erro)) {
+            if (existe)
+                continue;
+            break;
+        }
+        m_nomeTrabalho = nome;
+        m_trabalho = compat::openFolderAt(pasta, nome, &erro);
+        if (!m_trabalho.isValid())
+            break;
+    }
+    if (!m_trabalho.isValid())
+        throw ErroArquivo(QStringLiteral("Não foi possível gravar na pasta %1: %2").arg(mostrar(pasta.path()), erro));
     QMutexLocker trava(&g_mutex);
     if (g_encerradas) {
         descartar();
@@ -162,14 +315,20 @@ PublicacaoArquivos::~PublicacaoArquivos()
         descartar();
 }
 
-QString PublicacaoArquivos::caminhoTrabalho(const QString &nome) const
+compat::Handle PublicacaoArquivos::criar(const QString &nome)
 {
-    return QDir(m_trabalho).filePath(nome);
+    QString erro;
+    compat::Handle arquivo = nomeSimples(nome) ? compat::createFileAt(m_trabalho, nome, &erro) : compat::Handle();
+    if (!arquivo.isValid())
+        throw ErroArquivo(QStringLiteral("Não foi possível criar o arquivo %1: %2")
+                              .arg(mostrar(caminhoFinal(nome)),
+                                   erro.isEmpty() ? QStringLiteral("o nome não é de um arquivo da pasta") : erro));
+    return arquivo;
 }
 
 QString PublicacaoArquivos::caminhoFinal(const QString &nome) const
 {
-    return juntar(m_pasta, nome);
+    return juntar(m_caminho, nome);
 }
 
 void PublicacaoArquivos::incluir(const QString &nome)
@@ -184,17 +343,19 @@ void PublicacaoArquivos::publicar()
         throw ErroArquivo(QStringLiteral("A geração foi interrompida."));
     // A folder where a file belongs would refuse its rename after others
     // were done: refused before any.
-    for (const QString &nome : std::as_const(m_nomes)) {
-        const QFileInfo destino(caminhoFinal(nome));
-        if (destino.isDir() && !destino.isSymLink())
+    for (const QString &nome : std::as_const(m_nomes))
+        if (compat::statusAt(m_pasta, nome).kind == compat::EntryStatus::Kind::Folder)
             throw ErroArquivo(QStringLiteral("Não foi possível pôr o arquivo %1 no lugar: há uma pasta com esse nome.")
-                                  .arg(mostrar(destino.filePath())));
-    }
-    gravarLista(m_trabalho, m_nomes);
+                                  .arg(mostrar(caminhoFinal(nome))));
+    gravarLista(m_pasta, m_trabalho, m_nomes);
     QStringList publicados;
     try {
-        renomear(m_pasta, m_trabalho, m_nomes, publicados);
-    } catch (const ErroArquivo &) {
+        renomear(m_pasta, m_trabalho, m_nomes, publicados, [this](const QString &nome) {
+            m_publicados << caminhoFinal(nome);
+            if (aoPublicar)
+                aoPublicar(caminhoFinal(nome));
+        });
+    } catch (...) {
         // Nothing put in place: nothing is left for a later run either.
         if (publicados.isEmpty())
             descartar();
@@ -203,8 +364,11 @@ void PublicacaoArquivos::publicar()
         throw;
     }
     m_publicada = true;
+    // Only the list is left in it; a list whose every file is in place is
+    // removed by the next run of the folder if not here.
     QString erro;
-    compat::removeFilesFolder(m_trabalho, &erro); // only the list is left in it
+    m_trabalho.close();
+    compat::removeFilesFolderAt(m_pasta, m_nomeTrabalho, &erro);
 }
 
 void PublicacaoArquivos::encerrarTodas()
@@ -219,6 +383,8 @@ void PublicacaoArquivos::encerrarTodas()
 void PublicacaoArquivos::descartar()
 {
     QString erro;
-    compat::removeFilesFolder(m_trabalho, &erro);
+    m_trabalho.close();
+    if (!m_nomeTrabalho.isEmpty())
+        compat::removeFilesFolderAt(m_pasta, m_nomeTrabalho, &erro);
     m_descartada = true;
 }

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <utility>
 
@@ -27,19 +27,28 @@ QString campoCsv(const QString &valor)
 
 } // namespace
 
-RelatorioExecucao::RelatorioExecucao(QList<ResultadoEmpresa> resultados)
-    : m_resultados(std::move(resultados))
+RelatorioExecucao::RelatorioExecucao(QList<ResultadoEmpresa> resultados, const QDateTime &inicio,
+                                     const QDate &dataInicial, const QDate &dataFinal)
+    : m_resultados(std::move(resultados)), m_inicio(inicio), m_dataInicial(dataInicial), m_dataFinal(dataFinal)
 {
 }
 
 QString RelatorioExecucao::resultado(const ResultadoEmpresa &r)
 {
+    switch (r.situacao) {
+    case ResultadoEmpresa::Situacao::EmAndamento:
+        return QStringLiteral("em andamento");
+    case ResultadoEmpresa::Situacao::NaoExecutada:
+        return QStringLiteral("não executada");
+    case ResultadoEmpresa::Situacao::Concluida:
+        break;
+    }
     return r.mensagem.isEmpty() ? QStringLiteral("OK") : r.mensagem;
 }
 
 QString RelatorioExecucao::historico(const ResultadoEmpresa &r)
 {
-    if (!r.historico)
+    if (!r.historico || r.situacao != ResultadoEmpresa::Situacao::Concluida)
         return QString();
     return r.historico->isEmpty() ? QStringLiteral("OK") : QStringLiteral("Erro: ") + *r.historico;
 }
@@ -67,10 +76,12 @@ QStringList RelatorioExecucao::linhas() const
 
 QByteArray RelatorioExecucao::csv() const
 {
-    QString texto =
-        QStringLiteral("empresa,arquivo,linhas,bytes,segundos,valores_alterados,resultado,historico\r\n");
+    QString texto = QStringLiteral(
+        "empresa,arquivo,linhas,bytes,segundos,valores_alterados,resultado,historico,inicio,data_inicial,data_final\r\n");
+    const QString execucao = QLatin1Char(',') + m_inicio.toString(Qt::ISODate) + QLatin1Char(',')
+        + m_dataInicial.toString(Qt::ISODate) + QLatin1Char(',') + m_dataFinal.toString(Qt::ISODate);
     for (const ResultadoEmpresa &r : m_resultados) {
-        const QString fim = campoCsv(resultado(r)) + QLatin1Char(',') + campoCsv(historico(r));
+        const QString fim = campoCsv(resultado(r)) + QLatin1Char(',') + campoCsv(historico(r)) + execucao;
         if (r.gerados.isEmpty())
             texto += QStringLiteral("%1,,,,,,%2\r\n").arg(QString::number(r.codigo_empresa), fim);
         for (const ArquivoGerado &a : r.gerados)
@@ -95,22 +106,46 @@ QString pastaReal(const QString &pasta)
 
 QString RelatorioExecucao::recusa(const QString &caminho, const QString &configuracao)
 {
-    const QFileInfo relatorio(caminho);
     if (caminho.isEmpty())
         return QStringLiteral("o caminho do relatório está vazio");
-    if (relatorio.exists() && relatorio.isDir())
-        return QStringLiteral("%1 é uma pasta").arg(QDir::toNativeSeparators(caminho));
-    // Also through a link: a link to a device or a pipe (/dev/stdout) is
-    // no place for a file to be renamed onto.
-    if (relatorio.exists() && !relatorio.isFile())
-        return QStringLiteral("%1 não é um arquivo comum").arg(QDir::toNativeSeparators(caminho));
+    const QString mostrado = QDir::toNativeSeparators(caminho);
+    // The name itself, not what a link there names: a link is no place to
+    // rename a file onto (/dev/stdout would become a file of the machine).
+    const compat::EntryStatus st = compat::statusOfPath(caminho);
+    using Kind = compat::EntryStatus::Kind;
+    if (st.kind == Kind::Folder)
+        return QStringLiteral("%1 é uma pasta").arg(mostrado);
+    if (st.kind == Kind::Link)
+        return QStringLiteral("%1 é um link: informe o arquivo do relatório em si").arg(mostrado);
+    if (st.kind == Kind::Unknown)
+        return QStringLiteral("%1 não pôde ser lido: %2").arg(mostrado, st.error);
+    if (st.kind != Kind::File && st.kind != Kind::Missing)
+        return QStringLiteral("%1 não é um arquivo comum").arg(mostrado);
+    const QFileInfo relatorio(caminho);
     const QFileInfo config(configuracao);
-    if ((relatorio.exists() && compat::fileIdentity(caminho) == compat::fileIdentity(configuracao))
+    if ((st.kind == Kind::File && st.identity == compat::statusOfPath(configuracao).identity)
         || QDir::cleanPath(relatorio.absoluteFilePath()) == QDir::cleanPath(config.absoluteFilePath()))
-        return QStringLiteral("%1 é o arquivo de configuração").arg(QDir::toNativeSeparators(caminho));
-    if (!QFileInfo(relatorio.absolutePath()).isDir())
-        return QStringLiteral("a pasta de %1 não existe").arg(QDir::toNativeSeparators(caminho));
+        return QStringLiteral("%1 é o arquivo de configuração").arg(mostrado);
+    if (st.kind == Kind::File && st.size > 0) {
+        QFile existente(caminho);
+        if (!existente.open(QIODevice::ReadOnly) || !existente.read(16).startsWith("empresa,arquivo,"))
+            return QStringLiteral("%1 já existe e não é um relatório desta exportação").arg(mostrado);
+    }
+    const QString pasta = QFileInfo(relatorio.absolutePath()).canonicalFilePath();
+    if (pasta.isEmpty() || !QFileInfo(pasta).isDir())
+        return QStringLiteral("a pasta de %1 não existe").arg(mostrado);
+    if (compat::isSystemFolder(pasta))
+        return QStringLiteral("%1 fica numa pasta do sistema (%2)").arg(mostrado, QDir::toNativeSeparators(pasta));
     return QString();
+}
+
+void RelatorioExecucao::remover(const QString &caminho)
+{
+    const QFileInfo relatorio(caminho);
+    QString erro;
+    const compat::Handle pasta = compat::openFolder(relatorio.absolutePath(), &erro);
+    if (pasta.isValid() && compat::statusAt(pasta, relatorio.fileName()).kind == compat::EntryStatus::Kind::File)
+        compat::removeFileAt(pasta, relatorio.fileName(), &erro);
 }
 
 bool RelatorioExecucao::dentroDeAlguma(const QString &caminho, const QStringList &pastas)
@@ -128,19 +163,37 @@ bool RelatorioExecucao::dentroDeAlguma(const QString &caminho, const QStringList
 
 QString RelatorioExecucao::gravar(const QString &caminho, const QByteArray &bytes)
 {
+    // Its folder opened once; a fresh file of it, written, on the disk and
+    // closed, then renamed onto the report's name, which a link there
+    // cannot redirect.
     const QFileInfo relatorio(caminho);
-    QTemporaryFile temporario(QDir(relatorio.absolutePath()).filePath(QStringLiteral(".neogrid-relatorio-XXXXXX")));
+    const QString nome = relatorio.fileName();
     QString erro;
-    if (!temporario.open() || temporario.write(bytes) != bytes.size() || !temporario.flush())
-        return temporario.errorString();
-    temporario.close();
+    const compat::Handle pasta = compat::openFolder(relatorio.absolutePath(), &erro);
+    if (!pasta.isValid())
+        return erro;
+    QString temporario;
+    compat::Handle arquivo;
+    for (int tentativa = 0; tentativa < 100 && !arquivo.isValid(); ++tentativa) {
+        temporario = QStringLiteral(".neogrid-relatorio-%1").arg(QRandomGenerator::system()->generate(), 8, 16,
+                                                                  QLatin1Char('0'));
+        arquivo = compat::createFileAt(pasta, temporario, &erro);
+        if (!arquivo.isValid() && compat::statusAt(pasta, temporario).kind == compat::EntryStatus::Kind::Missing)
+            return erro;
+    }
+    if (!arquivo.isValid())
+        return erro;
     // A new report is readable as any file the account writes; one that
     // replaces another keeps that one's mode and group.
-    temporario.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                              | QFileDevice::ReadOther);
-    compat::takeModeAndGroup(temporario.fileName(), caminho);
-    if (!compat::syncToDisk(temporario.fileName(), &erro) || !compat::replaceFile(temporario.fileName(), caminho, &erro))
-        return erro;
-    temporario.setAutoRemove(false);
-    return QString();
+    compat::setMode(arquivo, 0644);
+    compat::takeModeAndGroup(arquivo, pasta, nome);
+    const bool ok = compat::writeAll(arquivo, bytes, &erro) && compat::syncHandle(arquivo, &erro);
+    arquivo.close(); // Windows renames no file that is open
+    if (ok && compat::renameAt(pasta, temporario, pasta, nome, &erro)) {
+        compat::syncFolder(pasta);
+        return QString();
+    }
+    QString semUso;
+    compat::removeFileAt(pasta, temporario, &semUso);
+    return erro;
 }

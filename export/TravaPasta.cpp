@@ -2,71 +2,88 @@
 
 #include "ErroArquivo.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QLockFile>
+#include <QElapsedTimer>
+#include <QSysInfo>
+#include <QThread>
 
 const QString TravaPasta::NomeArquivo = QStringLiteral(".neogrid-virivovo.lock");
 
 namespace {
 
-QString pastaMostrada(const QString &pasta)
+constexpr int IntervaloDeEspera = 100; // ms between tries while waiting
+
+QString mostrar(const QString &caminho)
 {
-    return QDir::toNativeSeparators(QDir(pasta.isEmpty() ? QStringLiteral(".") : pasta).absolutePath());
+    return QDir::toNativeSeparators(caminho);
 }
 
 } // namespace
 
-TravaPasta::TravaPasta(const QString &pasta, int esperaSegundos)
-    : m_pasta(pasta),
-      m_arquivo(QDir(pasta.isEmpty() ? QStringLiteral(".") : pasta).filePath(NomeArquivo)),
-      m_trava(std::make_unique<QLockFile>(m_arquivo))
+QByteArray TravaPasta::descricao()
 {
-    // A generation may take longer than any fixed age: only a holder that
-    // is gone makes a lock stale, never its age.
-    m_trava->setStaleLockTime(0);
-    if (m_trava->tryLock(qMax(0, esperaSegundos) * 1000))
-        return;
-    if (m_trava->error() == QLockFile::LockFailedError)
-        throw ErroArquivo(emUso());
-    throw ErroArquivo(QStringLiteral("Não foi possível gravar na pasta %1: %2")
-                          .arg(pastaMostrada(m_pasta), motivoDaFalha()));
+    // One field per line: machine, process, program, since when (ISO).
+    return (QSysInfo::machineHostName() + QLatin1Char('\n') + QString::number(QCoreApplication::applicationPid())
+            + QLatin1Char('\n') + QCoreApplication::applicationName() + QLatin1Char('\n')
+            + QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char('\n'))
+        .toUtf8();
 }
 
-TravaPasta::~TravaPasta() = default;
+TravaPasta::TravaPasta(const compat::Handle &pasta, int esperaSegundos) : m_pasta(pasta.path())
+{
+    QString erro;
+    const QString caminho = QDir(m_pasta).filePath(NomeArquivo);
+    QElapsedTimer espera;
+    espera.start();
+    const qint64 limite = qint64(qMax(0, esperaSegundos)) * 1000;
+    for (;;) {
+        m_arquivo = compat::openLockFileAt(pasta, NomeArquivo, &erro);
+        if (!m_arquivo.isValid())
+            throw ErroArquivo(QStringLiteral("Não foi possível gravar na pasta %1: o arquivo de trava %2 não pôde ser "
+                                             "aberto: %3")
+                                  .arg(mostrar(m_pasta), mostrar(caminho), erro));
+        const compat::LockResult r = compat::tryLock(m_arquivo, &erro);
+        if (r == compat::LockResult::Failed)
+            throw ErroArquivo(QStringLiteral("Não foi possível travar a pasta %1 (arquivo %2): %3")
+                                  .arg(mostrar(m_pasta), mostrar(caminho), erro));
+        if (r == compat::LockResult::Taken) {
+            // The file locked must still be the folder's lock file: one
+            // removed and made anew meanwhile would be another lock.
+            if (compat::statusOf(m_arquivo).identity == compat::statusAt(pasta, NomeArquivo).identity) {
+                compat::replaceContent(m_arquivo, descricao());
+                return;
+            }
+            m_arquivo.close();
+            continue;
+        }
+        if (espera.elapsed() >= limite)
+            throw ErroArquivo(emUso());
+        m_arquivo.close();
+        QThread::msleep(IntervaloDeEspera);
+    }
+}
+
+TravaPasta::~TravaPasta()
+{
+    // The holder's description goes with the lock; the file stays.
+    if (m_arquivo.isValid())
+        compat::replaceContent(m_arquivo, QByteArray());
+}
 
 QString TravaPasta::emUso() const
 {
-    qint64 processo = 0;
-    QString maquina;
-    QString programa;
-    const QString arquivo = QDir::toNativeSeparators(QFileInfo(m_arquivo).absoluteFilePath());
-    if (!m_trava->getLockInfo(&processo, &maquina, &programa))
-        return QStringLiteral("A pasta %1 está em uso por outra geração. Aguarde o fim dela; se nenhuma estiver em "
-                              "andamento, remova o arquivo %2.")
-            .arg(pastaMostrada(m_pasta), arquivo);
-    const QString desde =
-        QFileInfo(m_arquivo).lastModified().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    const QString arquivo = mostrar(QDir(m_pasta).filePath(NomeArquivo));
+    const QStringList campos = QString::fromUtf8(compat::readContent(m_arquivo, 4096)).split(QLatin1Char('\n'));
+    // The system holds the lock for a live process only: there is nothing
+    // to remove, only a run to wait for.
+    if (campos.size() < 4 || campos.at(0).isEmpty())
+        return QStringLiteral("A pasta %1 está em uso por outra geração (trava %2). Aguarde o fim dela.")
+            .arg(mostrar(m_pasta), arquivo);
+    const QDateTime desde = QDateTime::fromString(campos.at(3), Qt::ISODate);
     return QStringLiteral("A pasta %1 está em uso por outra geração (máquina %2, processo %3 %4, desde %5). Aguarde "
-                          "o fim dela; se ela não estiver mais em andamento na máquina %2, remova o arquivo %6.")
-        .arg(pastaMostrada(m_pasta), maquina, QString::number(processo), programa, desde, arquivo);
-}
-
-// QLockFile tells only that the file could not be made: the system's reason
-// comes from making one here the same way (a missing or read-only folder, no
-// right to write, a full disk).
-QString TravaPasta::motivoDaFalha() const
-{
-    const QString prova = m_arquivo + QStringLiteral(".prova");
-    QFile f(prova);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-        return f.errorString();
-    const QByteArray bytes(64, '\n');
-    const bool gravou = f.write(bytes) == bytes.size();
-    const QString motivo = f.errorString();
-    f.close();
-    f.remove();
-    return gravou ? QStringLiteral("o arquivo de trava %1 não pôde ser criado").arg(NomeArquivo) : motivo;
+                          "o fim dela.")
+        .arg(mostrar(m_pasta), campos.at(0), campos.at(1), campos.at(2),
+             desde.isValid() ? desde.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) : campos.at(3));
 }

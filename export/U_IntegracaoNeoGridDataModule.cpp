@@ -11,6 +11,7 @@
 #include "data/U_Global_Library.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/Transaction.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -58,6 +59,23 @@ public:
 
 private:
     db::Query *m_query;
+};
+
+// The reading of a company's files in one transaction that sees one state
+// of the database (exportsql::LeituraConsistente), ended when the scope
+// ends: it only read, so it is rolled back. Inside a transaction of the
+// caller's it joins that one, whose state it then reads.
+class LeituraUnica
+{
+public:
+    explicit LeituraUnica(db::Connection &conexao) : m_transacao(conexao)
+    {
+        if (m_transacao.outermost())
+            conexao.execute(exportsql::LeituraConsistente.text(conexao.dialect()), {});
+    }
+
+private:
+    db::Transaction m_transacao;
 };
 
 // The recipient reads a line as its values between ";" and a file as its
@@ -116,13 +134,10 @@ class TF_IntegracaoNeoGridDataModule::TLinhas
 {
 public:
     TLinhas(PublicacaoArquivos &publicacao, const QString &nome_arquivo)
-        : m_publicacao(publicacao), m_nome(nome_arquivo), m_final(publicacao.caminhoFinal(nome_arquivo)),
-          m_arquivo(publicacao.caminhoTrabalho(nome_arquivo))
+        : m_publicacao(publicacao), m_nome(nome_arquivo), m_final(publicacao.caminhoFinal(nome_arquivo))
     {
         m_tempo.start();
-        if (!m_arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-            throw ErroArquivo(QStringLiteral("Não foi possível criar o arquivo %1: %2")
-                                  .arg(QDir::toNativeSeparators(m_final), m_arquivo.errorString()));
+        m_arquivo = publicacao.criar(nome_arquivo);
         m_buffer.reserve(TamanhoBuffer);
         escrever(QByteArrayLiteral("\xEF\xBB\xBF"));
     }
@@ -141,19 +156,15 @@ public:
     // A value of the file had a separator or a line break removed.
     void valorAlterado() { ++m_valoresAlterados; }
 
-    // The file is complete: written out, closed and on the disk, and
+    // The file is complete: written out, on the disk and closed, and
     // included in the company's publication.
     void SaveToFile()
     {
         descarregar();
-        m_arquivo.close();
         QString erro;
-        if (m_arquivo.error() != QFileDevice::NoError)
-            erro = m_arquivo.errorString();
-        else
-            compat::syncToDisk(m_arquivo.fileName(), &erro);
-        if (!erro.isEmpty())
+        if (!compat::syncHandle(m_arquivo, &erro))
             falhar(erro);
+        m_arquivo.close();
         m_publicacao.incluir(m_nome);
     }
 
@@ -179,8 +190,9 @@ private:
     {
         if (m_buffer.isEmpty())
             return;
-        if (m_arquivo.write(m_buffer) != m_buffer.size())
-            falhar(m_arquivo.errorString());
+        QString erro;
+        if (!compat::writeAll(m_arquivo, m_buffer, &erro))
+            falhar(erro);
         m_buffer.resize(0);
     }
 
@@ -193,7 +205,7 @@ private:
     PublicacaoArquivos &m_publicacao;
     QString m_nome;
     QString m_final;
-    QFile m_arquivo;
+    compat::Handle m_arquivo;
     QByteArray m_buffer;
     QElapsedTimer m_tempo;
     qint64 m_bytes = 0;
@@ -257,6 +269,13 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
     Q_EmpresaSelecionada->setParam(QStringLiteral("data_final"), data_final, db::ParamType::Date);
     Q_EmpresaSelecionada->open();
     carregar_pastas(data_final);
+    if (empresasDaExecucao) {
+        QList<int> codigos;
+        for (; !Q_EmpresaSelecionada->eof(); Q_EmpresaSelecionada->next())
+            codigos << int(Q_EmpresaSelecionada->fieldByName(QStringLiteral("codigo_empresa")).asFloat());
+        Q_EmpresaSelecionada->first();
+        empresasDaExecucao(codigos);
+    }
 
     while (!Q_EmpresaSelecionada->eof()) {
         const auto coluna = [this](const char *nome) {
@@ -275,28 +294,57 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
                                     .arg(QDir::toNativeSeparators(QDir::currentPath()));
         QString mensagem;
         bool parada = false;
+        // The company's folder, opened once: the lock, what killed runs
+        // left there and the publication all work in this very folder,
+        // whatever its path comes to name meanwhile.
+        compat::Handle pasta;
         // Held until the history row is recorded: the newest row of a
         // folder always tells of the files in it.
         std::optional<TravaPasta> trava;
         try {
             conferir_pasta(empresa, caminho, coluna("nome_arquivo_produtos"));
-            trava.emplace(caminho, esperaSegundos);
-            for (const QString &nota : PublicacaoArquivos::recolherAbandonadas(caminho))
+            QString erro;
+            pasta = compat::openFolder(caminho, &erro);
+            if (!pasta.isValid())
+                throw ErroArquivo(QStringLiteral("Não foi possível gravar na pasta %1: %2")
+                                      .arg(QDir::toNativeSeparators(QDir(caminho.isEmpty() ? QStringLiteral(".") : caminho)
+                                                                        .absolutePath()),
+                                           erro));
+            trava.emplace(pasta, esperaSegundos);
+            for (const QString &nota : PublicacaoArquivos::recolherAbandonadas(pasta))
                 registrar(nota);
-            PublicacaoArquivos publicacao(caminho);
+            PublicacaoArquivos publicacao(pasta, caminho);
+            publicacao.aoPublicar = [this, &resultado](const QString &caminhoFinal) {
+                if (!arquivoPublicado)
+                    return;
+                for (const ArquivoGerado &a : std::as_const(resultado.gerados))
+                    if (a.caminho == caminhoFinal)
+                        arquivoPublicado(resultado.codigo_empresa, a);
+            };
             m_publicacao = &publicacao;
             const auto soltar = qScopeGuard([this] { m_publicacao = nullptr; });
-            gerar_arquivo_produtos(empresa, caminho, coluna("nome_arquivo_produtos"));
-            gerar_arquivo_cds(empresa, caminho, coluna("nome_arquivo_cds"));
-            gerar_arquivo_estoque(empresa, caminho, coluna("nome_arquivo_estoque"), data_inicial, data_final);
-            gerar_arquivo_vendas(empresa, caminho, coluna("nome_arquivo_vendas"), data_inicial, data_final);
-            gerar_arquivo_clientes(empresa, caminho, coluna("nome_arquivo_clientes"), data_inicial, data_final);
-            if (GerarResumo)
-                gerar_arquivo_vendas_resumo(empresa, caminho, coluna("nome_arquivo_vendas_resumo"),
-                                            data_inicial, data_final);
+            {
+                // The six files show one state of the database: a change
+                // committed while they are read shows in none of them.
+                const LeituraUnica leitura(*m_biblioteca.DBXConnection);
+                gerar_arquivo_produtos(empresa, caminho, coluna("nome_arquivo_produtos"));
+                gerar_arquivo_cds(empresa, caminho, coluna("nome_arquivo_cds"));
+                gerar_arquivo_estoque(empresa, caminho, coluna("nome_arquivo_estoque"), data_inicial, data_final);
+                gerar_arquivo_vendas(empresa, caminho, coluna("nome_arquivo_vendas"), data_inicial, data_final);
+                gerar_arquivo_clientes(empresa, caminho, coluna("nome_arquivo_clientes"), data_inicial, data_final);
+                if (GerarResumo)
+                    gerar_arquivo_vendas_resumo(empresa, caminho, coluna("nome_arquivo_vendas_resumo"),
+                                                data_inicial, data_final);
+            }
             // A stop asked while the last file was finished still holds.
             conferir_parada();
-            publicar(publicacao, resultado);
+            try {
+                publicar(publicacao, resultado);
+            } catch (...) {
+                // What was put in place before a rename failed is published.
+                manter_publicados(publicacao, resultado);
+                throw;
+            }
         } catch (const Parada &e) {
             mensagem = QStringLiteral("Erro: ") + e.mensagem();
             parada = true;
@@ -308,7 +356,7 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
             mensagem = QStringLiteral("Erro: ") + (parada ? motivo : mensagemDe(e));
         }
         resultado.mensagem = mensagem;
-        if (!mensagem.isEmpty())
+        if (!mensagem.isEmpty() && resultado.arquivos.isEmpty())
             resultado.gerados.clear(); // nothing of the company was published
 
         resultado.historico = gravar_historico(empresa, caminho, data_inicial, data_final, Automatico, mensagem);
@@ -326,11 +374,23 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
 void TF_IntegracaoNeoGridDataModule::publicar(PublicacaoArquivos &publicacao, ResultadoEmpresa &resultado)
 {
     publicacao.publicar();
-    // Reported with their full paths, also when the folder is the current one.
-    for (ArquivoGerado &a : resultado.gerados) {
+    manter_publicados(publicacao, resultado);
+}
+
+void TF_IntegracaoNeoGridDataModule::manter_publicados(const PublicacaoArquivos &publicacao,
+                                                       ResultadoEmpresa &resultado)
+{
+    QList<ArquivoGerado> publicados;
+    resultado.arquivos.clear();
+    for (ArquivoGerado a : std::as_const(resultado.gerados)) {
+        if (!publicacao.publicados().contains(a.caminho))
+            continue;
+        // Reported with their full paths, also when the folder is the current one.
         a.caminho = QDir::cleanPath(QFileInfo(a.caminho).absoluteFilePath());
         resultado.arquivos << a.caminho;
+        publicados << a;
     }
+    resultado.gerados = publicados;
 }
 
 PublicacaoArquivos &TF_IntegracaoNeoGridDataModule::preparar(double codigo_empresa, const QString &caminho,
@@ -372,10 +432,13 @@ void TF_IntegracaoNeoGridDataModule::gravar(TLinhas &linhas, qint64 linhasDetalh
 
 void TF_IntegracaoNeoGridDataModule::registrar(const QString &nota)
 {
-    // A note that cannot be written does not stop the run.
+    // A note that cannot be written does not stop the run; whoever wants
+    // to know (an unattended run) is told why.
     try {
         m_biblioteca.SaveLog(nota);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        if (m_biblioteca.logUnavailable)
+            m_biblioteca.logUnavailable(mensagemDe(e));
     }
 }
 

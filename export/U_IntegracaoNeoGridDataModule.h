@@ -72,6 +72,13 @@ public:
     // and that answer (its history row says so), and no further company is
     // processed.
     std::function<QString()> parar;
+    // Optional: told the companies of the run, in the order they will be
+    // processed, once the company selection is read.
+    std::function<void(const QList<int> &codigos)> empresasDaExecucao;
+    // Optional: told each file right after it is put in place, before the
+    // company's history row; a time limit's last resort (another thread)
+    // waits for this between two renames (PublicacaoArquivos::encerrarTodas).
+    std::function<void(int codigo_empresa, const ArquivoGerado &arquivo)> arquivoPublicado;
     // Optional: told each company's outcome once its history row is done.
     std::function<void(const ResultadoEmpresa &)> empresaConcluida;
     // How long a company waits for another run that holds its folder's lock
@@ -108,6 +115,8 @@ private:
     PublicacaoArquivos &preparar(double codigo_empresa, const QString &caminho, const QString &nome_arquivo);
     // Puts the company's files in place and lists them in its outcome.
     void publicar(PublicacaoArquivos &publicacao, ResultadoEmpresa &resultado);
+    // Keeps in the company's outcome the files put in place, and only those.
+    void manter_publicados(const PublicacaoArquivos &publicacao, ResultadoEmpresa &resultado);
     // A line in the notification log; one that cannot be written is dropped.
     void registrar(const QString &nota);
 

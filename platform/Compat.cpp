@@ -23,6 +23,7 @@
 #endif
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -130,57 +131,349 @@ FileIdentity fileIdentity(const QString &path)
     return id;
 }
 
-bool replaceFile(const QString &from, const QString &to, QString *error)
+namespace {
+
+std::wstring wide(const QString &path)
 {
-    std::wstring a, b;
-    if (MoveFileExW(nativePath(from, a), nativePath(to, b), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+HANDLE nativeOf(const Handle &h)
+{
+    return reinterpret_cast<HANDLE>(h.native());
+}
+
+QString childPath(const Handle &folder, const QString &name)
+{
+    return QDir(folder.path()).filePath(name);
+}
+
+// Opens a name without following a reparse point at it; folders open only
+// with backup semantics. Without delete sharing, what is open cannot be
+// renamed or replaced until it is closed.
+HANDLE openNoFollow(const QString &path, DWORD access, DWORD share, DWORD disposition, DWORD extraFlags = 0)
+{
+    return CreateFileW(wide(path).c_str(), access, share, nullptr, disposition,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS | extraFlags, nullptr);
+}
+
+qint64 filetimeNs(const FILETIME &t)
+{
+    // 100 ns units since 1601.
+    const qint64 ticks = (qint64(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    return (ticks - 116444736000000000LL) * 100;
+}
+
+EntryStatus statusOfNative(HANDLE h)
+{
+    EntryStatus st;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) {
+        st.kind = EntryStatus::Kind::Unknown;
+        st.error = lastErrorText();
+        return st;
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        st.kind = EntryStatus::Kind::Link;
+    else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        st.kind = EntryStatus::Kind::Folder;
+    else
+        st.kind = GetFileType(h) == FILE_TYPE_DISK ? EntryStatus::Kind::File : EntryStatus::Kind::Other;
+    st.identity.valid = true;
+    st.identity.device = info.dwVolumeSerialNumber;
+    st.identity.file = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    st.size = (qint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    st.modifiedNs = filetimeNs(info.ftLastWriteTime);
+    // Access lists decide who may use a file on Windows.
+    st.ownedByMe = true;
+    st.privateToMe = true;
+    return st;
+}
+
+bool notFound(DWORD code)
+{
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+// Locks a byte far past any content, so that the holder's description
+// stays readable: Windows' locks keep others from reading the bytes they
+// cover.
+constexpr DWORD LockOffsetHigh = 0x7FFF;
+
+} // namespace
+
+Handle::Handle(Handle &&other) noexcept : m_native(other.m_native), m_path(std::move(other.m_path))
+{
+    other.m_native = -1;
+}
+
+Handle &Handle::operator=(Handle &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_native = other.m_native;
+        m_path = std::move(other.m_path);
+        other.m_native = -1;
+    }
+    return *this;
+}
+
+void Handle::close()
+{
+    if (m_native != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(m_native));
+    m_native = -1;
+}
+
+Handle openFolder(const QString &path, QString *error)
+{
+    const QString absolute = QDir(path).absolutePath();
+    HANDLE h = CreateFileW(wide(absolute).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        *error = lastErrorText();
+        return {};
+    }
+    Handle folder(reinterpret_cast<qintptr>(h), absolute);
+    if (statusOfNative(h).kind != EntryStatus::Kind::Folder) {
+        *error = qt_error_string(ERROR_DIRECTORY);
+        return {};
+    }
+    return folder;
+}
+
+Handle openFolderAt(const Handle &folder, const QString &name, QString *error)
+{
+    const QString path = childPath(folder, name);
+    HANDLE h = openNoFollow(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE) {
+        *error = lastErrorText();
+        return {};
+    }
+    Handle child(reinterpret_cast<qintptr>(h), path);
+    if (statusOfNative(h).kind != EntryStatus::Kind::Folder) {
+        *error = qt_error_string(ERROR_DIRECTORY);
+        return {};
+    }
+    return child;
+}
+
+bool makePrivateFolderAt(const Handle &folder, const QString &name, bool *exists, QString *error)
+{
+    *exists = false;
+    if (CreateDirectoryW(wide(childPath(folder, name)).c_str(), nullptr))
+        return true;
+    const DWORD code = GetLastError();
+    *exists = code == ERROR_ALREADY_EXISTS;
+    *error = qt_error_string(int(code));
+    return false;
+}
+
+Handle createFileAt(const Handle &folder, const QString &name, QString *error)
+{
+    const QString path = childPath(folder, name);
+    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        *error = lastErrorText();
+        return {};
+    }
+    return Handle(reinterpret_cast<qintptr>(h), path);
+}
+
+Handle openFileAt(const Handle &folder, const QString &name, QString *error)
+{
+    const QString path = childPath(folder, name);
+    HANDLE h = openNoFollow(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE) {
+        *error = lastErrorText();
+        return {};
+    }
+    Handle file(reinterpret_cast<qintptr>(h), path);
+    if (statusOfNative(h).kind != EntryStatus::Kind::File) {
+        *error = qt_error_string(ERROR_INVALID_PARAMETER);
+        return {};
+    }
+    return file;
+}
+
+bool readFileAt(const Handle &folder, const QString &name, qint64 limit, QByteArray *bytes, bool *missing,
+                QString *error)
+{
+    *missing = statusAt(folder, name).kind == EntryStatus::Kind::Missing;
+    const Handle file = openFileAt(folder, name, error);
+    if (!file.isValid())
+        return false;
+    *bytes = readContent(file, limit);
+    return true;
+}
+
+EntryStatus statusAt(const Handle &folder, const QString &name)
+{
+    return statusOfPath(childPath(folder, name));
+}
+
+EntryStatus statusOf(const Handle &handle)
+{
+    return statusOfNative(nativeOf(handle));
+}
+
+EntryStatus statusOfPath(const QString &path)
+{
+    HANDLE h = openNoFollow(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE) {
+        EntryStatus st;
+        const DWORD code = GetLastError();
+        if (!notFound(code)) {
+            st.kind = EntryStatus::Kind::Unknown;
+            st.error = qt_error_string(int(code));
+        }
+        return st;
+    }
+    const EntryStatus st = statusOfNative(h);
+    CloseHandle(h);
+    return st;
+}
+
+QStringList entriesOf(const Handle &folder)
+{
+    QStringList names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(wide(QDir(folder.path()).filePath(QStringLiteral("*"))).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const QString name = QString::fromWCharArray(data.cFileName);
+        if (name != QLatin1String(".") && name != QLatin1String(".."))
+            names << name;
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return names;
+}
+
+bool writeAll(const Handle &file, const QByteArray &bytes, QString *error)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        DWORD written = 0;
+        const DWORD chunk = DWORD(qMin<qsizetype>(bytes.size() - done, 1 << 20));
+        if (!WriteFile(nativeOf(file), bytes.constData() + done, chunk, &written, nullptr) || written == 0) {
+            *error = lastErrorText();
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+bool syncHandle(const Handle &file, QString *error)
+{
+    if (FlushFileBuffers(nativeOf(file)))
         return true;
     *error = lastErrorText();
     return false;
 }
 
-bool syncToDisk(const QString &path, QString *error)
+void syncFolder(const Handle &) {}
+
+void takeModeAndGroup(const Handle &, const Handle &, const QString &) {}
+
+void setMode(const Handle &, uint) {}
+
+bool renameAt(const Handle &from, const QString &fromName, const Handle &to, const QString &toName, QString *error)
 {
-    // Any handle that may write flushes every cached byte of the file.
-    std::wstring buffer;
-    HANDLE h = CreateFileW(nativePath(path, buffer), GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        *error = lastErrorText();
-        return false;
-    }
-    const bool ok = FlushFileBuffers(h) != 0;
-    if (!ok)
-        *error = lastErrorText();
-    CloseHandle(h);
-    return ok;
-}
-
-void syncFolder(const QString &) {}
-
-void takeModeAndGroup(const QString &, const QString &) {}
-
-bool removeFilesFolder(const QString &folder, QString *error)
-{
-    const QFileInfo self(folder);
-    if (self.isSymLink() || !self.isDir()) {
-        // Something planted under the name: the link (or file) itself goes.
-        if (QFile::remove(folder))
-            return true;
-        *error = lastErrorText();
-        return false;
-    }
-    const QDir dir(folder);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries)
-        if (entry.isSymLink() || !entry.isDir())
-            QFile::remove(entry.filePath()); // a link is removed itself
-    std::wstring buffer;
-    if (RemoveDirectoryW(nativePath(folder, buffer)))
+    if (MoveFileExW(wide(childPath(from, fromName)).c_str(), wide(childPath(to, toName)).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     *error = lastErrorText();
+    return false;
+}
+
+bool removeFileAt(const Handle &folder, const QString &name, QString *error)
+{
+    if (DeleteFileW(wide(childPath(folder, name)).c_str()))
+        return true;
+    *error = lastErrorText();
+    return false;
+}
+
+bool removeFilesFolderAt(const Handle &folder, const QString &name, QString *error)
+{
+    Handle child = openFolderAt(folder, name, error);
+    if (!child.isValid())
+        return false;
+    for (const QString &entry : entriesOf(child)) {
+        const EntryStatus st = statusAt(child, entry);
+        if (st.kind == EntryStatus::Kind::Folder) {
+            *error = QStringLiteral("%1 holds a folder").arg(QDir::toNativeSeparators(child.path()));
+            return false;
+        }
+        if (!removeFileAt(child, entry, error))
+            return false;
+    }
+    const QString path = child.path();
+    child.close();
+    if (RemoveDirectoryW(wide(path).c_str()))
+        return true;
+    *error = lastErrorText();
+    return false;
+}
+
+LockResult tryLock(const Handle &file, QString *error)
+{
+    OVERLAPPED where = {};
+    where.OffsetHigh = LockOffsetHigh;
+    if (LockFileEx(nativeOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where))
+        return LockResult::Taken;
+    const DWORD code = GetLastError();
+    if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING)
+        return LockResult::Busy;
+    *error = qt_error_string(int(code));
+    return LockResult::Failed;
+}
+
+Handle openLockFileAt(const Handle &folder, const QString &name, QString *error)
+{
+    const QString path = childPath(folder, name);
+    HANDLE h = openNoFollow(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+        h = openNoFollow(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE) {
+        *error = lastErrorText();
+        return {};
+    }
+    Handle file(reinterpret_cast<qintptr>(h), path);
+    if (statusOfNative(h).kind != EntryStatus::Kind::File) {
+        *error = QStringLiteral("%1 is not a regular file").arg(QDir::toNativeSeparators(path));
+        return {};
+    }
+    return file;
+}
+
+bool replaceContent(const Handle &file, const QByteArray &bytes)
+{
+    LARGE_INTEGER start = {};
+    QString error;
+    return SetFilePointerEx(nativeOf(file), start, nullptr, FILE_BEGIN) && SetEndOfFile(nativeOf(file))
+        && writeAll(file, bytes, &error);
+}
+
+QByteArray readContent(const Handle &file, qint64 limit)
+{
+    QByteArray bytes(int(limit), Qt::Uninitialized);
+    OVERLAPPED where = {};
+    DWORD read = 0;
+    if (!ReadFile(nativeOf(file), bytes.data(), DWORD(limit), &read, &where))
+        return {};
+    bytes.truncate(int(read));
+    return bytes;
+}
+
+bool isSystemFolder(const QString &)
+{
     return false;
 }
 
@@ -220,82 +513,344 @@ FileIdentity fileIdentity(const QString &path)
     return id;
 }
 
-bool replaceFile(const QString &from, const QString &to, QString *error)
+namespace {
+
+QByteArray encoded(const QString &name)
 {
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    return QFile::encodeName(name);
+}
+
+int fdOf(const Handle &h)
+{
+    return int(h.native());
+}
+
+QString childPath(const Handle &folder, const QString &name)
+{
+    return QDir(folder.path()).filePath(name);
+}
+
+EntryStatus statusFrom(const struct stat &st)
+{
+    EntryStatus status;
+    if (S_ISREG(st.st_mode))
+        status.kind = EntryStatus::Kind::File;
+    else if (S_ISDIR(st.st_mode))
+        status.kind = EntryStatus::Kind::Folder;
+    else if (S_ISLNK(st.st_mode))
+        status.kind = EntryStatus::Kind::Link;
+    else
+        status.kind = EntryStatus::Kind::Other;
+    status.identity.valid = true;
+    status.identity.device = quint64(st.st_dev);
+    status.identity.file = quint64(st.st_ino);
+    status.size = qint64(st.st_size);
+    status.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    status.ownedByMe = st.st_uid == ::geteuid();
+    status.privateToMe = (st.st_mode & 077) == 0;
+    return status;
+}
+
+EntryStatus statusFailed(int code)
+{
+    EntryStatus status;
+    if (code != ENOENT && code != ENOTDIR) {
+        status.kind = EntryStatus::Kind::Unknown;
+        status.error = qt_error_string(code);
+    }
+    return status;
+}
+
+} // namespace
+
+Handle::Handle(Handle &&other) noexcept : m_native(other.m_native), m_path(std::move(other.m_path))
+{
+    other.m_native = -1;
+}
+
+Handle &Handle::operator=(Handle &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_native = other.m_native;
+        m_path = std::move(other.m_path);
+        other.m_native = -1;
+    }
+    return *this;
+}
+
+void Handle::close()
+{
+    if (m_native != -1)
+        ::close(int(m_native));
+    m_native = -1;
+}
+
+Handle openFolder(const QString &path, QString *error)
+{
+    const QString absolute = QDir(path.isEmpty() ? QStringLiteral(".") : path).absolutePath();
+    const int fd = ::open(encoded(absolute).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = qt_error_string(errno);
+        return {};
+    }
+    return Handle(fd, absolute);
+}
+
+Handle openFolderAt(const Handle &folder, const QString &name, QString *error)
+{
+    const int fd = ::openat(fdOf(folder), encoded(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        *error = qt_error_string(errno);
+        return {};
+    }
+    return Handle(fd, childPath(folder, name));
+}
+
+bool makePrivateFolderAt(const Handle &folder, const QString &name, bool *exists, QString *error)
+{
+    *exists = false;
+    if (::mkdirat(fdOf(folder), encoded(name).constData(), 0700) == 0)
+        return true;
+    *exists = errno == EEXIST;
+    *error = qt_error_string(errno);
+    return false;
+}
+
+Handle createFileAt(const Handle &folder, const QString &name, QString *error)
+{
+    const int fd = ::openat(fdOf(folder), encoded(name).constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *error = qt_error_string(errno);
+        return {};
+    }
+    return Handle(fd, childPath(folder, name));
+}
+
+Handle openFileAt(const Handle &folder, const QString &name, QString *error)
+{
+    // Non-blocking: a pipe planted at the name must not hang the run.
+    const int fd = ::openat(fdOf(folder), encoded(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = qt_error_string(errno);
+        return {};
+    }
+    Handle file(fd, childPath(folder, name));
+    if (statusOf(file).kind != EntryStatus::Kind::File) {
+        *error = qt_error_string(EINVAL);
+        return {};
+    }
+    return file;
+}
+
+bool readFileAt(const Handle &folder, const QString &name, qint64 limit, QByteArray *bytes, bool *missing,
+                QString *error)
+{
+    *missing = statusAt(folder, name).kind == EntryStatus::Kind::Missing;
+    const Handle file = openFileAt(folder, name, error);
+    if (!file.isValid())
+        return false;
+    *bytes = readContent(file, limit);
+    return true;
+}
+
+EntryStatus statusAt(const Handle &folder, const QString &name)
+{
+    struct stat st;
+    if (::fstatat(fdOf(folder), encoded(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return statusFailed(errno);
+    return statusFrom(st);
+}
+
+EntryStatus statusOf(const Handle &handle)
+{
+    struct stat st;
+    if (::fstat(fdOf(handle), &st) != 0)
+        return statusFailed(errno);
+    return statusFrom(st);
+}
+
+EntryStatus statusOfPath(const QString &path)
+{
+    struct stat st;
+    if (::lstat(encoded(path).constData(), &st) != 0)
+        return statusFailed(errno);
+    return statusFrom(st);
+}
+
+QStringList entriesOf(const Handle &folder)
+{
+    QStringList names;
+    // The listing gets a descriptor of its own: closedir closes it.
+    const int fd = ::openat(fdOf(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return names;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return names;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+            names << QFile::decodeName(entry->d_name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool writeAll(const Handle &file, const QByteArray &bytes, QString *error)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fdOf(file), bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A short write is followed by the one that tells why.
+            *error = qt_error_string(n < 0 ? errno : EIO);
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool syncHandle(const Handle &file, QString *error)
+{
+    if (::fsync(fdOf(file)) == 0)
         return true;
     *error = qt_error_string(errno);
     return false;
 }
 
-bool syncToDisk(const QString &path, QString *error)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        *error = qt_error_string(errno);
-        return false;
-    }
-    const bool ok = ::fsync(fd) == 0;
-    if (!ok)
-        *error = qt_error_string(errno);
-    ::close(fd);
-    return ok;
-}
-
-void syncFolder(const QString &folder)
+void syncFolder(const Handle &folder)
 {
     // Durability only: a folder that cannot be synced leaves the renames
     // done, as every other program's.
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    ::fsync(fdOf(folder));
 }
 
-void takeModeAndGroup(const QString &newFile, const QString &oldFile)
+void takeModeAndGroup(const Handle &newFile, const Handle &folder, const QString &oldName)
 {
     struct stat old;
-    if (::lstat(QFile::encodeName(oldFile).constData(), &old) != 0 || !S_ISREG(old.st_mode))
+    if (::fstatat(fdOf(folder), encoded(oldName).constData(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode))
         return;
-    const QByteArray target = QFile::encodeName(newFile);
     // Not every account may give a file any group: what it may not set
     // stays as the file was created.
-    ::chmod(target.constData(), old.st_mode & 07777);
-    if (::chown(target.constData(), uid_t(-1), old.st_gid) == 0)
-        ::chmod(target.constData(), old.st_mode & 07777); // chown may clear set-id bits
+    ::fchmod(fdOf(newFile), old.st_mode & 07777);
+    if (::fchown(fdOf(newFile), uid_t(-1), old.st_gid) == 0)
+        ::fchmod(fdOf(newFile), old.st_mode & 07777); // chown may clear set-id bits
 }
 
-bool removeFilesFolder(const QString &folder, QString *error)
+void setMode(const Handle &file, uint mode)
 {
-    const QByteArray path = QFile::encodeName(folder);
-    const int dfd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dfd < 0) {
-        const int openError = errno;
-        // Something planted under the name: the link (or file) itself goes.
-        if ((openError == ELOOP || openError == ENOTDIR) && ::unlink(path.constData()) == 0)
-            return true;
-        *error = qt_error_string(openError);
-        return false;
-    }
-    DIR *dir = ::fdopendir(dfd);
-    if (!dir) {
-        *error = qt_error_string(errno);
-        ::close(dfd);
-        return false;
-    }
-    // Names are removed relative to the folder opened above: a folder
-    // swapped for a link meanwhile cannot lead the removal elsewhere.
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if (qstrcmp(name, ".") == 0 || qstrcmp(name, "..") == 0)
-            continue;
-        ::unlinkat(dfd, name, 0); // a folder inside refuses, and stays
-    }
-    ::closedir(dir);
-    if (::rmdir(path.constData()) == 0)
+    ::fchmod(fdOf(file), mode_t(mode));
+}
+
+bool renameAt(const Handle &from, const QString &fromName, const Handle &to, const QString &toName, QString *error)
+{
+    if (::renameat(fdOf(from), encoded(fromName).constData(), fdOf(to), encoded(toName).constData()) == 0)
         return true;
     *error = qt_error_string(errno);
+    return false;
+}
+
+bool removeFileAt(const Handle &folder, const QString &name, QString *error)
+{
+    if (::unlinkat(fdOf(folder), encoded(name).constData(), 0) == 0)
+        return true;
+    *error = qt_error_string(errno);
+    return false;
+}
+
+bool removeFilesFolderAt(const Handle &folder, const QString &name, QString *error)
+{
+    {
+        // Names are removed relative to the folder opened here: a folder
+        // swapped for a link meanwhile cannot lead the removal elsewhere.
+        Handle child = openFolderAt(folder, name, error);
+        if (!child.isValid())
+            return false;
+        for (const QString &entry : entriesOf(child))
+            if (!removeFileAt(child, entry, error)) // a folder inside refuses, and stays
+                return false;
+    }
+    if (::unlinkat(fdOf(folder), encoded(name).constData(), AT_REMOVEDIR) == 0)
+        return true;
+    *error = qt_error_string(errno);
+    return false;
+}
+
+LockResult tryLock(const Handle &file, QString *error)
+{
+    while (::flock(fdOf(file), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK)
+            return LockResult::Busy;
+        *error = qt_error_string(errno);
+        return LockResult::Failed;
+    }
+    return LockResult::Taken;
+}
+
+Handle openLockFileAt(const Handle &folder, const QString &name, QString *error)
+{
+    const QByteArray n = encoded(name);
+    // Non-blocking: a pipe planted at the name must not hang the run.
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::openat(fdOf(folder), n.constData(), O_RDWR | O_CREAT | O_EXCL | flags, 0666);
+    if (fd >= 0) {
+        // Whatever the umask: every account that runs the export opens it.
+        ::fchmod(fd, 0666);
+    } else if (errno == EEXIST) {
+        fd = ::openat(fdOf(folder), n.constData(), O_RDWR | flags);
+        if (fd < 0 && errno == EACCES) // another account's, kept from others' writes: the lock needs none
+            fd = ::openat(fdOf(folder), n.constData(), O_RDONLY | flags);
+    }
+    if (fd < 0) {
+        *error = qt_error_string(errno);
+        return {};
+    }
+    Handle file(fd, childPath(folder, name));
+    if (statusOf(file).kind != EntryStatus::Kind::File) {
+        *error = QStringLiteral("%1 não é um arquivo comum").arg(QDir::toNativeSeparators(file.path()));
+        return {};
+    }
+    return file;
+}
+
+bool replaceContent(const Handle &file, const QByteArray &bytes)
+{
+    QString error;
+    return ::ftruncate(fdOf(file), 0) == 0 && ::lseek(fdOf(file), 0, SEEK_SET) == 0 && writeAll(file, bytes, &error);
+}
+
+QByteArray readContent(const Handle &file, qint64 limit)
+{
+    QByteArray bytes;
+    bytes.resize(qsizetype(limit));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fdOf(file), bytes.data() + done, size_t(bytes.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
+bool isSystemFolder(const QString &canonicalPath)
+{
+    for (const char *system : {"/dev", "/proc", "/sys"}) {
+        const QString s = QLatin1String(system);
+        if (canonicalPath == s || canonicalPath.startsWith(s + QLatin1Char('/')))
+            return true;
+    }
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QSqlField>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #ifdef QT_GUI_LIB
@@ -50,30 +51,127 @@ struct FileIdentity
 // Follows links to what they name; invalid when nothing is there.
 FileIdentity fileIdentity(const QString &path);
 
-// Renames `from` onto `to` in one step, replacing a file `to` names. A link
-// at `to` is replaced itself, never followed. False with the system's
-// reason in `error`.
-bool replaceFile(const QString &from, const QString &to, QString *error);
+// --- files by handle: working inside folders that others may write ------
+//
+// A folder is opened once and its entries are named relative to it: a
+// folder swapped for a link after it was opened cannot lead the work
+// elsewhere, and a link planted at a name is never followed (opening it is
+// refused; a rename onto it replaces the link itself). A file's mode and
+// group are set on the open file. POSIX: descriptors and the *at calls.
+// Windows: handles; an open folder is held without delete sharing, so it
+// cannot be renamed or replaced while open, names inside it are reached
+// through its path, and a name that is a reparse point (a link, a
+// junction) is treated as a link.
 
-// Writes what the system still buffers of a file to the disk (fsync,
-// FlushFileBuffers). The file is named by its path: Qt gives no handle of
-// its own for it on Windows. False with the system's reason.
-bool syncToDisk(const QString &path, QString *error);
+// An open file or folder; closed when the object goes.
+class Handle
+{
+public:
+    Handle() = default;
+    Handle(qintptr native, const QString &path) : m_native(native), m_path(path) {}
+    ~Handle() { close(); }
+    Handle(Handle &&other) noexcept;
+    Handle &operator=(Handle &&other) noexcept;
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
 
-// Makes the entries of a folder (names added, renamed, removed) durable;
-// nothing to do where the system does it with the files (Windows).
-void syncFolder(const QString &folder);
+    bool isValid() const { return m_native != -1; }
+    qintptr native() const { return m_native; }
+    // The path it was opened by (for messages; on Windows, for names in it).
+    const QString &path() const { return m_path; }
+    void close();
 
-// Gives a new file the permission bits and group of the regular file it is
-// about to replace, where the account may set them (POSIX); nothing when
-// the old file is missing or a link. On Windows a new file takes the
-// folder's inherited access rules already.
-void takeModeAndGroup(const QString &newFile, const QString &oldFile);
+private:
+    qintptr m_native = -1; // a descriptor, or a HANDLE
+    QString m_path;
+};
 
-// Removes a folder that holds only files, never following a link: a link
-// inside is removed itself, a folder inside is left (and so is the folder).
-// False with the system's reason.
-bool removeFilesFolder(const QString &folder, QString *error);
+// What a name or an open handle is, never through a link.
+struct EntryStatus
+{
+    enum class Kind { Missing, File, Folder, Link, Other, Unknown };
+    Kind kind = Kind::Missing;
+    FileIdentity identity;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;  // last modification, nanoseconds since the epoch
+    bool ownedByMe = false; // its owner is the running account (always on Windows)
+    bool privateToMe = false; // no right for the group or others (POSIX mode bits; always on Windows)
+    QString error;          // Unknown: why it could not be read
+};
+
+// Opens a folder by path (a link on the way, or at the end, is followed:
+// that is how the folder is configured). Invalid, with the reason.
+Handle openFolder(const QString &path, QString *error);
+// Opens the folder `name` of `folder`; a link there is refused.
+Handle openFolderAt(const Handle &folder, const QString &name, QString *error);
+// Makes the folder `name` in `folder`, private to the running account
+// (mode 0700 on POSIX). `exists` tells a name already taken.
+bool makePrivateFolderAt(const Handle &folder, const QString &name, bool *exists, QString *error);
+// Creates the file `name` in `folder` for writing; fails when anything,
+// a link too, is at that name.
+Handle createFileAt(const Handle &folder, const QString &name, QString *error);
+// Opens the regular file `name` of `folder` for reading (a link, a pipe or
+// a device there is refused).
+Handle openFileAt(const Handle &folder, const QString &name, QString *error);
+// Reads at most `limit` bytes of the regular file `name` of `folder` (a
+// link there is refused). False when it cannot be read: `missing` tells
+// that nothing is at that name, `error` any other reason.
+bool readFileAt(const Handle &folder, const QString &name, qint64 limit, QByteArray *bytes, bool *missing,
+                QString *error);
+EntryStatus statusAt(const Handle &folder, const QString &name);
+EntryStatus statusOf(const Handle &handle);
+// The status of what a path names itself: a link at its end is not followed.
+EntryStatus statusOfPath(const QString &path);
+// The names in a folder ("." and ".." aside).
+QStringList entriesOf(const Handle &folder);
+
+// Writes all of `bytes` to the file; false with the system's reason (a
+// short write is retried, so its cause is the reason: "No space left on
+// device", never an unknown error).
+bool writeAll(const Handle &file, const QByteArray &bytes, QString *error);
+// Writes what the system still buffers of an open file to the disk.
+bool syncHandle(const Handle &file, QString *error);
+// Makes the entries of an open folder (names added, renamed, removed)
+// durable; nothing to do where the system does it with the files (Windows).
+void syncFolder(const Handle &folder);
+// Gives an open new file the permission bits and group of the regular file
+// `oldName` of `folder` that it is about to replace, where the account may
+// set them (POSIX); nothing when that is missing or not a regular file. On
+// Windows a new file takes the folder's inherited access rules already.
+void takeModeAndGroup(const Handle &newFile, const Handle &folder, const QString &oldName);
+// Sets the permission bits of an open file (POSIX; nothing on Windows).
+void setMode(const Handle &file, uint mode);
+
+// Renames `fromName` of `from` onto `toName` of `to` in one step,
+// replacing what is there; a link there is replaced itself, never
+// followed. False with the system's reason.
+bool renameAt(const Handle &from, const QString &fromName, const Handle &to, const QString &toName, QString *error);
+// Removes the file (or link) `name` of `folder`.
+bool removeFileAt(const Handle &folder, const QString &name, QString *error);
+// Removes the folder `name` of `folder` with the files in it, never
+// following a link: a link inside is removed itself; a folder inside makes
+// the removal fail. A link at `name` is not removed. False with the reason.
+bool removeFilesFolderAt(const Handle &folder, const QString &name, QString *error);
+
+// The operating system's lock on an open file: released by the system when
+// the process ends, however it ends and whatever account or namespace it
+// ran in (flock on POSIX, LockFileEx on Windows).
+enum class LockResult { Taken, Busy, Failed };
+LockResult tryLock(const Handle &file, QString *error);
+// Opens (creating it when missing) the lock file `name` of `folder` so
+// that every account may open it: read and write where the account may,
+// read only otherwise (enough for the lock). A link, a folder, a pipe or
+// a device at that name is refused.
+Handle openLockFileAt(const Handle &folder, const QString &name, QString *error);
+// Replaces the content of an open file with `bytes` (where it may be
+// written; false otherwise).
+bool replaceContent(const Handle &file, const QByteArray &bytes);
+// Reads at most `limit` bytes of an open file from its start.
+QByteArray readContent(const Handle &file, qint64 limit);
+
+// A folder of the system's own that no report belongs in (/dev, /proc,
+// /sys and what is under them on Linux); false elsewhere.
+bool isSystemFolder(const QString &canonicalPath);
 
 // The file may be read by accounts other than its owner (POSIX group or
 // other read bits); always false on Windows, where access lists decide.

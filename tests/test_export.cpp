@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,9 +71,7 @@ bool mesmoConteudo(const QByteArray &atual, const QByteArray &esperado, QString 
 // The folder's file names, sorted.
 QStringList arquivosEm(const QString &pasta)
 {
-    QStringList nomes = QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    nomes.sort();
-    return nomes;
+    return faults::namesIn(pasta, QDir::Files | QDir::Hidden | QDir::System);
 }
 
 QStringList nomes(const QString &prefixo, const QStringList &tipos)
@@ -301,7 +300,7 @@ private slots:
         m_dialogos->clear();
         gerar(5);
         QCOMPARE(arquivosEm(pastaNova), QStringList());
-        QCOMPARE(QDir(pastaNova).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(faults::namesIn(pastaNova, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         QVERIFY(m_dialogos->boxes.isEmpty());
         QCOMPARE(m_final.texto, TituloErro + QLatin1Char('\r') + mensagem);
     }
@@ -668,9 +667,7 @@ private slots:
         QCOMPARE(historico(), QStringList{QStringLiteral("5|0|%1|Erro: %2").arg(m_pasta5, motivo)});
         for (auto it = anteriores.cbegin(); it != anteriores.cend(); ++it)
             QCOMPARE(lerArquivo(QDir(m_pasta5).filePath(it.key())), it.value());
-        QStringList naPasta = QDir(m_pasta5).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        naPasta.sort();
-        QCOMPARE(naPasta, anteriores.keys());
+        QCOMPARE(faults::namesIn(m_pasta5, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), anteriores.keys());
         // Each complete file told its lines once; the stop came as the
         // fourth began.
         QStringList esperado;
@@ -703,52 +700,158 @@ private slots:
         COMPARE_FILE(cadastro, nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD")));
     }
 
-    // What a run killed in the middle of its renames leaves: a work folder
-    // with the list of its renames and the files not yet renamed. The next
-    // run of the folder completes them (only plain names of the folder's own
-    // files: a list naming a path elsewhere, or a link, moves nothing) and
-    // removes the work folder; one without a list is simply removed.
+    // The six files of a company show one state of the database: a change
+    // committed by another session once the run has read its first files
+    // (here as the sales file begins) shows in none of them, neither in the
+    // sales nor in the points-of-sale and summary files read after it. The
+    // next run sees it.
+    void umEstadoDoBancoPorEmpresa()
+    {
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
+        bool mudou = false;
+        dm.progresso = [&](int, const QString &nome) {
+            if (mudou || !nome.contains(QLatin1String("_SELLOUT_")))
+                return;
+            db().exec(QStringLiteral("UPDATE quarv_fin.cliente SET razao_social = 'MUDOU NO MEIO'"));
+            db().exec(QStringLiteral("UPDATE quarv_nfe.item_nota SET quantidade = quantidade + 1"));
+            mudou = true;
+        };
+        const QList<ResultadoEmpresa> r = dm.gerar_arquivos(5, Inicio, Fim, true, true);
+        QVERIFY(mudou);
+        QCOMPARE(r.first().mensagem, QString());
+        for (const QString &tipo : Tipos)
+            COMPARE_FILE(QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), tipo)),
+                         nomeArquivo(QStringLiteral("05"), tipo));
+
+        dm.progresso = {};
+        dm.gerar_arquivos(5, Inicio, Fim, true, true);
+        QVERIFY(lerArquivo(QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("PDVS"))))
+                    .contains("MUDOU NO MEIO"));
+    }
+
+    // A run stopped in the middle of its renames (here by its own report of
+    // the second file put in place, as if killed right then) leaves its
+    // work folder with the list of its renames and the four files not yet
+    // renamed. The next run of the folder completes them when it can prove
+    // that nothing was put at their names since; when something was (a
+    // newer file at a name still to be renamed, or in place of one already
+    // renamed), it discards them instead, so that an old set never lands
+    // over newer files. A list in another form proves nothing either.
+    void publicacaoInterrompida_data()
+    {
+        QTest::addColumn<QString>("depois");   // what happens before the next run
+        QTest::addColumn<bool>("completada");
+        QTest::newRow("nothing newer: completed") << QString() << true;
+        QTest::newRow("a newer file at a name still to come: discarded") << QStringLiteral("POSESTQ") << false;
+        QTest::newRow("a newer file over one already put in place: discarded") << QStringLiteral("CADPROD") << false;
+        QTest::newRow("a list in another form: discarded") << QStringLiteral("lista") << false;
+    }
     void publicacaoInterrompida()
+    {
+        QFETCH(QString, depois);
+        QFETCH(bool, completada);
+        const QDir pasta(m_pasta5);
+        {
+            TF_IntegracaoNeoGridDataModule dm(*Global_Library);
+            int publicados = 0;
+            dm.arquivoPublicado = [&publicados](int, const ArquivoGerado &) {
+                if (++publicados == 2)
+                    throw std::runtime_error("interrompida");
+            };
+            const QList<ResultadoEmpresa> r = dm.gerar_arquivos(5, Inicio, Fim, true, true);
+            QCOMPARE(r.size(), 1);
+            QCOMPARE(r.first().arquivos.size(), 2); // what was put in place is reported as such
+        }
+        const QStringList trabalho = pasta.entryList({QStringLiteral(".neogrid-virivovo-*")},
+                                                     QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(trabalho.size(), 1);
+        QCOMPARE(QDir(pasta.filePath(trabalho.first())).entryList(QDir::Files).size(), 5); // four files and the list
+        const QString maisNovo = depois == QLatin1String("lista") ? QString() : nomeArquivo(QStringLiteral("05"), depois);
+        if (depois == QLatin1String("lista")) {
+            QFile lista(pasta.filePath(trabalho.first() + QStringLiteral("/publicar")));
+            QVERIFY(lista.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            lista.write(nomeArquivo(QStringLiteral("05"), QStringLiteral("POSESTQ")).toUtf8() + "\n../fora.txt\n");
+        } else if (!depois.isEmpty()) {
+            QFile novo(pasta.filePath(maisNovo));
+            QVERIFY(novo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            novo.write("mais novo");
+        }
+
+        gerar(5, false, true, QDate(2023, 12, 1), QDate(2023, 12, 31));
+
+        QCOMPARE(m_final.texto, Sucesso);
+        QCOMPARE(pasta.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        for (const QString &tipo : Tipos) {
+            const QString nome = nomeArquivo(QStringLiteral("05"), tipo);
+            const bool publicadoAntes = tipo == QLatin1String("CADPROD") || tipo == QLatin1String("CADSITE");
+            if (nome == maisNovo)
+                QCOMPARE(lerArquivo(pasta.filePath(nome)), QByteArray("mais novo"));
+            else if (completada || publicadoAntes)
+                COMPARE_FILE(pasta.filePath(nome), nome);
+            else
+                QVERIFY2(!QFile::exists(pasta.filePath(nome)), qPrintable(nome));
+        }
+        const QString log = faults::notificationLog(m_fixture->host()).join(QLatin1Char('\n'));
+        const QString nota = completada ? QStringLiteral("Publicação interrompida completada em %1: %2").arg(m_pasta5, nomeArquivo(QStringLiteral("05"), QStringLiteral("POSESTQ")))
+                                        : QStringLiteral("Publicação interrompida em %1 descartada sem completar")
+                                              .arg(pasta.filePath(trabalho.first()));
+        QVERIFY2(log.contains(nota), qPrintable(log));
+    }
+
+    // Entries of the folder that only look like a run's work folder are left
+    // as they are and do not stop the run: a link under such a name, a
+    // folder of this account that is not private, and the user's own
+    // ".neogrid-virivovo-notes.txt" and ".neogrid-virivovo-keep/". A work
+    // folder of another account stops the run of the folder: nothing of it
+    // is completed, removed or published over (another account's killed
+    // run, or one planted with a list and a forged file).
+    void entradasQueNaoSaoDaGeracao()
     {
         const QDir pasta(m_pasta5);
         const auto gravar = [](const QString &caminho, const QByteArray &bytes) {
             QFile f(caminho);
             return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
         };
-        QVERIFY(pasta.mkdir(QStringLiteral(".neogrid-virivovo-AbC123")));
-        const QDir morta(pasta.filePath(QStringLiteral(".neogrid-virivovo-AbC123")));
-        QVERIFY(gravar(morta.filePath(QStringLiteral("05_ACC_CADPROD_20231231.txt")), "cadastro de dezembro"));
-        QVERIFY(gravar(morta.filePath(QStringLiteral("05_ACC_CADSITE_20231231.txt")), "site de dezembro"));
-        QVERIFY(QFile::link(m_fixture->caminho(QStringLiteral("fora.txt")), morta.filePath(QStringLiteral("link.txt"))));
-        QVERIFY(gravar(m_fixture->caminho(QStringLiteral("fora.txt")), "fora da pasta"));
-        QVERIFY(gravar(morta.filePath(QStringLiteral("publicar")),
-                       "05_ACC_CADPROD_20231231.txt\n05_ACC_CADSITE_20231231.txt\n../fora.txt\nlink.txt\n"));
-        // "../fora.txt" of the work folder is a file of the company's folder,
-        // and of the company's folder the file outside it.
-        QVERIFY(gravar(pasta.filePath(QStringLiteral("fora.txt")), "intruso"));
-        QVERIFY(pasta.mkdir(QStringLiteral(".neogrid-virivovo-XyZ789"))); // killed while writing
-        QVERIFY(gravar(pasta.filePath(QStringLiteral(".neogrid-virivovo-XyZ789/05_ACC_SELLOUT_20240131.txt")), "pela metade"));
+        QVERIFY(gravar(pasta.filePath(QStringLiteral(".neogrid-virivovo-notes.txt")), "anotações"));
+        QVERIFY(pasta.mkdir(QStringLiteral(".neogrid-virivovo-keep")));
+        QVERIFY(gravar(pasta.filePath(QStringLiteral(".neogrid-virivovo-keep/guardado.txt")), "guardado"));
+        QVERIFY(pasta.mkdir(QStringLiteral(".neogrid-virivovo-Aberta")));
+        QVERIFY(QFile::setPermissions(pasta.filePath(QStringLiteral(".neogrid-virivovo-Aberta")),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QVERIFY(gravar(pasta.filePath(QStringLiteral(".neogrid-virivovo-Aberta/publicar")), "x\n"));
+        QVERIFY(QFile::link(m_fixture->raiz(), pasta.filePath(QStringLiteral(".neogrid-virivovo-Link12"))));
+        const QMap<QString, QByteArray> antes = faults::folderContents(m_pasta5);
 
         gerar(5);
 
         QCOMPARE(m_final.texto, Sucesso);
-        QStringList esperados = nomes(QStringLiteral("05"), Tipos)
-            << QStringLiteral("05_ACC_CADPROD_20231231.txt") << QStringLiteral("05_ACC_CADSITE_20231231.txt")
-            << QStringLiteral("fora.txt");
-        esperados.sort();
-        QCOMPARE(arquivosEm(m_pasta5), esperados);
-        QCOMPARE(pasta.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-        QCOMPARE(lerArquivo(pasta.filePath(QStringLiteral("05_ACC_CADPROD_20231231.txt"))), QByteArray("cadastro de dezembro"));
-        QCOMPARE(lerArquivo(m_fixture->caminho(QStringLiteral("fora.txt"))), QByteArray("fora da pasta"));
+        QMap<QString, QByteArray> agora = faults::folderContents(m_pasta5);
         for (const QString &tipo : Tipos)
-            COMPARE_FILE(pasta.filePath(nomeArquivo(QStringLiteral("05"), tipo)), nomeArquivo(QStringLiteral("05"), tipo));
-        const QString log = faults::notificationLog(m_fixture->host()).join(QLatin1Char('\n'));
-        QVERIFY2(log.contains(QStringLiteral("Publicação interrompida completada em %1: 05_ACC_CADPROD_20231231.txt, "
-                                             "05_ACC_CADSITE_20231231.txt").arg(m_pasta5)),
-                 qPrintable(log));
-        QVERIFY2(log.contains(QStringLiteral("Pasta de trabalho de uma geração interrompida removida: %1")
-                                  .arg(pasta.filePath(QStringLiteral(".neogrid-virivovo-XyZ789")))),
-                 qPrintable(log));
+            agora.remove(nomeArquivo(QStringLiteral("05"), tipo));
+        QCOMPARE(agora, antes);
+        QCOMPARE(lerArquivo(pasta.filePath(QStringLiteral(".neogrid-virivovo-keep/guardado.txt"))), QByteArray("guardado"));
+
+        // Another account's work folder, with a list and a forged file.
+        if (::geteuid() != 0)
+            QSKIP("only root can give a folder to another account here");
+        const QString alheia = pasta.filePath(QStringLiteral(".neogrid-virivovo-zzzzzz"));
+        QVERIFY(pasta.mkdir(QStringLiteral(".neogrid-virivovo-zzzzzz")));
+        const QString forjado = nomeArquivo(QStringLiteral("05"), QStringLiteral("CADSITE"));
+        QVERIFY(gravar(alheia + QStringLiteral("/publicar"), forjado.toUtf8() + "\n"));
+        QVERIFY(gravar(alheia + QLatin1Char('/') + forjado, "forjado"));
+        for (const QString &c : {alheia + QStringLiteral("/publicar"), alheia + QLatin1Char('/') + forjado, alheia})
+            QVERIFY(::chown(QFile::encodeName(c).constData(), 65534, 65534) == 0);
+        QVERIFY(::chmod(QFile::encodeName(alheia).constData(), 0700) == 0);
+        const QMap<QString, QByteArray> antesDaAlheia = faults::folderContents(m_pasta5);
+
+        gerar(5);
+
+        QCOMPARE(m_final.tipo, MensagemFinal::Tipo::Erro);
+        QVERIFY2(m_final.texto.contains(QStringLiteral("A publicação interrompida em %1 pertence a outra conta").arg(alheia)),
+                 qPrintable(m_final.texto));
+        QCOMPARE(faults::folderContents(m_pasta5), antesDaAlheia);
+        QCOMPARE(lerArquivo(alheia + QLatin1Char('/') + forjado), QByteArray("forjado"));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "support/ExportFixture.h"
 #include "support/FaultSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -19,6 +20,8 @@
 #include <memory>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using faults::folderContents;
 using faults::readFile;
@@ -248,6 +251,59 @@ private slots:
         }
     }
 
+    // A lock file left by a run of another account that was killed, naming
+    // a process that lives (process 1, as a run in another PID namespace
+    // names itself), is no lock: the system holds none on it, so the next
+    // run takes it, publishes, and leaves it released (empty). While a run
+    // holds it, its content names that run, for the busy message.
+    void travaDeExecucaoMortaDeOutraConta()
+    {
+        const QString arquivo = QDir(m_pasta).filePath(QStringLiteral(".neogrid-virivovo.lock"));
+        QFile trava(arquivo);
+        QVERIFY(trava.open(QIODevice::WriteOnly));
+        trava.write("outra-maquina\n1\nneogrid-export\n2024-01-01T00:00:00\n");
+        trava.close();
+        if (::geteuid() == 0) // another account's file, that this one may not write
+            QVERIFY(::chown(QFile::encodeName(arquivo).constData(), 65534, 65534) == 0);
+        QVERIFY(::chmod(QFile::encodeName(arquivo).constData(), 0644) == 0);
+
+        auto tabela = std::make_unique<TravaDeTabela>(db().admin(), QStringLiteral("quarv_nfe.nota_fiscal"));
+        QProcess *execucao = iniciar();
+        QTRY_COMPARE_WITH_TIMEOUT(sessoesEsperando(), 1, 30000);
+        const QByteArray descricao = readFile(arquivo);
+        QVERIFY2(descricao.contains("\n" + QByteArray::number(execucao->processId()) + "\nneogrid-export\n"),
+                 descricao.constData());
+        tabela->soltar();
+
+        QCOMPARE(terminar(execucao), 0);
+        COMPARE_FOLDER(folderContents(m_pasta), arquivosEsperados());
+        QCOMPARE(readFile(arquivo), QByteArray());
+    }
+
+    // The report is replaced as the run starts: a run ended by a signal
+    // (here SIGTERM, held in its sales file) leaves "em andamento" for its
+    // company, with the run's start and period, never an earlier run's OK.
+    void relatorioDeExecucaoInterrompida()
+    {
+        const QString csv = m_fixture->caminho(QStringLiteral("relatorio.csv"));
+        QCOMPARE(ExportFixture::executar(argumentos({QStringLiteral("--report"), csv})).saida, 0);
+        QVERIFY(readFile(csv).contains(",OK,OK,"));
+
+        auto tabela = std::make_unique<TravaDeTabela>(db().admin(), QStringLiteral("quarv_nfe.nota_fiscal"));
+        QProcess *execucao = iniciar({QStringLiteral("--report"), csv});
+        QTRY_COMPARE_WITH_TIMEOUT(sessoesEsperando(), 1, 30000);
+        ::kill(pid_t(execucao->processId()), SIGTERM);
+        QCOMPARE(terminar(execucao), -1);
+        tabela->soltar();
+
+        const QList<QStringList> linhas = lerCsv(QString::fromUtf8(readFile(csv)));
+        QCOMPARE(linhas.size(), 2);
+        QCOMPARE(linhas.at(1).value(0), QStringLiteral("5"));
+        QCOMPARE(linhas.at(1).value(6), QStringLiteral("em andamento"));
+        QCOMPARE(linhas.at(1).mid(9), (QStringList{QStringLiteral("2024-01-01"), QStringLiteral("2024-01-31")}));
+        QVERIFY(QDateTime::fromString(linhas.at(1).value(8), Qt::ISODate).isValid());
+    }
+
     // Links planted at two final names while the run is held in its sales
     // file (one already written in the work folder, one not yet), to a file
     // outside the folder and to none: the run replaces the links with its
@@ -342,18 +398,25 @@ private slots:
     // history row says why, and the status is 4. When the server does not
     // answer either (its process stopped), the process ends itself after a
     // grace period, with the same report and status, and removes its work
-    // folder.
+    // folder. When the files were put in place and the history row waits
+    // (a lock on the history table) as the server stops, the report and
+    // standard output list the six files as published.
     void limiteDeTempo_data()
     {
+        QTest::addColumn<QString>("tabela");
         QTest::addColumn<bool>("servidorParado");
-        QTest::newRow("the statement is cancelled") << false;
-        QTest::newRow("the server does not answer") << true;
+        QTest::newRow("the statement is cancelled") << QStringLiteral("quarv_nfe.nota_fiscal") << false;
+        QTest::newRow("the server does not answer") << QStringLiteral("quarv_nfe.nota_fiscal") << true;
+        QTest::newRow("the server stops while the history row waits")
+            << QStringLiteral("quarv_ven.historico_neogrid") << true;
     }
     void limiteDeTempo()
     {
+        QFETCH(QString, tabela);
         QFETCH(bool, servidorParado);
+        const bool publicados = tabela.contains(QLatin1String("historico"));
         const QMap<QString, QByteArray> anteriores = plantarConjuntoAnterior();
-        auto trava = std::make_unique<TravaDeTabela>(db().admin(), QStringLiteral("quarv_nfe.nota_fiscal"));
+        auto trava = std::make_unique<TravaDeTabela>(db().admin(), tabela);
         const QString csv = m_fixture->caminho(QStringLiteral("relatorio.csv"));
         QProcess *execucao = iniciar({QStringLiteral("--timeout"), QStringLiteral("3"), QStringLiteral("--report"), csv});
         QTRY_COMPARE_WITH_TIMEOUT(sessoesEsperando(), 1, 30000);
@@ -372,14 +435,26 @@ private slots:
         QCOMPARE(saida, 4);
         const QString err = QString::fromUtf8(execucao->readAllStandardError());
         const QString motivo = QStringLiteral("Tempo esgotado: a geração passou do limite de 3 s (--timeout).");
+        QMap<QString, QByteArray> depois = folderContents(m_pasta);
+        if (servidorParado)
+            depois.remove(QStringLiteral(".neogrid-virivovo.lock")); // the process ended holding it
+        const QList<QStringList> linhas = lerCsv(QString::fromUtf8(readFile(csv)));
+        if (publicados) {
+            COMPARE_FOLDER(depois, arquivosEsperados());
+            QCOMPARE(execucao->readAllStandardOutput().count('\n'), Tipos.size());
+            QCOMPARE(linhas.size(), 1 + Tipos.size());
+            for (const QStringList &linha : linhas.mid(1)) {
+                QVERIFY2(linha.value(1).startsWith(m_pasta) && linha.value(6) == QLatin1String("OK")
+                             && linha.value(7).startsWith(QLatin1String("Erro: ")),
+                         qPrintable(linha.join(QLatin1Char(','))));
+            }
+            return;
+        }
         QVERIFY2(err.contains(QStringLiteral("neogrid-export: empresa 5: Erro: ") + motivo)
                      || err.contains(QStringLiteral("empresa 5: nenhum arquivo: Erro: ") + motivo),
                  qPrintable(err));
         QCOMPARE(execucao->readAllStandardOutput(), QByteArray());
         QVERIFY2(QString::fromUtf8(readFile(csv)).contains(QStringLiteral("5,,,,,,Erro: ") + motivo), readFile(csv).constData());
-        QMap<QString, QByteArray> depois = folderContents(m_pasta);
-        if (servidorParado)
-            depois.remove(QStringLiteral(".neogrid-virivovo.lock")); // the process ended holding it
         COMPARE_FOLDER(depois, anteriores);
         if (!servidorParado)
             QCOMPARE(faults::historico(db()), QStringList{QStringLiteral("5|Erro: ") + motivo});

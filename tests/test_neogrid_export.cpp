@@ -3,6 +3,7 @@
 // status when a company fails.
 #include "support/Csv.h"
 #include "support/ExportFixture.h"
+#include "support/FaultSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +45,9 @@ qint64 linhasDeDetalhe(const QByteArray &conteudo, bool resumo)
 }
 
 const QStringList CabecalhoCsv =
-    QStringLiteral("empresa,arquivo,linhas,bytes,segundos,valores_alterados,resultado,historico").split(QLatin1Char(','));
+    QStringLiteral("empresa,arquivo,linhas,bytes,segundos,valores_alterados,resultado,historico,inicio,data_inicial,"
+                   "data_final")
+        .split(QLatin1Char(','));
 
 } // namespace
 
@@ -143,8 +146,12 @@ private slots:
                                               << QStringLiteral("data final é anterior");
         QTest::newRow("--wait not a number") << com(cinco, d1, d2) + QStringList{QStringLiteral("--wait"), QStringLiteral("5s")}
                                              << QStringLiteral("--wait inválido");
-        QTest::newRow("--timeout 0") << com(cinco, d1, d2) + QStringList{QStringLiteral("--timeout"), QStringLiteral("0")}
-                                     << QStringLiteral("--timeout inválido");
+        QTest::newRow("--timeout past a day")
+            << com(cinco, d1, d2) + QStringList{QStringLiteral("--timeout"), QStringLiteral("86401")}
+            << QStringLiteral("--timeout inválido");
+        QTest::newRow("--wait past a day (and past 2^32 ms)")
+            << com(cinco, d1, d2) + QStringList{QStringLiteral("--wait"), QStringLiteral("4294968")}
+            << QStringLiteral("--wait inválido");
         QTest::newRow("missing settings file") << com(cinco, d1, d2, QStringLiteral("/nonexistent/settings.txt"))
                                                << QStringLiteral("não foi possível ler");
         QTest::newRow("settings from /dev/zero") << com(cinco, d1, d2, QStringLiteral("/dev/zero"))
@@ -245,8 +252,7 @@ private slots:
                 nomes << QStringLiteral("%1_ACC_%2_%3.txt").arg(QLatin1String(prefixo), tipo, dia);
                 esperadas << QDir(pasta(empresa)).filePath(nomes.last());
             }
-            QStringList escritos = QDir(pasta(empresa)).entryList(QDir::Files | QDir::Hidden);
-            escritos.sort();
+            const QStringList escritos = faults::namesIn(pasta(empresa), QDir::Files | QDir::Hidden);
             nomes.sort();
             QCOMPARE(escritos, nomes);
         }
@@ -372,6 +378,10 @@ private slots:
             const QString resultado = linha.at(6);
             QVERIFY2(empresa == 5 || empresa == 123, qPrintable(linha.join(QLatin1Char(','))));
             QCOMPARE(linha.at(7), QStringLiteral("OK"));
+            // Every line names its run: when it began, and its period.
+            QVERIFY2(QDateTime::fromString(linha.at(8), Qt::ISODate).secsTo(QDateTime::currentDateTime()) < 600,
+                     qPrintable(linha.at(8)));
+            QCOMPARE(linha.mid(9), (QStringList{QStringLiteral("2024-01-01"), QStringLiteral("2024-01-31")}));
             if (falhaNaEmpresa5 && empresa == 5) {
                 QCOMPARE(linha.mid(1, 5), QStringList(5, QString()));
                 QVERIFY2(resultado.startsWith(QStringLiteral("Erro: "))
@@ -457,7 +467,21 @@ private slots:
         const QString dispositivo = m_fixture->caminho(QStringLiteral("relatorio-dispositivo.csv"));
         QFile::remove(dispositivo);
         QFile::link(QStringLiteral("/dev/null"), dispositivo);
-        QTest::newRow("a link to a device") << dispositivo << QStringLiteral("não é um arquivo comum");
+        QTest::newRow("a link to a device") << dispositivo << QStringLiteral("é um link");
+        const QString saidaPadrao = m_fixture->caminho(QStringLiteral("relatorio-saida.csv"));
+        QFile::remove(saidaPadrao);
+        QFile::link(QStringLiteral("/proc/self/fd/1"), saidaPadrao);
+        QTest::newRow("a link to /proc/self/fd/1") << saidaPadrao << QStringLiteral("é um link");
+        QTest::newRow("/dev/stdout") << QStringLiteral("/dev/stdout") << QStringLiteral("é um link");
+        QTest::newRow("a new file in /dev") << QStringLiteral("/dev/neogrid-relatorio.csv")
+                                            << QStringLiteral("fica numa pasta do sistema");
+        const QString outro = m_fixture->caminho(QStringLiteral("nao-e-relatorio.txt"));
+        QFile naoRelatorio(outro);
+        naoRelatorio.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        naoRelatorio.write("um arquivo do operador\n");
+        naoRelatorio.close();
+        QTest::newRow("a file that is not a report") << outro
+                                                    << QStringLiteral("já existe e não é um relatório desta exportação");
         QTest::newRow("a missing folder") << m_fixture->caminho(QStringLiteral("nao-existe/relatorio.csv"))
                                           << QStringLiteral("não existe");
         QTest::newRow("an export file's name")
@@ -490,13 +514,20 @@ private slots:
         }
         if (relatorio.contains(QLatin1String("dispositivo")))
             QCOMPARE(QFileInfo(relatorio).symLinkTarget(), QStringLiteral("/dev/null"));
+        if (relatorio.contains(QLatin1String("relatorio-saida")) || relatorio == QLatin1String("/dev/stdout"))
+            QVERIFY(QFileInfo(relatorio).isSymLink());
+        if (relatorio.startsWith(QLatin1String("/dev/neogrid")))
+            QVERIFY(!QFileInfo::exists(relatorio));
+        if (relatorio.contains(QLatin1String("nao-e-relatorio")))
+            QCOMPARE(lerArquivo(relatorio), QByteArray("um arquivo do operador\n"));
         QCOMPARE(QDir(pasta(5)).entryList(QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(QDir(pasta(123)).entryList(QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(db().value(QStringLiteral("SELECT count(*) FROM quarv_ven.historico_neogrid")).toInt(), 0);
     }
 
-    // A report path that is a link (to a file outside, to none) is replaced
-    // by the report: the link's target is neither written nor created.
+    // A report path that is a link (to a file outside, to none) is refused
+    // before anything is done: the link stays, its target is neither
+    // written nor created.
     void relatorioPorLink()
     {
         QVERIFY(m_fixture->recriarPastas());
@@ -505,15 +536,18 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write("intocado\n") == 9);
         f.close();
         const QString relatorio = m_fixture->caminho(QStringLiteral("relatorio-link.csv"));
-        QFile::remove(relatorio);
-        QVERIFY(QFile::link(alvo, relatorio));
+        for (const QString &destino : {alvo, m_fixture->caminho(QStringLiteral("alvo-ausente.txt"))}) {
+            QFile::remove(relatorio);
+            QVERIFY(QFile::link(destino, relatorio));
 
-        const Execucao r = executar(periodo(QStringLiteral("5")) << QStringLiteral("--report") << relatorio);
+            const Execucao r = executar(periodo(QStringLiteral("5")) << QStringLiteral("--report") << relatorio);
 
-        QVERIFY2(r.saida == 0, qPrintable(r.err));
+            QCOMPARE(r.saida, 2);
+            QVERIFY2(r.err.contains(QStringLiteral("é um link")), qPrintable(r.err));
+            QCOMPARE(QFileInfo(relatorio).symLinkTarget(), destino);
+        }
         QCOMPARE(lerArquivo(alvo), QByteArray("intocado\n"));
-        QVERIFY(!QFileInfo(relatorio).isSymLink());
-        QCOMPARE(lerCsv(QString::fromUtf8(lerArquivo(relatorio))).value(0), CabecalhoCsv);
+        QVERIFY(!QFileInfo::exists(m_fixture->caminho(QStringLiteral("alvo-ausente.txt"))));
     }
 
     // A company named on the command line that the run does not export is a

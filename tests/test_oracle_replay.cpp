@@ -614,6 +614,25 @@ private slots:
                              oci::VarNum, oci::String, oci::String}));
         // Nothing was logged as lost.
         QVERIFY(!QDir(m_hostFolder.filePath("LogPDV")).exists());
+
+        // The files are read in a read-only transaction that SET TRANSACTION
+        // opens as its first statement, every read made in its mode (never
+        // committing it); the history row is written after it ended.
+        const QList<Call> &calls = server().calls();
+        qsizetype begin = -1;
+        for (qsizetype i = 0; i < calls.size() && begin < 0; ++i)
+            if (calls.at(i).kind == Call::Begin)
+                begin = i;
+        QVERIFY(begin >= 0);
+        QCOMPARE(calls.at(begin + 1).text, QString("SET TRANSACTION READ ONLY"));
+        qsizetype end = begin + 1;
+        for (; end < calls.size() && calls.at(end).kind != Call::Rollback && calls.at(end).kind != Call::Commit; ++end)
+            QVERIFY2(!calls.at(end).commitOnSuccess && calls.at(end).duringTransaction, qPrintable(calls.at(end).text));
+        QVERIFY(end < calls.size());
+        QCOMPARE(int(calls.at(end).kind), int(Call::Rollback));
+        const auto insert = std::find_if(calls.cbegin(), calls.cend(),
+                                         [](const Call &c) { return c.text.startsWith(QLatin1String("INSERT INTO")); });
+        QVERIFY(insert - calls.cbegin() > end);
     }
 
     void companyRowUpdate()

@@ -12,9 +12,11 @@
 // and, at the end, the run report (one line per company and file: detail
 // lines, bytes, seconds, values cleaned, the company's outcome and its
 // history row) go to standard error, the path of each file published to
-// standard output; --report also writes the report as CSV. A company whose
-// folder another run holds waits up to --wait seconds; --timeout ends a run
-// that takes longer, publishing nothing more.
+// standard output (quoted when it holds a line break); --report also writes
+// the report as CSV, at the start with every company "em andamento" and at
+// the end with what each came to. A company whose folder another run holds
+// waits up to --wait seconds; --timeout (default NEOGRID_EXPORT_TIMEOUT, 6
+// hours; 0: none) ends a run that takes longer, publishing nothing more.
 //
 // Exit status (see Saida): 0 every company written and recorded; 1 a
 // company, the connection, the report or standard output failed; 2 bad
@@ -24,6 +26,7 @@
 // status 0 when every one is OK, 1 otherwise.
 #include "data/DatabaseRoutines.h"
 #include "data/DeploymentCheck.h"
+#include "data/DeploymentSettings.h"
 #include "data/U_Global_Library.h"
 #include "db/DbError.h"
 #include "export/LimiteDeTempo.h"
@@ -38,6 +41,7 @@
 #include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,6 +54,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 #include <variant>
 
@@ -65,6 +70,9 @@ constexpr qint64 TamanhoMaximoConfiguracao = 1024 * 1024;
 // After the time limit, how long the run has to stop on its own before the
 // process is ended.
 constexpr int GracaDoLimite = 10;
+
+// --wait and --timeout: at most a day.
+constexpr int SegundosMaximos = 24 * 3600;
 
 // Standard output and error written straight to the system, from either
 // thread. A failed write to standard output (a full disk, a closed pipe) is
@@ -125,12 +133,12 @@ std::optional<QDate> lerData(const QString &texto)
     return d;
 }
 
-// A whole number of seconds, digits only.
+// A whole number of seconds, digits only, from `minimo` to a day.
 std::optional<int> lerSegundos(const QString &texto, int minimo)
 {
     bool ok = false;
     const int n = texto.toInt(&ok);
-    if (!ok || n < minimo || texto.isEmpty()
+    if (!ok || n < minimo || n > SegundosMaximos || texto.isEmpty()
         || !std::all_of(texto.cbegin(), texto.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return std::nullopt;
     return n;
@@ -195,19 +203,44 @@ int verificarInstalacao(const QString &texto)
 struct Andamento
 {
     std::mutex mutex;
+    QDateTime inicio = QDateTime::currentDateTime();
+    QList<int> empresas;                    // the run's companies, once known
+    std::optional<QDate> dataInicial, dataFinal; // the period, once known
     QList<ResultadoEmpresa> concluidas;
     std::optional<int> empresaAtual;
+    QList<ArquivoGerado> publicadosDaAtual; // put in place, its history row not yet done
     std::atomic<bool> esgotado{false};
 };
 
-// The report at the end, on standard error and, when asked for, as CSV.
-bool relatar(const QList<ResultadoEmpresa> &resultados, const QString &arquivoCsv)
+// The companies' rows of a report: those done, then the one under way (its
+// files put in place so far, when `emAndamento` describes it), then each
+// company of the run not reached, "não executada" (or "em andamento" while
+// the run goes on).
+QList<ResultadoEmpresa> linhasDoRelatorio(const QList<ResultadoEmpresa> &feitas, const QList<int> &empresas,
+                                          const std::optional<ResultadoEmpresa> &emAndamento, bool terminou)
 {
-    const RelatorioExecucao relatorio(resultados);
-    QString texto = QStringLiteral("relatório:\n");
-    for (const QString &linha : relatorio.linhas())
-        texto += QStringLiteral("  ") + linha + QLatin1Char('\n');
-    fluxos().err(texto);
+    QList<ResultadoEmpresa> linhas = feitas;
+    QList<int> vistas;
+    for (const ResultadoEmpresa &r : feitas)
+        vistas << r.codigo_empresa;
+    if (emAndamento) {
+        linhas << *emAndamento;
+        vistas << emAndamento->codigo_empresa;
+    }
+    for (const int codigo : empresas) {
+        if (vistas.contains(codigo))
+            continue;
+        ResultadoEmpresa r;
+        r.codigo_empresa = codigo;
+        r.situacao = terminou ? ResultadoEmpresa::Situacao::NaoExecutada : ResultadoEmpresa::Situacao::EmAndamento;
+        linhas << r;
+    }
+    return linhas;
+}
+
+// Writes the CSV report; false, told on standard error, when it cannot.
+bool gravarRelatorio(const RelatorioExecucao &relatorio, const QString &arquivoCsv)
+{
     if (arquivoCsv.isEmpty())
         return true;
     const QString erro = RelatorioExecucao::gravar(arquivoCsv, relatorio.csv());
@@ -216,6 +249,32 @@ bool relatar(const QList<ResultadoEmpresa> &resultados, const QString &arquivoCs
     fluxos().err(QStringLiteral("neogrid-export: não foi possível gravar o relatório %1: %2\n")
                      .arg(QDir::toNativeSeparators(arquivoCsv), erro));
     return false;
+}
+
+// The report at the end, on standard error and, when asked for, as CSV.
+bool relatar(const QList<ResultadoEmpresa> &resultados, const QString &arquivoCsv, const QDateTime &inicio,
+             const std::optional<QDate> &dataInicial, const std::optional<QDate> &dataFinal)
+{
+    const RelatorioExecucao relatorio(resultados, inicio, dataInicial.value_or(QDate()), dataFinal.value_or(QDate()));
+    QString texto = QStringLiteral("relatório:\n");
+    for (const QString &linha : relatorio.linhas())
+        texto += QStringLiteral("  ") + linha + QLatin1Char('\n');
+    fluxos().err(texto);
+    return gravarRelatorio(relatorio, arquivoCsv);
+}
+
+// A path on a line of its own: quoted, with its line breaks and quotes
+// escaped, when it holds a line break (a reader takes one path per line).
+QString linhaDeCaminho(const QString &caminho)
+{
+    const QString nativo = QDir::toNativeSeparators(caminho);
+    if (!nativo.contains(QLatin1Char('\n')) && !nativo.contains(QLatin1Char('\r')) && !nativo.startsWith(QLatin1Char('"')))
+        return nativo + QLatin1Char('\n');
+    QString citado = nativo;
+    citado.replace(QLatin1Char('"'), QLatin1String("\\\""))
+        .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+        .replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return QLatin1Char('"') + citado + QStringLiteral("\"\n");
 }
 
 // Why a company asked for by its code took no part: it does not exist, or
@@ -254,11 +313,12 @@ struct Opcoes
                               QStringLiteral("Gera também o resumo das movimentações (SELLOUTALL).")};
     QCommandLineOption espera{QStringLiteral("wait"),
                               QStringLiteral("Segundos que uma empresa espera quando outra geração usa a sua pasta "
-                                             "(padrão 0: falha de imediato)."),
+                                             "(padrão 0: falha de imediato; no máximo um dia)."),
                               QStringLiteral("SECONDS")};
     QCommandLineOption limite{QStringLiteral("timeout"),
                               QStringLiteral("Encerra a execução que passar desse tempo, sem publicar os arquivos da "
-                                             "empresa em andamento (saída 4)."),
+                                             "empresa em andamento (saída 4). Padrão: NEOGRID_EXPORT_TIMEOUT, ou 6 "
+                                             "horas; 0: sem limite; no máximo um dia."),
                               QStringLiteral("SECONDS")};
     QCommandLineOption verificacao{QStringLiteral("check"),
                                    QStringLiteral("Verifica a instalação: conexão, papel e cada objeto do banco que "
@@ -327,16 +387,23 @@ std::variant<Pedido, int> lerPedido(const QCommandLineParser &parser, const Opco
         if (*pedido.dataFinal < *pedido.dataInicial)
             return recusar(QStringLiteral("a data final é anterior à data inicial"));
     }
-    // --wait and --timeout: whole seconds, from their least value on.
-    for (const auto &[opcao, minimo, destino] : {std::tuple{&o.espera, 0, &pedido.segundosEspera},
-                                                 std::tuple{&o.limite, 1, &pedido.segundosLimite}}) {
+    // --wait and --timeout: whole seconds, up to a day. Without --timeout
+    // the deployment's limit holds: a run whose server stopped answering
+    // never hangs a night's schedule.
+    try {
+        pedido.segundosLimite = DeploymentSettings::exportTimeout();
+    } catch (const std::exception &e) {
+        return recusar(mensagemDe(e));
+    }
+    for (const auto &[opcao, destino] : {std::pair{&o.espera, &pedido.segundosEspera},
+                                         std::pair{&o.limite, &pedido.segundosLimite}}) {
         if (!parser.isSet(*opcao))
             continue;
-        const std::optional<int> segundos = lerSegundos(parser.value(*opcao), minimo);
+        const std::optional<int> segundos = lerSegundos(parser.value(*opcao), 0);
         if (!segundos)
-            return recusar(QStringLiteral("--%1 inválido: \"%2\" (use um número inteiro de segundos, de %3 em diante)")
+            return recusar(QStringLiteral("--%1 inválido: \"%2\" (use um número inteiro de segundos, de 0 a %3)")
                                .arg(opcao->names().first(), parser.value(*opcao))
-                               .arg(minimo));
+                               .arg(SegundosMaximos));
         *destino = *segundos;
     }
     pedido.resumo = parser.isSet(o.resumo);
@@ -373,7 +440,7 @@ void calcularPeriodo(Pedido &pedido)
 // Past the limit the run is asked to stop (a statement under way is
 // cancelled on the server where the driver can); if it does not, the
 // process ends from the watching thread, publishing nothing more, with the
-// report of what was done.
+// report of what was done: the files already put in place among it.
 void vigiar(std::optional<LimiteDeTempo> &vigia, const Pedido &pedido, Andamento &andamento,
             const QString &motivoLimite)
 {
@@ -383,25 +450,43 @@ void vigiar(std::optional<LimiteDeTempo> &vigia, const Pedido &pedido, Andamento
         pedido.segundosLimite, GracaDoLimite,
         [&andamento] {
             andamento.esgotado = true;
-            Global_Library->DBXConnection->requestCancel();
+            // The request waits for a server that may not answer (a stopped
+            // one): it is made from a thread of its own, so that the last
+            // resort still comes in time.
+            if (auto cancelar = Global_Library->DBXConnection->cancelRequest())
+                std::thread([cancelar] { cancelar(); }).detach();
         },
         [&andamento, &motivoLimite, &pedido] {
+            // No rename after this: what the run published is known.
             PublicacaoArquivos::encerrarTodas();
-            QList<ResultadoEmpresa> ate;
+            QList<ResultadoEmpresa> linhas;
+            std::optional<QDate> de, ate;
             {
                 std::lock_guard<std::mutex> trava(andamento.mutex);
-                ate = andamento.concluidas;
-                ResultadoEmpresa interrompida;
-                interrompida.codigo_empresa = andamento.empresaAtual.value_or(pedido.codigoEmpresa);
-                interrompida.mensagem = QStringLiteral("Erro: ") + motivoLimite;
-                interrompida.historico = QStringLiteral("o processo foi encerrado sem gravá-lo");
-                ate << interrompida;
+                std::optional<ResultadoEmpresa> atual;
+                if (andamento.empresaAtual || andamento.empresas.isEmpty()) {
+                    ResultadoEmpresa r;
+                    r.codigo_empresa = andamento.empresaAtual.value_or(pedido.codigoEmpresa);
+                    r.gerados = andamento.publicadosDaAtual;
+                    for (const ArquivoGerado &a : std::as_const(r.gerados))
+                        r.arquivos << a.caminho;
+                    if (r.arquivos.isEmpty())
+                        r.mensagem = QStringLiteral("Erro: ") + motivoLimite;
+                    r.historico = QStringLiteral("o processo foi encerrado sem gravá-lo");
+                    atual = r;
+                }
+                linhas = linhasDoRelatorio(andamento.concluidas, andamento.empresas, atual, true);
+                de = andamento.dataInicial;
+                ate = andamento.dataFinal;
             }
+            for (const ResultadoEmpresa &r : std::as_const(linhas))
+                for (const QString &caminho : r.arquivos)
+                    fluxos().out(linhaDeCaminho(caminho));
             fluxos().err(QStringLiteral("neogrid-export: %1 A execução não terminou em %2 s: o processo foi "
                                         "encerrado.\n")
                              .arg(motivoLimite)
                              .arg(GracaDoLimite));
-            relatar(ate, pedido.relatorio);
+            relatar(linhas, pedido.relatorio, andamento.inicio, de, ate);
             std::_Exit(TempoEsgotado);
         });
 }
@@ -414,10 +499,15 @@ struct UsoRecusado : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-QList<ResultadoEmpresa> gerar(Pedido &pedido, Andamento &andamento)
+QList<ResultadoEmpresa> gerar(Pedido &pedido, Andamento &andamento, const QString &motivoLimite)
 {
     if (!pedido.nomePeriodo.isEmpty())
         calcularPeriodo(pedido);
+    {
+        std::lock_guard<std::mutex> trava(andamento.mutex);
+        andamento.dataInicial = pedido.dataInicial;
+        andamento.dataFinal = pedido.dataFinal;
+    }
     TF_IntegracaoNeoGridDataModule dataModule(*Global_Library);
     // The report goes beside the files it tells of only if it cannot be
     // taken for one of them: never into a company's folder.
@@ -427,6 +517,16 @@ QList<ResultadoEmpresa> gerar(Pedido &pedido, Andamento &andamento)
                               .arg(QDir::toNativeSeparators(pedido.relatorio))
                               .toStdString());
     dataModule.esperaSegundos = pedido.segundosEspera;
+    dataModule.empresasDaExecucao = [&andamento, &pedido](const QList<int> &codigos) {
+        {
+            std::lock_guard<std::mutex> trava(andamento.mutex);
+            andamento.empresas = codigos;
+        }
+        // Every company of the run "em andamento", with the run's period.
+        gravarRelatorio(RelatorioExecucao(linhasDoRelatorio({}, codigos, std::nullopt, false), andamento.inicio,
+                                          *pedido.dataInicial, *pedido.dataFinal),
+                        pedido.relatorio);
+    };
     dataModule.progresso = [&andamento](int codigo, const QString &nome) {
         {
             std::lock_guard<std::mutex> trava(andamento.mutex);
@@ -434,20 +534,21 @@ QList<ResultadoEmpresa> gerar(Pedido &pedido, Andamento &andamento)
         }
         fluxos().err(QStringLiteral("empresa %1: %2\n").arg(codigo).arg(nome));
     };
+    dataModule.arquivoPublicado = [&andamento](int codigo, const ArquivoGerado &arquivo) {
+        std::lock_guard<std::mutex> trava(andamento.mutex);
+        andamento.empresaAtual = codigo;
+        andamento.publicadosDaAtual << arquivo;
+    };
     dataModule.empresaConcluida = [&andamento](const ResultadoEmpresa &r) {
         std::lock_guard<std::mutex> trava(andamento.mutex);
         andamento.concluidas << r;
         andamento.empresaAtual.reset();
+        andamento.publicadosDaAtual.clear();
     };
-    const QString motivoLimite =
-        QStringLiteral("Tempo esgotado: a geração passou do limite de %1 s (--timeout).").arg(pedido.segundosLimite);
     dataModule.parar = [&andamento, &motivoLimite] { return andamento.esgotado ? motivoLimite : QString(); };
 
-    std::optional<LimiteDeTempo> vigia;
-    vigiar(vigia, pedido, andamento, motivoLimite);
     QList<ResultadoEmpresa> resultados = dataModule.gerar_arquivos(pedido.codigoEmpresa, *pedido.dataInicial,
                                                                    *pedido.dataFinal, true, pedido.resumo);
-    vigia.reset();
     if (resultados.isEmpty() && pedido.codigoEmpresa == 0) {
         fluxos().err(QStringLiteral("neogrid-export: nenhuma empresa com lista de produtos para gerar\n"));
     } else if (resultados.isEmpty()) {
@@ -458,7 +559,9 @@ QList<ResultadoEmpresa> gerar(Pedido &pedido, Andamento &andamento)
         ausente.mensagem = motivoSemExportacao(pedido.codigoEmpresa);
         resultados << ausente;
     }
-    return resultados;
+    // A run stopped before its last company: the others were never reached.
+    std::lock_guard<std::mutex> trava(andamento.mutex);
+    return linhasDoRelatorio(resultados, andamento.empresas, std::nullopt, true);
 }
 
 // Prints what each company came to and gives the status: the most severe
@@ -496,6 +599,23 @@ int saidaDe(const QList<ResultadoEmpresa> &resultados, bool falhouAntes, bool es
 int executar(Pedido &pedido)
 {
     Andamento andamento;
+    // The report is replaced first: a run that dies leaves it saying so,
+    // never an earlier run's outcome. A folder that refuses it refuses the
+    // run, before anything else is done.
+    if (!pedido.relatorio.isEmpty()) {
+        ResultadoEmpresa pedida;
+        pedida.codigo_empresa = pedido.codigoEmpresa;
+        pedida.situacao = ResultadoEmpresa::Situacao::EmAndamento;
+        const QString erro = RelatorioExecucao::gravar(
+            pedido.relatorio, RelatorioExecucao({pedida}, andamento.inicio, pedido.dataInicial.value_or(QDate()),
+                                                pedido.dataFinal.value_or(QDate()))
+                                  .csv());
+        if (!erro.isEmpty())
+            return recusar(QStringLiteral("--report recusado: não foi possível gravar %1: %2")
+                               .arg(QDir::toNativeSeparators(pedido.relatorio), erro));
+    }
+    const QString motivoLimite =
+        QStringLiteral("Tempo esgotado: a geração passou do limite de %1 s (--timeout).").arg(pedido.segundosLimite);
     QList<ResultadoEmpresa> resultados;
     bool falhouAntes = false;
     module::core::load();
@@ -505,28 +625,36 @@ int executar(Pedido &pedido)
             fluxos().err(QStringLiteral("neogrid-export: aviso: o log de notificações não será gravado: %1\n")
                              .arg(porque));
     };
+    // The limit covers the whole run, the connect too.
+    std::optional<LimiteDeTempo> vigia;
+    vigiar(vigia, pedido, andamento, motivoLimite);
     try {
         module::core::connect(pedido.textoConfiguracao);
-        resultados = gerar(pedido, andamento);
-        for (const auto &r : resultados)
+        resultados = gerar(pedido, andamento, motivoLimite);
+        vigia.reset();
+        for (const auto &r : std::as_const(resultados))
             for (const QString &caminho : r.arquivos)
-                fluxos().out(QDir::toNativeSeparators(caminho) + QLatin1Char('\n'));
+                fluxos().out(linhaDeCaminho(caminho));
     } catch (const UsoRecusado &e) {
+        vigia.reset();
+        RelatorioExecucao::remover(pedido.relatorio);
         module::core::release();
         return recusar(QString::fromStdString(e.what()));
     } catch (const std::exception &e) {
+        vigia.reset();
         fluxos().err(QStringLiteral("neogrid-export: %1\n").arg(mensagemDe(e)));
         // The run stopped before (or while) reading the companies: the
         // report says so under the company asked for.
         ResultadoEmpresa falha;
         falha.codigo_empresa = pedido.codigoEmpresa;
-        falha.mensagem = QStringLiteral("Erro: ") + mensagemDe(e);
+        falha.mensagem = QStringLiteral("Erro: ") + (andamento.esgotado ? motivoLimite : mensagemDe(e));
         resultados.append(falha);
         falhouAntes = true;
     }
 
     int saida = saidaDe(resultados, falhouAntes, andamento.esgotado);
-    if (!relatar(resultados, pedido.relatorio) || fluxos().saidaFalhou())
+    if (!relatar(resultados, pedido.relatorio, andamento.inicio, pedido.dataInicial, pedido.dataFinal)
+        || fluxos().saidaFalhou())
         saida = saida == TempoEsgotado ? TempoEsgotado : Falha;
     module::core::release();
     return saida;

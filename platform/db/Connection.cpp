@@ -358,6 +358,12 @@ bool Connection::requestCancel()
     return m_cancel && m_cancel();
 }
 
+std::function<bool()> Connection::cancelRequest()
+{
+    QMutexLocker lock(&m_cancelMutex);
+    return m_cancel;
+}
+
 void Connection::close()
 {
     {

@@ -177,6 +177,11 @@ public:
     // from any thread. False when nothing could be asked: no session, or a
     // driver without the means (Qt's Oracle driver has none).
     bool requestCancel();
+    // The same request as a call of its own, to make from any thread
+    // without the connection (it may block while the server does not
+    // answer; the connection may be gone by then). Empty where
+    // requestCancel() could ask nothing.
+    std::function<bool()> cancelRequest();
 
 signals:
     void aboutToClose();

@@ -494,6 +494,13 @@ QString Server::refusal(const Call &call) const
     const QStringList syntax = oraclesql::syntaxProblems(call.text);
     if (!syntax.isEmpty())
         return QStringLiteral("ORA-00900: invalid SQL statement (OCI replay: %1)").arg(syntax.join(QStringLiteral("; ")));
+    // SET TRANSACTION opens the transaction it sets: in one already under
+    // way (a statement ran since it began) Oracle refuses it.
+    if (call.text.trimmed().startsWith(QLatin1String("SET TRANSACTION"), Qt::CaseInsensitive) && call.duringTransaction) {
+        for (qsizetype i = m_calls.size() - 2; i >= 0 && m_calls.at(i).kind != Call::Begin; --i)
+            if (m_calls.at(i).kind == Call::Prepared || m_calls.at(i).kind == Call::Direct)
+                return QStringLiteral("ORA-01453: SET TRANSACTION must be first statement of transaction");
+    }
 
     const std::optional<Write> write = writeOf(call.text);
     if (!write)
