@@ -299,3 +299,9 @@ inline QKeySequence keySequence(Qt::KeyboardModifiers modifiers, Qt::Key key)
 #endif
 
 } // namespace compat
+
+// QtTest's check that an expression throws, as Qt 6.3 spells it, for the
+// tests built with Qt 5.15 (QtTest's own header comes first where it is used).
+#if QT_VERSION < QT_VERSION_CHECK(6, 3, 0) && !defined(QVERIFY_THROWS_EXCEPTION)
+#define QVERIFY_THROWS_EXCEPTION(exceptiontype, ...) QVERIFY_EXCEPTION_THROWN((__VA_ARGS__), exceptiontype)
+#endif

@@ -4,6 +4,7 @@
 #include "data/U_Global_Library.h"
 #include "db/DbError.h"
 #include "db/Query.h"
+#include "Compat.h"
 
 #include <QTest>
 
@@ -48,7 +49,7 @@ private slots:
         QCOMPARE(name.toString(), QString("Virivovo Alimentos"));
 
         const QVariant entity = BuscaValor(conn(), "QUARV_MAT.FORNECEDOR", "id_entidade", "CODIGO_FORNECEDOR", "", 10.0);
-        QCOMPARE(entity.metaType().id(), int(QMetaType::QString));
+        QCOMPARE(compat::typeId(entity), int(QMetaType::QString));
         QCOMPARE(entity.toString(), QString("70"));
 
         // No row: null. A null column: empty text, not null.

@@ -19,6 +19,7 @@
 #include "widgets/ErrorReport.h"
 #include "widgets/Style.h"
 #include "widgets/TextViewer.h"
+#include "Compat.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -322,7 +322,7 @@ private slots:
         q.setNumericalPrecisionPolicy(policy);
         QVERIFY(q.exec("select x from t"));
         const QSqlField f = q.record().field(0);
-        QCOMPARE(f.metaType().id(), metaType);
+        QCOMPARE(compat::typeId(f), metaType);
         // The type code only where the driver's generation records it.
         QCOMPARE(compat::sqlTypeCode(f) == column.type, server().generation == ocireplay::Generation::WithTypeCode);
         QCOMPARE(f.length(), length);
@@ -418,7 +418,7 @@ private slots:
         // The driver's own form of the value, as the layer receives it.
         const QVariant fetched =
             ocireplay::fetch(column, cell, QSql::HighPrecision, server().session);
-        QCOMPARE(fetched.metaType().id(), handedOver.metaType().id());
+        QCOMPARE(compat::typeId(fetched), compat::typeId(handedOver));
         QCOMPARE(fetched.isNull(), handedOver.isNull());
         QCOMPARE(fetched, handedOver);
 
@@ -437,8 +437,8 @@ private slots:
         const QVariant v = q.field(0).value();
         QCOMPARE(db::isNull(v), db::isNull(value));
         if (!db::isNull(value)) {
-            QCOMPARE(v.metaType().id(), value.metaType().id());
-            if (value.metaType().id() == QMetaType::QDateTime) {
+            QCOMPARE(compat::typeId(v), compat::typeId(value));
+            if (compat::typeId(value) == QMetaType::QDateTime) {
                 // The wall clock as the server holds it, in the workstation's time.
                 QCOMPARE(int(v.toDateTime().timeSpec()), int(Qt::LocalTime));
                 QCOMPARE(v.toDateTime().date(), value.toDateTime().date());

@@ -9,6 +9,7 @@
 #include "db/DbError.h"
 #include "db/PgParamCall.h"
 #include "host/ModuleLifecycle.h"
+#include "Compat.h"
 
 #include <QFile>
 #include <QSqlError>
