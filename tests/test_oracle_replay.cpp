@@ -979,17 +979,62 @@ private slots:
     }
 
     // A number computed by a statement (no column of a table the query
-    // writes) is described by the driver alone: with the type code as a wide
-    // exact decimal, without it as the server's text, which reads as the
-    // same number.
+    // writes: the export's "x.estoque * 1000 quantidade_estoque") is
+    // described by the driver alone: with the type code (Qt before 6.8) and
+    // without it (Qt 6.8 on, where it comes as the server's text, ",5" under
+    // a decimal comma) it is a wide exact decimal, and the export's lines
+    // carry the same bytes whatever the generation and the session's
+    // decimal character: the workstation's separator, a zero before it.
+    void computedNumbersWriteOneForm_data()
+    {
+        QTest::addColumn<QChar>("nlsDecimal");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("written");
+        const struct
+        {
+            const char *name, *cell, *written;
+        } values[] = {
+            {"fraction below one", "0.5", "0,5"},
+            {"negative fraction", "-0.25", "-0,25"},
+            {"with a whole part", "1234.5", "1234,5"},
+            {"four decimals", "12.3456", "12,3456"},
+            {"negative, four decimals", "-0.0001", "-0,0001"},
+            {"large integer", "123456789012345678901234", "123456789012345678901234"},
+            {"negative integer", "-41", "-41"},
+            {"zero", "0", "0"},
+        };
+        for (const QChar nls : {QChar(','), QChar('.')})
+            for (const auto &v : values)
+                QTest::addRow("%s, NLS '%c'", v.name, char(nls.unicode()))
+                    << nls << QString::fromLatin1(v.cell) << QString::fromLatin1(v.written);
+    }
+    void computedNumbersWriteOneForm()
+    {
+        QFETCH(QChar, nlsDecimal);
+        QFETCH(QString, cell);
+        QFETCH(QString, written);
+        server().session.decimalCharacter = nlsDecimal;
+        // Two rows: the first is read through the query's field, the second
+        // straight from the driver's stream, as the export's writer reads.
+        server().onText("from quarv_mat.t_calculo",
+                        Answer::select({Column::number("QUANTIDADE_ESTOQUE")}, {{cell}, {cell}}));
+        db::Query q(conn());
+        q.setUnidirectional(true);
+        q.setSql(QStringList{"select x.estoque * 1000 quantidade_estoque from quarv_mat.t_calculo x"});
+        q.open();
+        QCOMPARE(q.field(0).dataType(), FieldType::WideDecimal);
+        QStringList lines;
+        q.readTextToEnd([&](const QStringList &values) { lines << values.join(';'); });
+        QCOMPARE(lines, (QStringList{written, written}));
+    }
+
     void computedNumberByGeneration()
     {
         server().onText("from dual", Answer::select({Column::number("TOTAL")}, {{"41"}}));
         db::Query q(conn());
         q.setSql(QStringList{"select count(*) total from dual"});
         q.open();
-        const bool typeCode = server().generation == ocireplay::Generation::WithTypeCode;
-        QCOMPARE(q.field(0).dataType(), typeCode ? FieldType::WideDecimal : FieldType::Text);
+        QCOMPARE(q.field(0).dataType(), FieldType::WideDecimal);
         QCOMPARE(q.field(0).asFloat(), 41.0);
         QCOMPARE(q.field(0).asInteger(), qlonglong(41));
     }
