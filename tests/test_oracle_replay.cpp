@@ -1028,6 +1028,62 @@ private slots:
         QCOMPARE(lines, (QStringList{written, written}));
     }
 
+    // A history table kept from before the module's cut may hold messages
+    // over 4 000 bytes: the history list opens on them, while Oracle (and
+    // the replay) refuses the TO_CHAR of such a CLOB, and 4 000 characters
+    // of DBMS_LOB.SUBSTR where they pass 4 000 bytes.
+    void historyOpensWhateverItHolds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("outcome");
+        const QString listed = IntegrationStatements::Detail_q_historico.text(db::Dialect::Oracle);
+        QString toChar = listed;
+        toChar.replace("dbms_lob.substr(h.mensagem_integracao, 1, 1)", "to_char(h.mensagem_integracao)");
+        QString substr4000 = listed;
+        substr4000.replace("dbms_lob.substr(h.mensagem_integracao, 1, 1)",
+                           "dbms_lob.substr(h.mensagem_integracao, 4000, 1)");
+        QVERIFY(toChar != listed && substr4000 != listed);
+        const QString accents4001 = "Erro: " + QString(3998, QChar(0x00E3)); // 4 002 characters, 8 002 bytes
+        const QString ascii4001 = "Erro: " + QString(3995, 'x');          // 4 001 bytes
+        const QString exactly4000 = "Erro: " + QString(3994, 'x');
+        QTest::newRow("list, short message") << listed << "Erro: ORA-00942" << "Erro";
+        QTest::newRow("list, no message") << listed << QString() << "Ok";
+        QTest::newRow("list, 4 001 bytes") << listed << ascii4001 << "Erro";
+        QTest::newRow("list, accents past 4 000 bytes") << listed << accents4001 << "Erro";
+        QTest::newRow("to_char, 4 000 bytes") << toChar << exactly4000 << "Erro";
+        QTest::newRow("to_char, 4 001 bytes")
+            << toChar << ascii4001
+            << "ORA-22835: Buffer too small for CLOB to CHAR or BLOB to RAW conversion (actual: 4001, maximum: 4000)";
+        QTest::newRow("substr of 4 000, accents")
+            << substr4000 << accents4001 << "ORA-06502: PL/SQL: numeric or value error: character string buffer too small";
+    }
+    void historyOpensWhateverItHolds()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(QString, outcome);
+        QList<Column> columns = historyColumns();
+        columns << Column::varchar2("TIPO_INTEGRACAO", 10) << Column::varchar2("STATUS_INTEGRACAO", 4);
+        // The replay answers with what the server holds; the status is the
+        // server's to compute, and the test gives the one expected.
+        const QVariant stored = message.isNull() ? QVariant() : QVariant(message);
+        server().onText("from quarv_ven.historico_neogrid h",
+                        Answer::select(columns, {{"1", QDateTime(QDate(2024, 1, 31), QTime(8, 0)), "5", QVariant(),
+                                                  QVariant(), "0", "D:\\NeoGrid", stored, "Manual",
+                                                  outcome.startsWith("ORA-") ? QVariant() : QVariant(outcome)}}));
+        db::Query q(conn());
+        q.setSql(QStringList{text});
+        q.setParam("codigo_empresa", 5, db::ParamType::Float);
+        try {
+            q.open();
+            QCOMPARE(q.fieldByName("status_integracao").asString(), outcome);
+            QCOMPARE(q.fieldByName("mensagem_integracao").asString(), message);
+        } catch (const db::DbError &e) {
+            QCOMPARE(e.message(), outcome);
+        }
+    }
+
     void computedNumberByGeneration()
     {
         server().onText("from dual", Answer::select({Column::number("TOTAL")}, {{"41"}}));

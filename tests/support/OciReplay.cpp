@@ -480,6 +480,63 @@ bool needsRowCount(const QString &text)
                                                           .match(text).hasMatch();
 }
 
+// Oracle's refusal of a query whose rows hold a CLOB too long for a
+// conversion the query makes of it into SQL's VARCHAR2 of 4 000 bytes:
+// TO_CHAR(clob) fails with ORA-22835, DBMS_LOB.SUBSTR(clob, n, offset)
+// with ORA-06502 when its piece (n characters) passes them. The CLOB is
+// found among the answer's own columns (a query of h.* has it).
+QString lobConversionFailure(const QString &text, const Answer &answer)
+{
+    const QList<Token> t = oraclesql::tokenize(text);
+    const auto word = [&](int k, const char *w) {
+        return k >= 0 && k < t.size() && t.at(k).kind == Token::Word
+            && t.at(k).text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    };
+    const auto punct = [&](int k, const char *p) {
+        return k >= 0 && k < t.size() && t.at(k).kind == Token::Punct && t.at(k).text == QLatin1String(p);
+    };
+    const auto clobColumn = [&](int k) {
+        for (int i = 0; k < t.size() && i < answer.columns.size(); ++i)
+            if (answer.columns.at(i).type == oci::Clob
+                && answer.columns.at(i).name.compare(t.at(k).text, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    for (int k = 0; k + 3 < t.size(); ++k) {
+        const bool toChar = word(k, "to_char") && punct(k + 1, "(");
+        const bool substr = word(k, "dbms_lob") && punct(k + 1, ".") && word(k + 2, "substr") && punct(k + 3, "(");
+        if (!toChar && !substr)
+            continue;
+        int c = k + (toChar ? 2 : 4);
+        if (punct(c + 1, "."))
+            c += 2; // the column after its table's alias
+        const int column = clobColumn(c);
+        if (column < 0)
+            continue;
+        int amount = 32767;
+        int offset = 1;
+        if (substr) {
+            if (!punct(c + 1, ",") || c + 2 >= t.size() || t.at(c + 2).kind != Token::Number)
+                continue;
+            amount = t.at(c + 2).text.toInt();
+            if (punct(c + 3, ",") && c + 4 < t.size() && t.at(c + 4).kind == Token::Number)
+                offset = t.at(c + 4).text.toInt();
+        } else if (!punct(c + 1, ")")) {
+            continue;
+        }
+        for (const QVariantList &row : answer.rows) {
+            const qsizetype bytes = row.value(column).toString().mid(offset - 1, amount).toUtf8().size();
+            if (bytes <= 4000)
+                continue;
+            if (toChar)
+                return QStringLiteral("ORA-22835: Buffer too small for CLOB to CHAR or BLOB to RAW conversion "
+                                      "(actual: %1, maximum: 4000)").arg(bytes);
+            return QStringLiteral("ORA-06502: PL/SQL: numeric or value error: character string buffer too small");
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 QString Server::refusal(const Call &call) const
@@ -564,9 +621,13 @@ Answer Server::answer(const Call &call, bool select)
         m_refused.append(qMakePair(call, refused));
         return Answer::failure(refused);
     }
-    for (const Rule &r : m_rules)
-        if (r.matches(call))
-            return r.answer;
+    for (const Rule &r : m_rules) {
+        if (!r.matches(call))
+            continue;
+        if (const QString failure = lobConversionFailure(call.text, r.answer); !failure.isEmpty())
+            return Answer::failure(failure);
+        return r.answer;
+    }
     // The catalog knows the defined tables and nothing else.
     const bool columns = call.text.contains(QLatin1String("all_tab_columns"));
     if (columns || call.text.contains(QLatin1String("all_cons_columns"))) {

@@ -28,7 +28,9 @@
 // left unbound (ORA-01008), a text Oracle would not read (support/OracleSql),
 // and a bind that does not fit the column it feeds in a table defined with
 // defineTable (a byte array into a CLOB, text over 4 000 bytes into a CLOB,
-// text into a DATE, ...); a write reports the row count it is given. And it
+// text into a DATE, ...), a query that converts a CLOB of its rows into
+// more than SQL's 4 000 bytes of VARCHAR2 (TO_CHAR: ORA-22835,
+// DBMS_LOB.SUBSTR: ORA-06502); a write reports the row count it is given. And it
 // keeps QOCI's transaction flag per result: a result takes the driver's flag
 // when it is made, and a statement run with the flag clear commits on
 // success, inside an open transaction too.
