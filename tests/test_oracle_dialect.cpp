@@ -100,6 +100,7 @@ QList<Entry> fixedStatements()
         {"catalog::PrimaryKeyColumns", db::catalog::PrimaryKeyColumns.text(Oracle), {"?", "?"}},
         {"SessionPing", db::SessionPing.text(Oracle), {}},
     };
+    e << Entry{"DeploymentCheck: NLS", DeploymentCheck::nlsStatement().text(Oracle), {}};
     for (const DeploymentCheck::Item &item : DeploymentCheck::items())
         e << Entry{QStringLiteral("DeploymentCheck: %1").arg(QString::fromUtf8(item.name)), item.statement.text(Oracle), {}};
     return e;

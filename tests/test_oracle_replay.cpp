@@ -1130,6 +1130,62 @@ private slots:
         QCOMPARE(trail.count("begin"), trail.count("rollback"));
     }
 
+    // --check where the ERP's constraints refuse the test row: the server
+    // checked the right and wrote into the table's space before the
+    // constraint, so the line is OK and says why the row is not there; a NOT
+    // NULL the check itself breaks, or a trigger's refusal, fails it. The
+    // session's NLS settings come first, with a warning when its decimal
+    // character is not the workstation's.
+    void deploymentCheckReadsConstraints_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("line");
+        const QString ok = "OK    quarv_ven.produto_neogrid (insert): direito e cota presentes; a linha de teste foi "
+                           "recusada por uma restrição do ERP: ";
+        const QString failed = "FALHA quarv_ven.produto_neogrid (insert): ";
+        const struct
+        {
+            const char *name, *refusal;
+            bool ok;
+        } cases[] = {
+            {"foreign key", "ORA-02291: integrity constraint (QUARV_VEN.FK_PRODUTO_EMPRESA) violated - parent key not found", true},
+            {"check", "ORA-02290: check constraint (QUARV_VEN.CK_PRODUTO_EMPRESA) violated", true},
+            {"NOT NULL of the ERP's", "ORA-01400: cannot insert NULL into (\"QUARV_VEN\".\"PRODUTO_NEOGRID\".\"USUARIO\")", true},
+            {"NOT NULL of a column written", "ORA-01400: cannot insert NULL into (\"QUARV_VEN\".\"PRODUTO_NEOGRID\".\"INTEGRACAO_ATIVA\")", false},
+            {"a trigger's refusal", "ORA-20001: linha recusada ORA-06512: at \"QUARV_VEN.TRG_PRODUTO\", line 3 "
+                                    "ORA-04088: error during execution of trigger 'QUARV_VEN.TRG_PRODUTO'", false},
+            {"no quota", "ORA-01536: space quota exceeded for tablespace 'USERS'", false},
+        };
+        for (const auto &c : cases)
+            QTest::newRow(c.name) << QString(c.refusal) << (c.ok ? ok : failed) + c.refusal;
+    }
+    void deploymentCheckReadsConstraints()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QString, line);
+        server().onText("nls_session_parameters",
+                        Answer::select({Column::varchar2("PARAMETER", 30), Column::varchar2("VALUE", 64)},
+                                       {{"NLS_NUMERIC_CHARACTERS", ".,"}, {"NLS_SORT", "WEST_EUROPEAN"},
+                                        {"NLS_DATE_FORMAT", "DD-MON-RR"}, {"NLS_CHARACTERSET", "AL32UTF8"}}));
+        server().on([](const Call &c) { return ocireplay::isSelect(c.text); },
+                    Answer::select({Column::number("X")}, {{"1"}}));
+        server().on([](const Call &c) { return c.text.startsWith("update ") || c.text.startsWith("delete "); },
+                    Answer::affected(0));
+        server().onText("insert into quarv_ven.produto_neogrid", Answer::failure(refusal));
+        QString printed;
+        QTextStream out(&printed);
+        const bool ok = DeploymentCheck::check([]() -> db::Connection & { return *conn(); }, out);
+        QCOMPARE(ok, line.startsWith("OK"));
+        const QStringList lines = printed.split('\n');
+        QCOMPARE(lines.mid(1, 5),
+                 (QStringList{"NLS   NLS_NUMERIC_CHARACTERS = .,", "NLS   NLS_SORT = WEST_EUROPEAN",
+                              "NLS   NLS_DATE_FORMAT = DD-MON-RR", "NLS   NLS_CHARACTERSET = AL32UTF8",
+                              "AVISO NLS_NUMERIC_CHARACTERS: a sessão escreve números com '.' e os arquivos com ',' "
+                              "(o separador decimal da estação); o resumo de vendas sairá com '.'"}));
+        QVERIFY2(lines.contains(line), qPrintable(printed));
+        QVERIFY2(lines.contains("OK    quarv_ven.historico_neogrid (insert)"), qPrintable(printed));
+    }
+
     void serverErrorReachesTheCaller()
     {
         server().onText("from t_falta", Answer::failure("ORA-00942: table or view does not exist"));
