@@ -22,6 +22,7 @@
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "host/ModuleLifecycle.h"
 #include "integration/IntegrationStatements.h"
+#include "widgets/DataControls.h"
 
 #include "Compat.h"
 
@@ -722,7 +723,7 @@ private slots:
         // characters, which would convert the dictionary's columns past their
         // indexes.
         QCOMPARE(calls.at(0).text, QString("SELECT column_id, column_name, 0 table_id, owner, table_name, data_type, "
-                                           "data_precision, data_scale, char_length FROM all_tab_columns "
+                                           "data_precision, data_scale, char_length, data_length, char_used FROM all_tab_columns "
                                            "WHERE owner = NVL(CAST(:0 AS VARCHAR2(128)), USER) "
                                            "AND table_name = CAST(:1 AS VARCHAR2(128)) ORDER BY column_id"));
         QCOMPARE(calls.at(1).text, QString("SELECT cols.column_name FROM all_constraints cons, all_cons_columns cols "
@@ -879,6 +880,61 @@ private slots:
             QVERIFY2(q.lastError().databaseText().startsWith(refusal), qPrintable(q.lastError().databaseText()));
         }
         server().reset(); // the refusal was the point
+    }
+
+    // Oracle counts a VARCHAR2's length in bytes unless it is declared in
+    // characters (NLS_LENGTH_SEMANTICS is BYTE by default), and an accented
+    // letter takes two in AL32UTF8: the catalog tells which, the screens
+    // refuse what the server would, and the replay refuses it as the server.
+    void byteLimits_data()
+    {
+        QTest::addColumn<bool>("characters");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("fits");
+        const QString a(QChar(0x00E3));
+        for (const bool characters : {false, true}) {
+            const char *semantics = characters ? "CHAR" : "BYTE";
+            QTest::addRow("%s, 255 plain letters", semantics) << characters << QString(255, 'a') << true;
+            QTest::addRow("%s, 256 plain letters", semantics) << characters << QString(256, 'a') << false;
+            QTest::addRow("%s, 127 accents and a letter: 255 bytes", semantics)
+                << characters << QString(127, a[0]) + "a" << true;
+            QTest::addRow("%s, 128 accents: 256 bytes", semantics) << characters << QString(128, a[0]) << characters;
+            QTest::addRow("%s, a path of 250 characters with accents", semantics)
+                << characters << "D:\\Exportação\\" + QString(236, QChar(0x00E9)) << characters;
+        }
+    }
+    void byteLimits()
+    {
+        QFETCH(bool, characters);
+        QFETCH(QString, value);
+        QFETCH(bool, fits);
+        const Column path = characters ? Column::varchar2("CAMINHO", 255).inCharacters() : Column::varchar2("CAMINHO", 255);
+        const QList<Column> columns = {Column::number("ID", 10).required(), path};
+        static int tables = 0;
+        const QString table = QStringLiteral("T_BYTES_%1").arg(++tables);
+        server().defineTable("QUARV_VEN", table, columns, {"ID"});
+        server().onText("from quarv_ven." + table.toLower(), Answer::select(columns, {{"1", "D:\\"}}));
+        server().onText("UPDATE QUARV_VEN." + table, Answer::affected(1));
+        db::Query q(conn());
+        q.setSql(QStringList{"select id, caminho from quarv_ven." + table.toLower()});
+        q.setUpdateTableName("quarv_ven." + table.toLower());
+        q.open();
+        const db::ColumnInfo *column = conn()->tableInfo("quarv_ven." + table.toLower()).columnNamed("CAMINHO");
+        QVERIFY(column);
+        QCOMPARE(column->length, 255);
+        QCOMPARE(column->byteLength, characters ? 1020 : 255);
+
+        const ui::ColumnLimits limits = ui::limitsOf(&q, q.fieldByName("CAMINHO"));
+        QCOMPARE(ui::typedValue(q.fieldByName("CAMINHO"), value, limits).ok(), fits);
+
+        QSqlQuery raw(conn()->sqlDatabase());
+        QVERIFY(raw.prepare("UPDATE QUARV_VEN." + table + " SET CAMINHO = ? WHERE ID = ?"));
+        raw.addBindValue(value);
+        raw.addBindValue(1.0);
+        QCOMPARE(raw.exec(), fits);
+        if (!fits)
+            QVERIFY2(raw.lastError().databaseText().startsWith("ORA-12899"), qPrintable(raw.lastError().databaseText()));
+        server().reset(); // a refusal was the point
     }
 
     // A write reports the row count it is given, and the layer holds an

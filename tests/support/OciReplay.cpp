@@ -47,6 +47,35 @@ Column Column::required() const
     return c;
 }
 
+Column Column::inCharacters() const
+{
+    Column c = *this;
+    c.charSemantics = true;
+    return c;
+}
+
+int Column::dataLength() const
+{
+    switch (type) {
+    case oci::Char:
+        return charSemantics ? qMin(4 * charSize, 4000) : charSize;
+    case oci::FixedChar:
+        return charSemantics ? qMin(4 * charSize, 2000) : charSize;
+    case oci::Number: return 22;
+    case oci::Date: return 7;
+    case oci::Clob:
+    case oci::Blob: return 4000;
+    default: return 0;
+    }
+}
+
+QString Column::charUsed() const
+{
+    if (type != oci::Char && type != oci::FixedChar)
+        return {};
+    return charSemantics ? QStringLiteral("C") : QStringLiteral("B");
+}
+
 // --- what QOCI makes of a column and its values -----------------------------------
 
 namespace {
@@ -586,9 +615,22 @@ QString Server::refusal(const Call &call) const
         case oci::FixedChar:
             if (bound == oci::Long)
                 return QStringLiteral("ORA-01461: can bind a LONG value only for insert into a LONG column");
-            if (bound == oci::String && value.toString().size() > column->charSize)
-                return QStringLiteral("ORA-12899: value too large for column %1 (actual: %2, maximum: %3)")
-                    .arg(full).arg(value.toString().size()).arg(column->charSize);
+            if (bound == oci::String) {
+                // An AL32UTF8 database: BYTE semantics count the text's
+                // UTF-8 bytes, CHAR semantics its characters and, past
+                // them, the column's bytes.
+                const int characters = int(value.toString().toUcs4().size());
+                const int bytes = int(value.toString().toUtf8().size());
+                const bool fits = column->charSemantics
+                    ? characters <= column->charSize && bytes <= column->dataLength()
+                    : bytes <= column->charSize;
+                if (!fits)
+                    return QStringLiteral("ORA-12899: value too large for column %1 (actual: %2, maximum: %3)")
+                        .arg(full)
+                        .arg(column->charSemantics && characters > column->charSize ? characters : bytes)
+                        .arg(column->charSemantics && characters > column->charSize ? column->charSize
+                                                                                    : column->dataLength());
+            }
             break;
         case oci::Date:
             if (bound == oci::String)
@@ -640,13 +682,15 @@ Answer Server::answer(const Call &call, bool select)
                 const Declared d = declared(c);
                 rows << QVariantList{QString::number(i + 1), c.name, QStringLiteral("0"),
                                      t->owner.isEmpty() ? m_user : t->owner, t->name, d.type, d.precision,
-                                     d.scale, d.length};
+                                     d.scale, d.length, QString::number(c.dataLength()),
+                                     c.charUsed().isEmpty() ? QVariant() : QVariant(c.charUsed())};
             }
             return Answer::select({Column::number("COLUMN_ID").required(), Column::varchar2("COLUMN_NAME", 128).required(),
                                    Column::number("TABLE_ID").required(), Column::varchar2("OWNER", 128).required(),
                                    Column::varchar2("TABLE_NAME", 128).required(), Column::varchar2("DATA_TYPE", 128),
                                    Column::number("DATA_PRECISION"), Column::number("DATA_SCALE"),
-                                   Column::number("CHAR_LENGTH")},
+                                   Column::number("CHAR_LENGTH"), Column::number("DATA_LENGTH"),
+                                   Column::varchar2("CHAR_USED", 1)},
                                   rows);
         }
         for (const QString &k : t ? t->primaryKey : QStringList())
