@@ -398,6 +398,13 @@ private slots:
                                               "(ORA-00904)";
         QTest::newRow("another server's function") << "select isnull(a, 0) from t"
                                                    << "function isnull(), which Oracle does not have";
+        QTest::newRow("EXTRACT's field") << "select extract(epoch from d) from t"
+                                         << "EXTRACT of epoch, which Oracle does not know";
+        QTest::newRow("DROP ... CASCADE") << "drop table t cascade"
+                                          << "PostgreSQL's DROP ... CASCADE (Oracle: CASCADE CONSTRAINTS)";
+        QTest::newRow("GROUP BY a position") << "select a, count(*) from t group by 1"
+                                             << "GROUP BY 1: Oracle groups by the constant, not by the column at "
+                                                "that place";
         // Forms after 11g.
         QTest::newRow("LATERAL") << "select x.a from t, lateral (select a from u where u.k = t.k) x"
                                  << "LATERAL, which Oracle reads from 12c on only";
@@ -424,6 +431,13 @@ private slots:
         QTest::newRow("dangling AND") << "select a from t where a = 1 and" << "a dangling AND";
         QTest::newRow("parentheses") << "select a from t where (a = 1))" << "parentheses that do not pair";
         QTest::newRow("no statement") << "selct a from t" << "no statement of Oracle's begins with selct";
+        QTest::newRow("a missing comma after an alias") << "select a from t x y"
+                                                        << "y after the table t and its alias x: a comma or a "
+                                                           "keyword is missing";
+        QTest::newRow("FROM without a table") << "select a from where a = 1" << "a FROM without a table";
+        QTest::newRow("a quote not closed") << "select a from t where b = 'x" << "a quote that is not closed";
+        QTest::newRow("SYSDATE()") << "select sysdate() from dual"
+                                   << "SYSDATE with parentheses, which Oracle does not take";
         // Read otherwise than it looks.
         QTest::newRow("SUBSTR from 0") << "select substr(a, 0, 2) from t"
                                        << "SUBSTR from position 0, which Oracle reads as 1";
@@ -467,6 +481,10 @@ private slots:
                                            << QStringList();
         QTest::newRow("an alias that names the column it reads")
             << "select nvl(a, 0) a, count(*) n from t group by a" << QStringList();
+        QTest::newRow("FROM's forms of Oracle's")
+            << "select x.a from quarv_ven.t x join u y on y.k = x.k, table(f(x.a)) z, v@link w "
+               "where x.a = 1 connect by level <= 3"
+            << QStringList();
         QTest::newRow("DDL of Oracle's")
             << "create global temporary table x (a number(10) default 0 not null, b varchar2(4000)) "
                "on commit delete rows"

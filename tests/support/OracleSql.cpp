@@ -186,12 +186,40 @@ const QHash<QString, Arity> &builtinArity()
         {"max", {1, 1}}, {"regexp_like", {2, 3}}, {"regexp_replace", {2, 6}}, {"regexp_substr", {2, 6}},
         {"regexp_instr", {2, 7}}, {"listagg", {1, 2}}, {"row_number", {0, 0}}, {"rank", {0, -1}},
         {"dense_rank", {0, -1}}, {"sys_guid", {0, 0}}, {"userenv", {1, 1}}, {"sys_context", {2, 3}},
+        {"log", {2, 2}}, {"ln", {1, 1}}, {"exp", {1, 1}}, {"trim", {1, 1}}, {"cast", {1, 1}},
+        {"extract", {1, 1}}, {"bitand", {2, 2}}, {"to_clob", {1, 1}}, {"numtodsinterval", {2, 2}},
     };
     return table;
 }
 
 // Functions and forms that came after 11g (12c's JSON, 18c's ...), read
 // by Oracle 11g as unknown names.
+// PostgreSQL's families of functions.
+bool isPostgresFamily(const QString &w)
+{
+    return w.startsWith(QLatin1String("pg_")) || w.startsWith(QLatin1String("jsonb_"))
+        || w.startsWith(QLatin1String("array_")) || w.startsWith(QLatin1String("regexp_split"));
+}
+
+// The fields Oracle's EXTRACT knows.
+const QSet<QString> &extractFields()
+{
+    static const QSet<QString> set = words({"year", "month", "day", "hour", "minute", "second", "timezone_hour",
+                                            "timezone_minute", "timezone_region", "timezone_abbr"});
+    return set;
+}
+
+// What may follow a table (and its alias) in a FROM clause.
+const QSet<QString> &afterTable()
+{
+    static const QSet<QString> set = words({
+        "where", "group", "order", "having", "connect", "start", "union", "intersect", "minus", "except", "for",
+        "join", "inner", "left", "right", "full", "cross", "natural", "outer", "on", "using", "pivot", "unpivot",
+        "model", "fetch", "offset", "limit", "window", "tablesample", "sample", "partition", "then", "when",
+        "set", "values", "returning", "log", "end", "into", "as", "with", "lateral", "apply"});
+    return set;
+}
+
 bool isAfter11gFunction(const QString &w)
 {
     return w.startsWith(QLatin1String("json_")) || w.startsWith(QLatin1String("approx_"))
@@ -319,6 +347,12 @@ QStringList categoryProblems(const QList<Token> &t, bool block)
                 ++depth;
             else if (tok.text == QLatin1String(")"))
                 --depth;
+            if (tok.text == QLatin1String("`"))
+                out << QStringLiteral("MySQL's backquotes (Oracle: double quotes)");
+            if (tok.text == QLatin1String("[") && !(k > 0 && is(t.at(k - 1), "array")))
+                out << QStringLiteral("brackets, which Oracle does not read");
+            if (tok.text == QLatin1String("'") || tok.text == QLatin1String("\""))
+                out << QStringLiteral("a quote that is not closed");
             if (tok.text == QLatin1String(",")
                 && (!next || isPunct(next, ")") || isPunct(next, ",") || isPunct(next, ";")
                     || (next->kind == Token::Word && clauseStarts().contains(next->text.toLower()))))
@@ -332,7 +366,8 @@ QStringList categoryProblems(const QList<Token> &t, bool block)
                 else if (two == QLatin1String("!~"))
                     out << QStringLiteral("PostgreSQL's operator !~ (Oracle: NOT REGEXP_LIKE)");
                 else if (two == QLatin1String("->") || two == QLatin1String("@>") || two == QLatin1String("<@")
-                         || two == QLatin1String("&&"))
+                         || two == QLatin1String("&&") || two == QLatin1String("@@") || two == QLatin1String("**")
+                         || two == QLatin1String("<<") || two == QLatin1String(">>"))
                     out << QStringLiteral("PostgreSQL's operator %1").arg(two);
                 else if (tok.text == QLatin1String("%"))
                     out << QStringLiteral("PostgreSQL's operator % (Oracle: MOD)");
@@ -367,8 +402,56 @@ QStringList categoryProblems(const QList<Token> &t, bool block)
                                                     : QStringLiteral("%1 to %2").arg(a.least).arg(a.most));
         }
         // PostgreSQL's functions, and those after 11g.
-        if (call && !dotted && morePostgresFunctions().contains(w))
+        if (call && !dotted && (morePostgresFunctions().contains(w) || isPostgresFamily(w))
+            && !postgresFunctions().contains(w))
             out << QStringLiteral("PostgreSQL's function %1()").arg(tok.text);
+        if (call && !dotted
+            && words({"sysdate", "systimestamp", "current_date", "current_timestamp", "localtimestamp", "user",
+                      "uid", "rownum", "rowid", "level"}).contains(w))
+            out << QStringLiteral("%1 with parentheses, which Oracle does not take").arg(tok.text.toUpper());
+        if (w == QLatin1String("extract") && call && k + 3 < t.size() && t.at(k + 2).kind == Token::Word
+            && word(k + 3, "from") && !extractFields().contains(t.at(k + 2).text.toLower()))
+            out << QStringLiteral("EXTRACT of %1, which Oracle does not know").arg(t.at(k + 2).text);
+        if (w == QLatin1String("for") && (word(k + 1, "share") || (word(k + 1, "no") && word(k + 2, "key"))
+                                          || (word(k + 1, "key") && word(k + 2, "share"))))
+            out << QStringLiteral("PostgreSQL's row lock FOR %1").arg(t.at(k + 1).text.toUpper());
+        if (w == QLatin1String("cascade") && verb == QLatin1String("drop") && !word(k + 1, "constraints"))
+            out << QStringLiteral("PostgreSQL's DROP ... CASCADE (Oracle: CASCADE CONSTRAINTS)");
+        if (w == QLatin1String("on") && word(k + 1, "duplicate"))
+            out << QStringLiteral("MySQL's ON DUPLICATE KEY (Oracle: MERGE)");
+        if (w == QLatin1String("auto_increment"))
+            out << QStringLiteral("MySQL's AUTO_INCREMENT");
+        if (w == QLatin1String("with") && k + 1 < t.size() && (word(k + 1, "function") || word(k + 1, "procedure")))
+            out << QStringLiteral("WITH FUNCTION, which Oracle reads from 12c on only");
+        if (w == QLatin1String("editionable") || w == QLatin1String("noneditionable"))
+            out << QStringLiteral("%1, which Oracle reads from 12c on only").arg(tok.text.toUpper());
+        if (w == QLatin1String("group") && word(k + 1, "by") && k + 2 < t.size() && t.at(k + 2).kind == Token::Number)
+            out << QStringLiteral("GROUP BY %1: Oracle groups by the constant, not by the column at that place")
+                       .arg(t.at(k + 2).text);
+        if (w == QLatin1String("from") && !block && (!next || isPunct(next, ")") || isPunct(next, ",")
+                                                    || (next->kind == Token::Word
+                                                        && words({"where", "group", "order", "having", "union",
+                                                                  "minus", "intersect"}).contains(next->text.toLower()))))
+            out << QStringLiteral("a FROM without a table");
+        // A FROM clause's table, its alias, and then a word that is neither
+        // a clause nor a join: a comma or a keyword is missing.
+        if (w == QLatin1String("from") && !block && next && next->kind == Token::Word
+            && !afterTable().contains(next->text.toLower()) && !word(k + 1, "table")) {
+            int j = k + 1;
+            while (j + 2 < t.size() && isPunct(&t.at(j + 1), ".") && t.at(j + 2).kind == Token::Word)
+                j += 2; // owner.table
+            if (j + 1 < t.size() && isPunct(&t.at(j + 1), "@") && j + 2 < t.size())
+                j += 2; // a database link
+            int alias = j + 1;
+            if (alias < t.size() && (t.at(alias).kind == Token::Word || t.at(alias).kind == Token::Quoted)
+                && !(t.at(alias).kind == Token::Word && afterTable().contains(t.at(alias).text.toLower()))) {
+                const int after = alias + 1;
+                if (after < t.size() && (t.at(after).kind == Token::Word || t.at(after).kind == Token::Quoted)
+                    && !(t.at(after).kind == Token::Word && afterTable().contains(t.at(after).text.toLower())))
+                    out << QStringLiteral("%1 after the table %2 and its alias %3: a comma or a keyword is missing")
+                               .arg(t.at(after).text, t.at(k + 1).text, t.at(alias).text);
+            }
+        }
         if (call && !dotted && otherServersFunctions().contains(w))
             out << QStringLiteral("function %1(), which Oracle does not have").arg(tok.text);
         if (w == QLatin1String("top") && k > 0 && (is(t.at(k - 1), "select") || is(t.at(k - 1), "distinct")))
@@ -615,6 +698,7 @@ QList<Token> tokenize(const QString &sql)
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             QString inner;
             ++i;
+            bool closed = false;
             while (i < n) {
                 if (sql.at(i) == c) {
                     if (i + 1 < n && sql.at(i + 1) == c) {
@@ -623,11 +707,15 @@ QList<Token> tokenize(const QString &sql)
                         continue;
                     }
                     ++i;
+                    closed = true;
                     break;
                 }
                 inner += sql.at(i++);
             }
             out << Token{c == QLatin1Char('"') ? Token::Quoted : Token::String, inner};
+            // A quote left open: the lone quote as a mark of its own.
+            if (!closed)
+                out << Token{Token::Punct, QString(c)};
         } else if (sql.mid(i, 2) == QLatin1String("::")) {
             out << Token{Token::Punct, QStringLiteral("::")};
             i += 2;

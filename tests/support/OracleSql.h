@@ -35,9 +35,10 @@ QList<Token> tokenize(const QString &sql);
 // (LATERAL, APPLY, JSON, IF [NOT] EXISTS, BOOLEAN, VARCHAR2 over 4000,
 // RESTART, identity columns...), plain syntax errors (an empty select list
 // or IN (), a comma or a WHERE with nothing after it, unpaired parentheses,
-// no statement verb), and texts Oracle reads otherwise than they look
-// (SUBSTR from 0, a date or number from text without a format, a select
-// alias in GROUP BY).
+// no statement verb, a quote left open, a FROM without a table or with a
+// name too many after its alias), and texts Oracle reads otherwise than
+// they look (SUBSTR from 0, a date or number from text without a format, a
+// select alias or a position in GROUP BY).
 QStringList syntaxProblems(const QString &sql, const QStringList &dateParameters = {});
 
 // The parameters that `binds` does not cover: names for :name parameters,
