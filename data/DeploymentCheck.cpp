@@ -4,6 +4,10 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/FormatSettings.h"
+
+#include <QMap>
+#include <QRegularExpression>
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -142,14 +146,54 @@ const QList<Item> g_items = {
 
 #undef SAME
 
+// The columns an INSERT names, in small letters.
+QStringList insertedColumns(const QString &statement)
+{
+    static const QRegularExpression list(QStringLiteral("^insert into [^ ]+ \\(([^)]*)\\)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    for (const QString &c : list.match(statement).captured(1).split(QLatin1Char(',')))
+        out << c.trimmed().toLower();
+    return out;
+}
+
+// Whether the server refused the test row by one of the ERP's own
+// constraints: a foreign key to a company or product that does not exist
+// (ORA-02291), a check (ORA-02290), or a NOT NULL column the module does not
+// write (ORA-01400); PostgreSQL's SQLSTATE 23503, 23514, 23502. The server
+// checks them on the row it is writing, after the right to insert and with
+// the table's space allocated: the right and the quota are there.
+bool refusedByConstraint(const QSqlError &error, const QString &statement)
+{
+    const QString code = error.nativeErrorCode();
+    const QString text = db::serverMessage(error);
+    const auto oracle = [&](int number) {
+        return code == QString::number(number)
+            || text.startsWith(QStringLiteral("ORA-%1").arg(number, 5, 10, QLatin1Char('0')));
+    };
+    if (oracle(2291) || oracle(2290) || code == QLatin1String("23503") || code == QLatin1String("23514"))
+        return true;
+    if (!oracle(1400) && code != QLatin1String("23502"))
+        return false;
+    // ("QUARV_VEN"."PRODUTO_NEOGRID"."COLUNA") on Oracle, column "coluna" on PostgreSQL.
+    static const QRegularExpression column(QStringLiteral("\\.\"([^\"]+)\"\\)|column \"([^\"]+)\""));
+    const QRegularExpressionMatch m = column.match(text);
+    const QString name = (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toLower();
+    return !name.isEmpty() && !insertedColumns(statement).contains(name);
+}
+
 // Runs the statement; returns the server's message when it fails, or the
-// check's own when a look-up finds nothing.
-QString runOne(db::Connection &connection, const Item &item)
+// check's own when a look-up finds nothing. A test row that one of the
+// ERP's constraints refuses sets `constraint`.
+QString runOne(db::Connection &connection, const Item &item, bool *constraint)
 {
     QSqlQuery q(connection.sqlDatabase());
     q.setForwardOnly(true);
-    if (!q.exec(item.statement.text(connection.dialect())))
+    const QString text = item.statement.text(connection.dialect());
+    if (!q.exec(text)) {
+        *constraint = item.kind == Kind::Writes && refusedByConstraint(q.lastError(), text);
         return db::serverMessage(q.lastError());
+    }
     if (item.kind == Kind::FindsRow && !q.next())
         return QStringLiteral("não existe, ou o papel QUARV_USER não tem direito de uso");
     return {};
@@ -160,13 +204,14 @@ Result runItem(db::Connection &connection, const Item &item)
     Result r;
     r.name = QString::fromUtf8(item.name);
     QString message;
+    bool constraint = false;
     try {
         if (item.kind == Kind::Writes) {
             connection.startTransaction();
-            message = runOne(connection, item);
+            message = runOne(connection, item, &constraint);
             connection.rollback();
         } else {
-            message = runOne(connection, item);
+            message = runOne(connection, item, &constraint);
         }
     } catch (const db::DbError &e) {
         if (connection.inTransaction()) {
@@ -179,10 +224,33 @@ Result runItem(db::Connection &connection, const Item &item)
         if (message.isEmpty())
             message = e.message();
     }
-    r.ok = message.isEmpty();
-    r.message = message;
+    r.ok = message.isEmpty() || constraint;
+    r.message = constraint ? QStringLiteral("direito e cota presentes; a linha de teste foi recusada por uma "
+                                            "restrição do ERP: ") + message
+                           : message;
     return r;
 }
+
+// The session's national-language settings that the files depend on: the
+// decimal character of the numbers the server turns into text (the sales
+// summary's sums), the order of the files sorted by a text, the date format
+// of conversions without one, and the database's character set, which
+// counts the bytes of VARCHAR2 columns. The PostgreSQL twin reports what
+// the test ERP's emulation uses: quarv.set_nls_parameters' numeric
+// characters, the binary order its statements ask for (COLLATE "C"),
+// DateStyle and the server's encoding.
+const db::Statement g_nls = {
+    "select parameter, value from nls_session_parameters "
+    "where parameter in ('NLS_NUMERIC_CHARACTERS', 'NLS_SORT', 'NLS_DATE_FORMAT') "
+    "union all "
+    "select parameter, value from nls_database_parameters where parameter = 'NLS_CHARACTERSET'",
+    "select 'NLS_NUMERIC_CHARACTERS' parameter, "
+    "coalesce(nullif(current_setting('quarv.nls_numeric_characters', true), ''), '.,') value "
+    "union all select 'NLS_SORT', 'BINARY' "
+    "union all select 'NLS_DATE_FORMAT', current_setting('DateStyle') "
+    "union all select 'NLS_CHARACTERSET', current_setting('server_encoding')"};
+
+const char *const g_nlsNames[] = {"NLS_NUMERIC_CHARACTERS", "NLS_SORT", "NLS_DATE_FORMAT", "NLS_CHARACTERSET"};
 
 } // namespace
 
@@ -196,9 +264,36 @@ const QList<Item> &items()
     return g_items;
 }
 
+const db::Statement &nlsStatement()
+{
+    return g_nls;
+}
+
+QStringList nlsLines(db::Connection &connection, QChar fileDecimal, bool *ok)
+{
+    QSqlQuery q(connection.sqlDatabase());
+    q.setForwardOnly(true);
+    *ok = q.exec(g_nls.text(connection.dialect()));
+    if (!*ok)
+        return {line(Result{QStringLiteral("parâmetros NLS da sessão"), false, db::serverMessage(q.lastError())})};
+    QMap<QString, QString> values;
+    while (q.next())
+        values.insert(q.value(0).toString(), q.value(1).toString());
+    QStringList out;
+    for (const char *name : g_nlsNames)
+        out << QStringLiteral("NLS   %1 = %2").arg(QLatin1String(name), values.value(QLatin1String(name)));
+    const QString numeric = values.value(QStringLiteral("NLS_NUMERIC_CHARACTERS"));
+    if (!numeric.isEmpty() && numeric.at(0) != fileDecimal)
+        out << QStringLiteral("AVISO NLS_NUMERIC_CHARACTERS: a sessão escreve números com '%1' e os arquivos com "
+                              "'%2' (o separador decimal da estação); o resumo de vendas sairá com '%1'")
+                   .arg(numeric.at(0))
+                   .arg(fileDecimal);
+    return out;
+}
+
 QString line(const Result &result)
 {
-    if (result.ok)
+    if (result.ok && result.message.isEmpty())
         return QStringLiteral("OK    ") + result.name;
     QString message = result.message;
     message.replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -207,7 +302,8 @@ QString line(const Result &result)
     const QString secret = DeploymentSettings::value(QStringLiteral("NEOGRID_ROLE_PASSWORD"));
     if (!secret.isEmpty())
         message.replace(secret, QStringLiteral("***"));
-    return QStringLiteral("FALHA ") + result.name + QStringLiteral(": ") + message;
+    return (result.ok ? QStringLiteral("OK    ") : QStringLiteral("FALHA ")) + result.name + QStringLiteral(": ")
+        + message;
 }
 
 bool check(const std::function<db::Connection &()> &openSession, QTextStream &out)
@@ -229,6 +325,8 @@ bool check(const std::function<db::Connection &()> &openSession, QTextStream &ou
         return false;
 
     bool allOk = true;
+    for (const QString &l : nlsLines(*connection, db::FormatSettings::current().decimalSeparator, &allOk))
+        out << l << "\n";
     for (const Item &item : g_items) {
         const Result r = runItem(*connection, item);
         allOk = allOk && r.ok;

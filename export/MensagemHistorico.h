@@ -2,10 +2,11 @@
 
 #include <QString>
 
-// The message a history row keeps. The history list reads it with to_char,
-// which Oracle limits to 4 000 bytes in the database character set
-// (ORA-22835 above that), so a longer message is cut there, at a character
-// boundary, and ends with MarcaCorte to show that it was cut.
+// The message a history row keeps. Oracle's SQL reads a CLOB as text up to
+// 4 000 bytes in the database character set (TO_CHAR fails above that with
+// ORA-22835, as in the ERP's own history statement), so a longer message is
+// cut there, at a character boundary, and ends with MarcaCorte to show that
+// it was cut.
 namespace MensagemHistorico {
 
 inline constexpr int LimiteBytes = 4000;

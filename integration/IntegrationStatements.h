@@ -53,10 +53,15 @@ inline constexpr db::Statement Detail_Q_Produtos{
     "where p.sequencial_produto = pn.sequencial_produto\n"
     "and pn.codigo_empresa = :codigo_empresa"};
 
+// Oracle's TO_CHAR of a CLOB fails (ORA-22835) on a message over 4 000
+// bytes, which a table kept from before the module's own cut may hold, and
+// would close the company's whole history: the test of presence reads the
+// message's first character alone. (DBMS_LOB.SUBSTR counts characters, so
+// 4 000 of them can pass SQL's 4 000 bytes too: ORA-06502.)
 inline constexpr db::Statement Detail_q_historico{
     "select h.*\n"
     ",case when h.automatico = 1 then 'Automático' else 'Manual' end tipo_integracao\n"
-    ",case when to_char(h.mensagem_integracao) is null then 'Ok' else 'Erro' end status_integracao\n"
+    ",case when dbms_lob.substr(h.mensagem_integracao, 1, 1) is null then 'Ok' else 'Erro' end status_integracao\n"
     "from quarv_ven.historico_neogrid h\n"
     "where h.codigo_empresa = :codigo_empresa\n"
     "order by h.data_integracao desc",

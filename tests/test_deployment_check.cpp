@@ -39,12 +39,15 @@ class TestDeploymentCheck : public QObject
         return caminho;
     }
 
-    Execucao executar(const QStringList &argumentos, const QString &senhaDoPapel = QString())
+    // The workstation's locale: its decimal separator is the files'.
+    Execucao executar(const QStringList &argumentos, const QString &senhaDoPapel = QString(),
+                      const QString &localidade = QStringLiteral("pt_BR.UTF-8"))
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!senhaDoPapel.isEmpty())
             env.insert(QStringLiteral("NEOGRID_ROLE_PASSWORD"), senhaDoPapel);
+        env.insert(QStringLiteral("LC_ALL"), localidade);
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(NEOGRID_EXPORT_PATH), argumentos);
         if (!p.waitForFinished(120000))
@@ -56,9 +59,22 @@ class TestDeploymentCheck : public QObject
         return r;
     }
 
-    Execucao verificar(const TestDb &db, const QString &senhaDoPapel = QString())
+    Execucao verificar(const TestDb &db, const QString &senhaDoPapel = QString(),
+                       const QString &localidade = QStringLiteral("pt_BR.UTF-8"))
     {
-        return executar({QStringLiteral("--settings"), configuracao(db), QStringLiteral("--check")}, senhaDoPapel);
+        return executar({QStringLiteral("--settings"), configuracao(db), QStringLiteral("--check")}, senhaDoPapel,
+                        localidade);
+    }
+
+    // The lines of the session and the objects, without the NLS settings
+    // and their warning.
+    static QStringList semNls(const QStringList &linhas)
+    {
+        QStringList out;
+        for (const QString &l : linhas)
+            if (!l.startsWith(QStringLiteral("NLS   ")) && !l.startsWith(QStringLiteral("AVISO ")))
+                out << l;
+        return out;
     }
 
     // Every name the check prints, in order: the session first.
@@ -98,10 +114,110 @@ private slots:
         QStringList esperadas;
         for (const QString &nome : nomes())
             esperadas << QStringLiteral("OK    ") + nome;
-        QCOMPARE(r.linhas, esperadas);
+        // The session's settings after its line: the test ERP's numeric
+        // characters are Brazilian, as the workstation's, so no warning.
+        QCOMPARE(r.linhas.mid(1, 2), (QStringList{QStringLiteral("NLS   NLS_NUMERIC_CHARACTERS = ,."),
+                                                  QStringLiteral("NLS   NLS_SORT = BINARY")}));
+        QVERIFY2(r.linhas.at(3).startsWith(QStringLiteral("NLS   NLS_DATE_FORMAT = ISO")), qPrintable(r.linhas.at(3)));
+        QCOMPARE(r.linhas.at(4), QStringLiteral("NLS   NLS_CHARACTERSET = UTF8"));
+        QCOMPARE(semNls(r.linhas), esperadas);
+        QCOMPARE(r.linhas.size(), esperadas.size() + 4);
         QVERIFY(r.linhas.size() > 30);
         QCOMPARE(db.value(estado).toString(), antes);
         QVERIFY(faults::secretsIn(r.linhas.join(QLatin1Char('\n')) + r.err).isEmpty());
+    }
+
+    // A workstation whose decimal separator is not the session's is warned:
+    // the sales summary's sums are written by the server. Still status 0.
+    void avisaDoSeparadorDecimal()
+    {
+        TestDb db(QStringLiteral("checknls"));
+        const Execucao r = verificar(db, QString(), QStringLiteral("C"));
+        QVERIFY2(r.saida == 0, qPrintable(r.linhas.join(QLatin1Char('\n')) + r.err));
+        QCOMPARE(r.linhas.at(5), QStringLiteral("AVISO NLS_NUMERIC_CHARACTERS: a sessão escreve números com ',' e os "
+                                                "arquivos com '.' (o separador decimal da estação); o resumo de "
+                                                "vendas sairá com ','"));
+        QCOMPARE(semNls(r.linhas).size(), nomes().size());
+    }
+
+    // The test row of a write may break the ERP's own rules (a foreign key
+    // to the company, a check, a NOT NULL column the module does not know):
+    // the server refused it after the right and the space were there, and
+    // the line says so and stays OK. A trigger's own refusal proves nothing
+    // and fails the line.
+    void restricoesDoErp_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("motivo");
+        const QString produtos = QStringLiteral("quarv_ven.produto_neogrid (insert)");
+        const QString historico = QStringLiteral("quarv_ven.historico_neogrid (insert)");
+        QTest::newRow("foreign key to the company")
+            << QStringLiteral("ALTER TABLE quarv_ven.produto_neogrid ADD CONSTRAINT produto_neogrid_empresa_fk "
+                              "FOREIGN KEY (codigo_empresa) REFERENCES quarv_fis.empresa (codigo_empresa)")
+            << produtos << true << QStringLiteral("violates foreign key constraint \"produto_neogrid_empresa_fk\"");
+        QTest::newRow("check")
+            << QStringLiteral("ALTER TABLE quarv_ven.historico_neogrid ADD CONSTRAINT historico_empresa_ck "
+                              "CHECK (codigo_empresa > 0)")
+            << historico << true << QStringLiteral("violates check constraint \"historico_empresa_ck\"");
+        QTest::newRow("NOT NULL column the module does not write")
+            << QStringLiteral("ALTER TABLE quarv_ven.produto_neogrid ADD COLUMN usuario_inclusao text NOT NULL")
+            << produtos << true << QStringLiteral("null value in column \"usuario_inclusao\"");
+        QTest::newRow("a trigger's own refusal")
+            << QStringLiteral("CREATE FUNCTION quarv_ven.recusa() RETURNS trigger LANGUAGE plpgsql AS "
+                              "$$BEGIN RAISE EXCEPTION 'linha recusada pelo ERP'; END$$; "
+                              "CREATE TRIGGER recusa BEFORE INSERT ON quarv_ven.historico_neogrid "
+                              "FOR EACH ROW EXECUTE FUNCTION quarv_ven.recusa()")
+            << historico << false << QStringLiteral("linha recusada pelo ERP");
+    }
+    void restricoesDoErp()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, nome);
+        QFETCH(bool, ok);
+        QFETCH(QString, motivo);
+        TestDb db(QStringLiteral("checkrules"));
+        db.exec(sql);
+
+        const Execucao r = verificar(db);
+
+        QCOMPARE(r.saida, ok ? 0 : 1);
+        const QStringList linhas = semNls(r.linhas);
+        const QStringList todos = nomes();
+        QCOMPARE(linhas.size(), todos.size());
+        for (int i = 0; i < todos.size(); ++i) {
+            if (todos.at(i) != nome) {
+                QCOMPARE(linhas.at(i), QStringLiteral("OK    ") + todos.at(i));
+                continue;
+            }
+            const QString inicio = ok ? QStringLiteral("OK    %1: direito e cota presentes; a linha de teste foi "
+                                                       "recusada por uma restrição do ERP: ").arg(nome)
+                                      : QStringLiteral("FALHA %1: ").arg(nome);
+            QVERIFY2(linhas.at(i).startsWith(inicio), qPrintable(linhas.at(i)));
+            QVERIFY2(linhas.at(i).contains(motivo), qPrintable(linhas.at(i)));
+        }
+    }
+
+    // Triggers fire on the test row and on the updates and deletes that
+    // touch none; what an audit trigger writes goes with the rollback (on
+    // Oracle, not when the trigger commits on its own: see the README).
+    void gatilhoDeAuditoriaNaoDeixaRastro()
+    {
+        TestDb db(QStringLiteral("checkaudit"));
+        db.exec(QStringLiteral(
+            "CREATE TABLE quarv_ven.auditoria (tabela text, operacao text); "
+            "CREATE FUNCTION quarv_ven.audita() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS "
+            "$$BEGIN INSERT INTO quarv_ven.auditoria VALUES (TG_TABLE_NAME, TG_OP); RETURN NULL; END$$; "
+            "CREATE TRIGGER audita AFTER INSERT OR UPDATE OR DELETE ON quarv_ven.produto_neogrid "
+            "FOR EACH STATEMENT EXECUTE FUNCTION quarv_ven.audita(); "
+            "CREATE TRIGGER audita AFTER INSERT ON quarv_ven.historico_neogrid "
+            "FOR EACH ROW EXECUTE FUNCTION quarv_ven.audita()"));
+
+        const Execucao r = verificar(db);
+
+        QVERIFY2(r.saida == 0, qPrintable(r.linhas.join(QLatin1Char('\n')) + r.err));
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM quarv_ven.auditoria")).toInt(), 0);
     }
 
     // What is missing fails its own line with the server's reason; every
@@ -167,9 +283,10 @@ private slots:
 
         QCOMPARE(r.saida, 1);
         const QStringList todos = nomes();
-        QCOMPARE(r.linhas.size(), todos.size());
+        const QStringList linhas = semNls(r.linhas);
+        QCOMPARE(linhas.size(), todos.size());
         for (int i = 0; i < todos.size(); ++i) {
-            const QString &linha = r.linhas.at(i);
+            const QString &linha = linhas.at(i);
             if (falhas.contains(todos.at(i))) {
                 QVERIFY2(linha.startsWith(QStringLiteral("FALHA ") + todos.at(i) + QStringLiteral(": ")),
                          qPrintable(linha));

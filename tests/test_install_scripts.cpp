@@ -331,12 +331,22 @@ private slots:
             } else {
                 QVERIFY2(!s.contains(ddl), qPrintable(QStringLiteral("outside a block: ") + s));
                 QVERIFY2(s.startsWith(QLatin1String("WHENEVER ")) || s.startsWith(QLatin1String("SET "))
-                             || s == QLatin1String("EXIT"),
+                             || s.startsWith(QLatin1String("ALTER SESSION SET ")) || s == QLatin1String("EXIT"),
                          qPrintable(QStringLiteral("unexpected at the top level: ") + s));
             }
         }
         QCOMPARE(blockCount, blocks);
         QCOMPARE(grantCount, grants);
+        // The scripts' DDL waits for the ERP's sessions' locks on the
+        // company table (ORA-00054 at once otherwise): the timeout is set
+        // before the first statement that alters a table.
+        const qsizetype timeout = statements.indexOf(QStringLiteral("ALTER SESSION SET DDL_LOCK_TIMEOUT = 300;"));
+        qsizetype firstAlter = -1;
+        for (qsizetype i = 0; i < statements.size() && firstAlter < 0; ++i)
+            if (statements.at(i).contains(QLatin1String("ALTER TABLE ")))
+                firstAlter = i;
+        QVERIFY(timeout >= 0);
+        QVERIFY(firstAlter > timeout);
     }
 
     // The Oracle install is right after its own recovery path (FLASHBACK

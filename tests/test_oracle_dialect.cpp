@@ -101,6 +101,7 @@ QList<Entry> fixedStatements()
         {"catalog::PrimaryKeyColumns", db::catalog::PrimaryKeyColumns.text(Oracle), {"?", "?"}},
         {"SessionPing", db::SessionPing.text(Oracle), {}},
     };
+    e << Entry{"DeploymentCheck: NLS", DeploymentCheck::nlsStatement().text(Oracle), {}};
     for (const DeploymentCheck::Item &item : DeploymentCheck::items())
         e << Entry{QStringLiteral("DeploymentCheck: %1").arg(QString::fromUtf8(item.name)), item.statement.text(Oracle), {}};
     return e;
@@ -353,6 +354,107 @@ private slots:
         QCOMPARE(problems(Entry{"sample", text, dateBinds, dateBinds}), QStringList{problem});
     }
 
+    // What Oracle 11g refuses beyond PostgreSQL's words, one row per
+    // category and form: the arity of its built-ins, PostgreSQL's statement
+    // forms, functions and operators, forms newer than 11g, plain syntax
+    // errors, and texts Oracle reads otherwise than they look.
+    void guardRefusesWhatOracle11gRefuses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("problem");
+        // Arity of the built-ins.
+        QTest::newRow("arity: nvl of one") << "select nvl(a) from t" << "nvl() with 1 argument(s): Oracle's takes 2";
+        QTest::newRow("arity: decode of two") << "select decode(a, 1) from t"
+                                              << "decode() with 2 argument(s): Oracle's takes 3 or more";
+        QTest::newRow("arity: substr of four") << "select substr(a, 1, 2, 3) from t"
+                                               << "substr() with 4 argument(s): Oracle's takes 2 to 3";
+        QTest::newRow("arity: upper of none") << "select upper() from t" << "upper() with 0 argument(s): Oracle's takes 1";
+        QTest::newRow("arity: concat of one") << "select concat(a) from t" << "concat() with 1 argument(s): Oracle's takes 2";
+        // PostgreSQL's statement forms.
+        QTest::newRow("upsert") << "insert into t (a) values (1) on conflict (a) do nothing"
+                                << "PostgreSQL's INSERT ... ON CONFLICT (upsert; Oracle: MERGE)";
+        QTest::newRow("RETURNING without INTO") << "delete from t where a = 1 returning a"
+                                                << "PostgreSQL's RETURNING without INTO";
+        QTest::newRow("UPDATE ... FROM") << "update t set a = u.a from u where u.k = t.k" << "PostgreSQL's UPDATE ... FROM";
+        QTest::newRow("DELETE ... USING") << "delete from t using u where u.k = t.k" << "PostgreSQL's DELETE ... USING";
+        QTest::newRow("multi-row VALUES") << "insert into t (a, b) values (1, 2), (3, 4)"
+                                          << "PostgreSQL's multi-row VALUES (Oracle: INSERT ALL or a SELECT ... UNION ALL)";
+        QTest::newRow("WITH RECURSIVE")
+            << "with recursive r (n) as (select 1 from dual union all select n + 1 from r where n < 3) select n from r"
+            << "PostgreSQL's WITH RECURSIVE (Oracle 11g: a recursive WITH without the word, or CONNECT BY)";
+        QTest::newRow("EXCEPT") << "select a from t except select a from u" << "EXCEPT: not in Oracle (MINUS)";
+        // PostgreSQL's functions and operators.
+        QTest::newRow("function position") << "select position('a' in b) from t" << "PostgreSQL's function position()";
+        QTest::newRow("function nextval") << "select nextval('s') from dual" << "PostgreSQL's function nextval()";
+        QTest::newRow("operator ~") << "select a from t where a ~ '^x'" << "PostgreSQL's operator ~ (Oracle: REGEXP_LIKE)";
+        QTest::newRow("operator %") << "select a % 2 from t" << "PostgreSQL's operator % (Oracle: MOD)";
+        QTest::newRow("DISTINCT ON") << "select distinct on (a) a, b from t" << "PostgreSQL's DISTINCT ON";
+        QTest::newRow("SIMILAR TO") << "select a from t where a similar to 'x'" << "PostgreSQL's SIMILAR TO";
+        QTest::newRow("FILTER") << "select count(*) filter (where a > 1) from t"
+                                << "PostgreSQL's FILTER (WHERE ...) of an aggregate";
+        QTest::newRow("ADD COLUMN") << "alter table t add column x number" << "PostgreSQL's ADD COLUMN (Oracle: ADD (...))";
+        QTest::newRow("type text") << "create table t (a number, b text)" << "PostgreSQL's type text";
+        QTest::newRow("alias in GROUP BY") << "select substr(a, 1, 2) prefixo, count(*) n from t group by prefixo"
+                                           << "select-list alias prefixo in GROUP BY, which Oracle does not read "
+                                              "(ORA-00904)";
+        QTest::newRow("another server's function") << "select isnull(a, 0) from t"
+                                                   << "function isnull(), which Oracle does not have";
+        QTest::newRow("EXTRACT's field") << "select extract(epoch from d) from t"
+                                         << "EXTRACT of epoch, which Oracle does not know";
+        QTest::newRow("DROP ... CASCADE") << "drop table t cascade"
+                                          << "PostgreSQL's DROP ... CASCADE (Oracle: CASCADE CONSTRAINTS)";
+        QTest::newRow("GROUP BY a position") << "select a, count(*) from t group by 1"
+                                             << "GROUP BY 1: Oracle groups by the constant, not by the column at "
+                                                "that place";
+        // Forms after 11g.
+        QTest::newRow("LATERAL") << "select x.a from t, lateral (select a from u where u.k = t.k) x"
+                                 << "LATERAL, which Oracle reads from 12c on only";
+        QTest::newRow("CROSS APPLY") << "select x.a from t cross apply (select a from u where u.k = t.k) x"
+                                     << "CROSS/OUTER APPLY, which Oracle reads from 12c on only";
+        QTest::newRow("JSON function") << "select json_value(a, '$.b') from t"
+                                       << "json_value(), which Oracle reads from 12c on only";
+        QTest::newRow("IF NOT EXISTS") << "create table if not exists t (a number)"
+                                       << "IF [NOT] EXISTS, which Oracle reads from 23ai on only";
+        QTest::newRow("BOOLEAN column") << "alter table t add (ativo boolean)"
+                                        << "BOOLEAN in SQL, which Oracle reads from 23ai on only (PL/SQL has it)";
+        QTest::newRow("VARCHAR2 over 4000") << "create table t (a varchar2(4001))"
+                                            << "varchar2(4001): Oracle 11g's largest is 4000 (32767 from 12c with "
+                                               "MAX_STRING_SIZE)";
+        QTest::newRow("RESTART") << "alter sequence s restart start with 10"
+                                 << "a sequence's RESTART, which Oracle reads from 18c on only";
+        QTest::newRow("identity column") << "create table t (a number generated always as identity)"
+                                         << "an identity column, which Oracle reads from 12c on only";
+        // Plain syntax errors.
+        QTest::newRow("empty select list") << "select from t" << "an empty select list";
+        QTest::newRow("empty IN ()") << "select a from t where a in ()" << "an empty IN ()";
+        QTest::newRow("trailing comma") << "select a, b, from t" << "a comma with nothing after it";
+        QTest::newRow("dangling WHERE") << "select a from t where order by a" << "a dangling WHERE";
+        QTest::newRow("dangling AND") << "select a from t where a = 1 and" << "a dangling AND";
+        QTest::newRow("parentheses") << "select a from t where (a = 1))" << "parentheses that do not pair";
+        QTest::newRow("no statement") << "selct a from t" << "no statement of Oracle's begins with selct";
+        QTest::newRow("a missing comma after an alias") << "select a from t x y"
+                                                        << "y after the table t and its alias x: a comma or a "
+                                                           "keyword is missing";
+        QTest::newRow("FROM without a table") << "select a from where a = 1" << "a FROM without a table";
+        QTest::newRow("a quote not closed") << "select a from t where b = 'x" << "a quote that is not closed";
+        QTest::newRow("SYSDATE()") << "select sysdate() from dual"
+                                   << "SYSDATE with parentheses, which Oracle does not take";
+        // Read otherwise than it looks.
+        QTest::newRow("SUBSTR from 0") << "select substr(a, 0, 2) from t"
+                                       << "SUBSTR from position 0, which Oracle reads as 1";
+        QTest::newRow("TO_DATE without a format") << "select a from t where d > to_date('2024-01-31')"
+                                                  << "TO_DATE without a format: the session's NLS_DATE_FORMAT decides";
+        QTest::newRow("TO_NUMBER of text") << "select to_number('1.5') from dual"
+                                           << "TO_NUMBER of text without a format: the session's "
+                                              "NLS_NUMERIC_CHARACTERS decides";
+    }
+    void guardRefusesWhatOracle11gRefuses()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, problem);
+        QCOMPARE(problems(Entry{"sample", text, {}}), QStringList{problem});
+    }
+
     void guardLetsOracleSyntaxPass_data()
     {
         QTest::addColumn<QString>("text");
@@ -378,6 +480,28 @@ private slots:
         QTest::newRow("q-quoted literal") << "select q'[it's]' a from dual" << QStringList();
         QTest::newRow("values and a join") << "select null a, sysdate b, e.x from t e join u f on f.k = e.k"
                                            << QStringList();
+        QTest::newRow("an alias that names the column it reads")
+            << "select nvl(a, 0) a, count(*) n from t group by a" << QStringList();
+        QTest::newRow("FROM's forms of Oracle's")
+            << "select x.a from quarv_ven.t x join u y on y.k = x.k, table(f(x.a)) z, v@link w "
+               "where x.a = 1 connect by level <= 3"
+            << QStringList();
+        QTest::newRow("DDL of Oracle's")
+            << "create global temporary table x (a number(10) default 0 not null, b varchar2(4000)) "
+               "on commit delete rows"
+            << QStringList();
+        QTest::newRow("RETURNING INTO")
+            << "update t set a = 1 where k = :k returning a into :a" << QStringList{"k", "a"};
+        QTest::newRow("built-ins at their arities")
+            << "select nvl(a, 0), nvl2(a, 1, 0), decode(a, 1, 'x', 2, 'y', 'z'), substr(a, 2), lpad(a, 2, '0'), "
+               "count(*), count(distinct a), to_char(d, 'YYYYMMDD'), trunc(d), dbms_lob.substr(m, 1, 1) from t "
+               "minus select 1, 1, 'x', 'a', 'b', 1, 1, 'c', sysdate, 'd' from dual"
+            << QStringList();
+        QTest::newRow("<> and != and ^=") << "select a from t where a <> 1 and b != 2 and c ^= 3 and d || e = 'x'"
+                                          << QStringList();
+        QTest::newRow("a one-row insert") << "insert into t (a, b) values (1, substr('x', 1, 1))" << QStringList();
+        QTest::newRow("a sub-select in FROM of an update's SET")
+            << "update t set a = (select max(b) from u where u.k = t.k) where exists (select 1 from u)" << QStringList();
     }
     void guardLetsOracleSyntaxPass()
     {

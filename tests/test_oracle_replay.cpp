@@ -22,6 +22,7 @@
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "host/ModuleLifecycle.h"
 #include "integration/IntegrationStatements.h"
+#include "widgets/DataControls.h"
 
 #include "Compat.h"
 
@@ -741,7 +742,7 @@ private slots:
         // characters, which would convert the dictionary's columns past their
         // indexes.
         QCOMPARE(calls.at(0).text, QString("SELECT column_id, column_name, 0 table_id, owner, table_name, data_type, "
-                                           "data_precision, data_scale, char_length FROM all_tab_columns "
+                                           "data_precision, data_scale, char_length, data_length, char_used FROM all_tab_columns "
                                            "WHERE owner = NVL(CAST(:0 AS VARCHAR2(128)), USER) "
                                            "AND table_name = CAST(:1 AS VARCHAR2(128)) ORDER BY column_id"));
         QCOMPARE(calls.at(1).text, QString("SELECT cols.column_name FROM all_constraints cons, all_cons_columns cols "
@@ -900,6 +901,61 @@ private slots:
         server().reset(); // the refusal was the point
     }
 
+    // Oracle counts a VARCHAR2's length in bytes unless it is declared in
+    // characters (NLS_LENGTH_SEMANTICS is BYTE by default), and an accented
+    // letter takes two in AL32UTF8: the catalog tells which, the screens
+    // refuse what the server would, and the replay refuses it as the server.
+    void byteLimits_data()
+    {
+        QTest::addColumn<bool>("characters");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("fits");
+        const QString a(QChar(0x00E3));
+        for (const bool characters : {false, true}) {
+            const char *semantics = characters ? "CHAR" : "BYTE";
+            QTest::addRow("%s, 255 plain letters", semantics) << characters << QString(255, 'a') << true;
+            QTest::addRow("%s, 256 plain letters", semantics) << characters << QString(256, 'a') << false;
+            QTest::addRow("%s, 127 accents and a letter: 255 bytes", semantics)
+                << characters << QString(127, a[0]) + "a" << true;
+            QTest::addRow("%s, 128 accents: 256 bytes", semantics) << characters << QString(128, a[0]) << characters;
+            QTest::addRow("%s, a path of 250 characters with accents", semantics)
+                << characters << "D:\\Exportação\\" + QString(236, QChar(0x00E9)) << characters;
+        }
+    }
+    void byteLimits()
+    {
+        QFETCH(bool, characters);
+        QFETCH(QString, value);
+        QFETCH(bool, fits);
+        const Column path = characters ? Column::varchar2("CAMINHO", 255).inCharacters() : Column::varchar2("CAMINHO", 255);
+        const QList<Column> columns = {Column::number("ID", 10).required(), path};
+        static int tables = 0;
+        const QString table = QStringLiteral("T_BYTES_%1").arg(++tables);
+        server().defineTable("QUARV_VEN", table, columns, {"ID"});
+        server().onText("from quarv_ven." + table.toLower(), Answer::select(columns, {{"1", "D:\\"}}));
+        server().onText("UPDATE QUARV_VEN." + table, Answer::affected(1));
+        db::Query q(conn());
+        q.setSql(QStringList{"select id, caminho from quarv_ven." + table.toLower()});
+        q.setUpdateTableName("quarv_ven." + table.toLower());
+        q.open();
+        const db::ColumnInfo *column = conn()->tableInfo("quarv_ven." + table.toLower()).columnNamed("CAMINHO");
+        QVERIFY(column);
+        QCOMPARE(column->length, 255);
+        QCOMPARE(column->byteLength, characters ? 1020 : 255);
+
+        const ui::ColumnLimits limits = ui::limitsOf(&q, q.fieldByName("CAMINHO"));
+        QCOMPARE(ui::typedValue(q.fieldByName("CAMINHO"), value, limits).ok(), fits);
+
+        QSqlQuery raw(conn()->sqlDatabase());
+        QVERIFY(raw.prepare("UPDATE QUARV_VEN." + table + " SET CAMINHO = ? WHERE ID = ?"));
+        raw.addBindValue(value);
+        raw.addBindValue(1.0);
+        QCOMPARE(raw.exec(), fits);
+        if (!fits)
+            QVERIFY2(raw.lastError().databaseText().startsWith("ORA-12899"), qPrintable(raw.lastError().databaseText()));
+        server().reset(); // a refusal was the point
+    }
+
     // A write reports the row count it is given, and the layer holds an
     // UPDATE that changed no row for a failure.
     void rowCountAsGiven()
@@ -998,17 +1054,118 @@ private slots:
     }
 
     // A number computed by a statement (no column of a table the query
-    // writes) is described by the driver alone: with the type code as a wide
-    // exact decimal, without it as the server's text, which reads as the
-    // same number.
+    // writes: the export's "x.estoque * 1000 quantidade_estoque") is
+    // described by the driver alone: with the type code (Qt before 6.8) and
+    // without it (Qt 6.8 on, where it comes as the server's text, ",5" under
+    // a decimal comma) it is a wide exact decimal, and the export's lines
+    // carry the same bytes whatever the generation and the session's
+    // decimal character: the workstation's separator, a zero before it.
+    void computedNumbersWriteOneForm_data()
+    {
+        QTest::addColumn<QChar>("nlsDecimal");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("written");
+        const struct
+        {
+            const char *name, *cell, *written;
+        } values[] = {
+            {"fraction below one", "0.5", "0,5"},
+            {"negative fraction", "-0.25", "-0,25"},
+            {"with a whole part", "1234.5", "1234,5"},
+            {"four decimals", "12.3456", "12,3456"},
+            {"negative, four decimals", "-0.0001", "-0,0001"},
+            {"large integer", "123456789012345678901234", "123456789012345678901234"},
+            {"negative integer", "-41", "-41"},
+            {"zero", "0", "0"},
+        };
+        for (const QChar nls : {QChar(','), QChar('.')})
+            for (const auto &v : values)
+                QTest::addRow("%s, NLS '%c'", v.name, char(nls.unicode()))
+                    << nls << QString::fromLatin1(v.cell) << QString::fromLatin1(v.written);
+    }
+    void computedNumbersWriteOneForm()
+    {
+        QFETCH(QChar, nlsDecimal);
+        QFETCH(QString, cell);
+        QFETCH(QString, written);
+        server().session.decimalCharacter = nlsDecimal;
+        // Two rows: the first is read through the query's field, the second
+        // straight from the driver's stream, as the export's writer reads.
+        server().onText("from quarv_mat.t_calculo",
+                        Answer::select({Column::number("QUANTIDADE_ESTOQUE")}, {{cell}, {cell}}));
+        db::Query q(conn());
+        q.setUnidirectional(true);
+        q.setSql(QStringList{"select x.estoque * 1000 quantidade_estoque from quarv_mat.t_calculo x"});
+        q.open();
+        QCOMPARE(q.field(0).dataType(), FieldType::WideDecimal);
+        QStringList lines;
+        q.readTextToEnd([&](const QStringList &values) { lines << values.join(';'); });
+        QCOMPARE(lines, (QStringList{written, written}));
+    }
+
+    // A history table kept from before the module's cut may hold messages
+    // over 4 000 bytes: the history list opens on them, while Oracle (and
+    // the replay) refuses the TO_CHAR of such a CLOB, and 4 000 characters
+    // of DBMS_LOB.SUBSTR where they pass 4 000 bytes.
+    void historyOpensWhateverItHolds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("outcome");
+        const QString listed = IntegrationStatements::Detail_q_historico.text(db::Dialect::Oracle);
+        QString toChar = listed;
+        toChar.replace("dbms_lob.substr(h.mensagem_integracao, 1, 1)", "to_char(h.mensagem_integracao)");
+        QString substr4000 = listed;
+        substr4000.replace("dbms_lob.substr(h.mensagem_integracao, 1, 1)",
+                           "dbms_lob.substr(h.mensagem_integracao, 4000, 1)");
+        QVERIFY(toChar != listed && substr4000 != listed);
+        const QString accents4001 = "Erro: " + QString(3998, QChar(0x00E3)); // 4 002 characters, 8 002 bytes
+        const QString ascii4001 = "Erro: " + QString(3995, 'x');          // 4 001 bytes
+        const QString exactly4000 = "Erro: " + QString(3994, 'x');
+        QTest::newRow("list, short message") << listed << "Erro: ORA-00942" << "Erro";
+        QTest::newRow("list, no message") << listed << QString() << "Ok";
+        QTest::newRow("list, 4 001 bytes") << listed << ascii4001 << "Erro";
+        QTest::newRow("list, accents past 4 000 bytes") << listed << accents4001 << "Erro";
+        QTest::newRow("to_char, 4 000 bytes") << toChar << exactly4000 << "Erro";
+        QTest::newRow("to_char, 4 001 bytes")
+            << toChar << ascii4001
+            << "ORA-22835: Buffer too small for CLOB to CHAR or BLOB to RAW conversion (actual: 4001, maximum: 4000)";
+        QTest::newRow("substr of 4 000, accents")
+            << substr4000 << accents4001 << "ORA-06502: PL/SQL: numeric or value error: character string buffer too small";
+    }
+    void historyOpensWhateverItHolds()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(QString, outcome);
+        QList<Column> columns = historyColumns();
+        columns << Column::varchar2("TIPO_INTEGRACAO", 10) << Column::varchar2("STATUS_INTEGRACAO", 4);
+        // The replay answers with what the server holds; the status is the
+        // server's to compute, and the test gives the one expected.
+        const QVariant stored = message.isNull() ? QVariant() : QVariant(message);
+        server().onText("from quarv_ven.historico_neogrid h",
+                        Answer::select(columns, {{"1", QDateTime(QDate(2024, 1, 31), QTime(8, 0)), "5", QVariant(),
+                                                  QVariant(), "0", "D:\\NeoGrid", stored, "Manual",
+                                                  outcome.startsWith("ORA-") ? QVariant() : QVariant(outcome)}}));
+        db::Query q(conn());
+        q.setSql(QStringList{text});
+        q.setParam("codigo_empresa", 5, db::ParamType::Float);
+        try {
+            q.open();
+            QCOMPARE(q.fieldByName("status_integracao").asString(), outcome);
+            QCOMPARE(q.fieldByName("mensagem_integracao").asString(), message);
+        } catch (const db::DbError &e) {
+            QCOMPARE(e.message(), outcome);
+        }
+    }
+
     void computedNumberByGeneration()
     {
         server().onText("from dual", Answer::select({Column::number("TOTAL")}, {{"41"}}));
         db::Query q(conn());
         q.setSql(QStringList{"select count(*) total from dual"});
         q.open();
-        const bool typeCode = server().generation == ocireplay::Generation::WithTypeCode;
-        QCOMPARE(q.field(0).dataType(), typeCode ? FieldType::WideDecimal : FieldType::Text);
+        QCOMPARE(q.field(0).dataType(), FieldType::WideDecimal);
         QCOMPARE(q.field(0).asFloat(), 41.0);
         QCOMPARE(q.field(0).asInteger(), qlonglong(41));
     }
@@ -1046,6 +1203,62 @@ private slots:
         QCOMPARE(trail.count("commit"), 0);
         QVERIFY(trail.join(' ').contains("begin insert rollback"));
         QCOMPARE(trail.count("begin"), trail.count("rollback"));
+    }
+
+    // --check where the ERP's constraints refuse the test row: the server
+    // checked the right and wrote into the table's space before the
+    // constraint, so the line is OK and says why the row is not there; a NOT
+    // NULL the check itself breaks, or a trigger's refusal, fails it. The
+    // session's NLS settings come first, with a warning when its decimal
+    // character is not the workstation's.
+    void deploymentCheckReadsConstraints_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("line");
+        const QString ok = "OK    quarv_ven.produto_neogrid (insert): direito e cota presentes; a linha de teste foi "
+                           "recusada por uma restrição do ERP: ";
+        const QString failed = "FALHA quarv_ven.produto_neogrid (insert): ";
+        const struct
+        {
+            const char *name, *refusal;
+            bool ok;
+        } cases[] = {
+            {"foreign key", "ORA-02291: integrity constraint (QUARV_VEN.FK_PRODUTO_EMPRESA) violated - parent key not found", true},
+            {"check", "ORA-02290: check constraint (QUARV_VEN.CK_PRODUTO_EMPRESA) violated", true},
+            {"NOT NULL of the ERP's", "ORA-01400: cannot insert NULL into (\"QUARV_VEN\".\"PRODUTO_NEOGRID\".\"USUARIO\")", true},
+            {"NOT NULL of a column written", "ORA-01400: cannot insert NULL into (\"QUARV_VEN\".\"PRODUTO_NEOGRID\".\"INTEGRACAO_ATIVA\")", false},
+            {"a trigger's refusal", "ORA-20001: linha recusada ORA-06512: at \"QUARV_VEN.TRG_PRODUTO\", line 3 "
+                                    "ORA-04088: error during execution of trigger 'QUARV_VEN.TRG_PRODUTO'", false},
+            {"no quota", "ORA-01536: space quota exceeded for tablespace 'USERS'", false},
+        };
+        for (const auto &c : cases)
+            QTest::newRow(c.name) << QString(c.refusal) << (c.ok ? ok : failed) + c.refusal;
+    }
+    void deploymentCheckReadsConstraints()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QString, line);
+        server().onText("nls_session_parameters",
+                        Answer::select({Column::varchar2("PARAMETER", 30), Column::varchar2("VALUE", 64)},
+                                       {{"NLS_NUMERIC_CHARACTERS", ".,"}, {"NLS_SORT", "WEST_EUROPEAN"},
+                                        {"NLS_DATE_FORMAT", "DD-MON-RR"}, {"NLS_CHARACTERSET", "AL32UTF8"}}));
+        server().on([](const Call &c) { return ocireplay::isSelect(c.text); },
+                    Answer::select({Column::number("X")}, {{"1"}}));
+        server().on([](const Call &c) { return c.text.startsWith("update ") || c.text.startsWith("delete "); },
+                    Answer::affected(0));
+        server().onText("insert into quarv_ven.produto_neogrid", Answer::failure(refusal));
+        QString printed;
+        QTextStream out(&printed);
+        const bool ok = DeploymentCheck::check([]() -> db::Connection & { return *conn(); }, out);
+        QCOMPARE(ok, line.startsWith("OK"));
+        const QStringList lines = printed.split('\n');
+        QCOMPARE(lines.mid(1, 5),
+                 (QStringList{"NLS   NLS_NUMERIC_CHARACTERS = .,", "NLS   NLS_SORT = WEST_EUROPEAN",
+                              "NLS   NLS_DATE_FORMAT = DD-MON-RR", "NLS   NLS_CHARACTERSET = AL32UTF8",
+                              "AVISO NLS_NUMERIC_CHARACTERS: a sessão escreve números com '.' e os arquivos com ',' "
+                              "(o separador decimal da estação); o resumo de vendas sairá com '.'"}));
+        QVERIFY2(lines.contains(line), qPrintable(printed));
+        QVERIFY2(lines.contains("OK    quarv_ven.historico_neogrid (insert)"), qPrintable(printed));
     }
 
     void serverErrorReachesTheCaller()

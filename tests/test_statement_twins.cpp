@@ -124,6 +124,7 @@ private slots:
         add("catalog::TableColumns", db::catalog::TableColumns);
         add("catalog::PrimaryKeyColumns", db::catalog::PrimaryKeyColumns);
         add("SessionPing", db::SessionPing);
+        add("DeploymentCheck: NLS", DeploymentCheck::nlsStatement());
         for (const DeploymentCheck::Item &item : DeploymentCheck::items())
             add(QStringLiteral("DeploymentCheck: %1").arg(QString::fromUtf8(item.name)), item.statement);
     }

@@ -40,6 +40,11 @@ struct ColumnInfo
     int precision = 0;
     int scale = NoScale;
     int length = 0;
+    // The bytes a text column holds at most, where the server counts them
+    // (Oracle's DATA_LENGTH of a VARCHAR2 or CHAR: its length under BYTE
+    // semantics, the default, and at most 4 000 under CHAR semantics); 0
+    // where only characters count.
+    int byteLength = 0;
 
     static constexpr int NoScale = -127;
 };

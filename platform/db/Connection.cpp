@@ -474,11 +474,12 @@ namespace catalog {
 // result description reads the same way.
 const Statement TableColumns = {
     "SELECT column_id, column_name, 0 table_id, owner, table_name, data_type, data_precision, data_scale, "
-    "char_length FROM all_tab_columns WHERE owner = NVL(CAST(? AS VARCHAR2(128)), USER) "
+    "char_length, data_length, char_used FROM all_tab_columns WHERE owner = NVL(CAST(? AS VARCHAR2(128)), USER) "
     "AND table_name = CAST(? AS VARCHAR2(128)) ORDER BY column_id",
     "select a.attnum::int4 column_id, a.attname::text column_name, c.oid::int8 table_id, "
     "n.nspname::text owner, c.relname::text table_name, a.atttypid::int8 data_type, "
-    "a.atttypmod::int4 data_precision, null::int4 data_scale, null::int4 char_length "
+    "a.atttypmod::int4 data_precision, null::int4 data_scale, null::int4 char_length, "
+    "null::int4 data_length, null::text char_used "
     "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
     "join pg_attribute a on a.attrelid = c.oid "
     "where c.oid = cast(coalesce(cast(? as text) || '.', '') || cast(? as text) as regclass) "
@@ -548,6 +549,11 @@ const TableInfo &Connection::tableInfo(const QString &table)
             column.precision = columns->value(6).toInt();
             column.scale = isNull(columns->value(7)) ? ColumnInfo::NoScale : columns->value(7).toInt();
             column.length = columns->value(8).toInt();
+            // CHAR_USED is B or C for a text column: DATA_LENGTH is then its
+            // limit in bytes, which an AL32UTF8 server reaches before the
+            // characters when they carry accents.
+            if (!isNull(columns->value(10)))
+                column.byteLength = columns->value(9).toInt();
             column.type = mapOracleCatalogType(column);
         }
         info.columns.append(column);

@@ -162,6 +162,16 @@ bool driverAgrees(const QSqlField &field, const ColumnInfo &column)
     }
 }
 
+bool looksLikeOracleNumber(const QSqlField &field)
+{
+    // Qt's driver puts a column's scale into the field's precision, and only
+    // a number has one: a computed NUMBER (a product, a sum) comes with
+    // Oracle's "no scale", a declared NUMBER(p,s) with s. Text columns have
+    // 0. NUMBER(p) has 0 too, and stays text: a whole number's digits are
+    // the same either way.
+    return compat::typeId(field) == QMetaType::QString && field.precision() != 0;
+}
+
 ResultColumn describeField(const QSqlField &field, Dialect dialect, const TableInfo *table)
 {
     if (dialect == Dialect::Oracle && table) {
@@ -169,14 +179,16 @@ ResultColumn describeField(const QSqlField &field, Dialect dialect, const TableI
             return ResultColumn{field.name(), column->type, ColumnOrigin{}};
     }
     // Qt's Oracle driver describes a NUMBER under high precision as text
-    // (the value comes as the server's digits), and a CLOB as a byte array:
-    // only the type code tells them from VARCHAR2 and BLOB, and Qt 6.8
-    // stopped filling it in. There a NUMBER that is no column of the table
-    // the query writes is read as text, which the layer converts when it is
-    // read as a number.
-    FieldType type = dialect == Dialect::Oracle
-        ? mapOracleType(compat::sqlTypeCode(field), field.length(), field.precision())
-        : FieldType::Unknown;
+    // (the value comes as the server's digits, with the session's decimal
+    // character and no zero before it: ",5"), and a CLOB as a byte array:
+    // the type code tells them from VARCHAR2 and BLOB, and Qt 6.8 stopped
+    // filling it in.
+    FieldType type = FieldType::Unknown;
+    if (dialect == Dialect::Oracle) {
+        type = mapOracleType(compat::sqlTypeCode(field), field.length(), field.precision());
+        if (type == FieldType::Unknown && looksLikeOracleNumber(field))
+            type = mapOracleType(oci::Number, field.length(), field.precision());
+    }
     if (type == FieldType::Unknown)
         type = mapQtType(compat::typeId(field), field.length(), field.precision());
     return ResultColumn{field.name(), type, ColumnOrigin{}};

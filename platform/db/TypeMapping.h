@@ -41,12 +41,19 @@ FieldType mapOracleCatalogType(const ColumnInfo &column);
 // history list's to_char of the CLOB) does not agree.
 bool driverAgrees(const QSqlField &field, const ColumnInfo &column);
 
+// Whether a field Qt's Oracle driver describes without its type code (Qt
+// 6.8 on) is a NUMBER the driver hands over as the server's text: a text
+// field that carries a scale.
+bool looksLikeOracleNumber(const QSqlField &field);
+
 // A result column of a driver that reports no origin (Oracle's), from what
 // the driver says of it (its record's field). On Oracle a field that names a
 // column of `table` (the table the query writes) and agrees with its
 // declaration takes the catalog's type; any other field is read by the
 // column's type code where the driver gives one (Qt before 6.8), else by the
-// value type Qt reports.
+// value type Qt reports, a NUMBER that comes as text by its precision and
+// scale: every generation of the driver gives the same field types, so the
+// same text in the files.
 ResultColumn describeField(const QSqlField &field, Dialect dialect, const TableInfo *table = nullptr);
 
 } // namespace db

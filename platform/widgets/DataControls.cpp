@@ -67,7 +67,7 @@ ColumnLimits limitsOf(db::Query *dataSet, const db::Field &field)
             : info.columnNamed(field.fieldName());
         if (column == nullptr)
             return {};
-        return ColumnLimits{column->length, column->precision, column->scale};
+        return ColumnLimits{column->length, column->precision, column->scale, column->byteLength};
     } catch (const db::SessionLost &) {
         throw; // reported where the user acted, once
     } catch (const std::exception &) {
@@ -108,6 +108,12 @@ QString beyondLimits(const QVariant &value, db::FieldType type, const ColumnLimi
     if (!db::isNumeric(type)) {
         if (limits.length > 0 && type == db::FieldType::Text && value.toString().size() > limits.length)
             return QStringLiteral("informe no máximo %1 caracteres.").arg(limits.length);
+        // The server counts bytes: an accented letter takes two.
+        if (limits.bytes > 0 && type == db::FieldType::Text && value.toString().toUtf8().size() > limits.bytes)
+            return QStringLiteral("o texto ocupa %1 bytes e o campo guarda no máximo %2 (uma letra acentuada "
+                                  "ocupa 2).")
+                .arg(value.toString().toUtf8().size())
+                .arg(limits.bytes);
         return QString();
     }
     if (limits.scale < 0)

@@ -44,13 +44,16 @@ private:
 namespace ui {
 
 // What the column a field writes holds at most, as the server's catalog
-// declares it: characters of a text, digits and decimals of a number (0 / -1
-// where it declares none, or the field writes no column).
+// declares it: characters of a text and, where the server counts them (an
+// Oracle VARCHAR2 of BYTE semantics), its bytes in UTF-8, digits and
+// decimals of a number (0 / -1 where it declares none, or the field writes
+// no column).
 struct ColumnLimits
 {
     int length = 0;
     int precision = 0;
     int scale = -1;
+    int bytes = 0;
 };
 // The limits of the field's column in the dataset's update table; none when
 // the catalog cannot be read.

@@ -10,8 +10,10 @@
 -- that the ALL_* views show it the objects already there and it can read
 -- the tables' highest keys). QUARV_VEN needs a quota on its default
 -- tablespace: with deferred segment creation a missing quota shows only at
--- the first row, which neogrid-export --check inserts (and rolls back). In
--- SQL*Plus or SQLcl:
+-- the first row, which neogrid-export --check inserts (and rolls back). Its
+-- DDL waits up to five minutes for the locks of sessions working on the
+-- company table (DDL_LOCK_TIMEOUT), so it can run while the ERP is in use.
+-- In SQL*Plus or SQLcl:
 --   sqlplus ADMIN_USER@SERVICE @sql/oracle/install.sql
 --
 -- It can be run again, also after a run that stopped half-way and after
@@ -26,6 +28,12 @@
 WHENEVER SQLERROR EXIT FAILURE ROLLBACK
 WHENEVER OSERROR EXIT FAILURE ROLLBACK
 SET SERVEROUTPUT ON
+
+-- The company table is the ERP's busiest: ALTER TABLE ... ADD needs a moment
+-- when no transaction holds a lock on it, and by default Oracle does not
+-- wait for one (ORA-00054 at the first row lock of any workstation). Each DDL
+-- statement of this session waits up to five minutes for its lock instead.
+ALTER SESSION SET DDL_LOCK_TIMEOUT = 300;
 
 -- Each company's integration settings live on the ERP's company row.
 DECLARE

@@ -27,6 +27,10 @@ WHENEVER SQLERROR EXIT FAILURE ROLLBACK
 WHENEVER OSERROR EXIT FAILURE ROLLBACK
 SET SERVEROUTPUT ON
 
+-- As in install.sql: dropping the company table's columns waits up to five
+-- minutes for the locks of the ERP's sessions instead of failing at once.
+ALTER SESSION SET DDL_LOCK_TIMEOUT = 300;
+
 DECLARE
     PROCEDURE drop_table(p_name VARCHAR2) IS
         v_count NUMBER;

@@ -11,6 +11,9 @@
 
 \set ON_ERROR_STOP 1
 SET client_min_messages = warning;
+-- As DDL_LOCK_TIMEOUT on Oracle: wait up to five minutes for a lock on the
+-- ERP's busy company table, then fail rather than hang.
+SET lock_timeout = '300s';
 
 BEGIN;
 

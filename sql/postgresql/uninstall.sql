@@ -11,6 +11,7 @@
 
 \set ON_ERROR_STOP 1
 SET client_min_messages = warning;
+SET lock_timeout = '300s';
 
 BEGIN;
 

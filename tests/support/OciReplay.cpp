@@ -47,6 +47,35 @@ Column Column::required() const
     return c;
 }
 
+Column Column::inCharacters() const
+{
+    Column c = *this;
+    c.charSemantics = true;
+    return c;
+}
+
+int Column::dataLength() const
+{
+    switch (type) {
+    case oci::Char:
+        return charSemantics ? qMin(4 * charSize, 4000) : charSize;
+    case oci::FixedChar:
+        return charSemantics ? qMin(4 * charSize, 2000) : charSize;
+    case oci::Number: return 22;
+    case oci::Date: return 7;
+    case oci::Clob:
+    case oci::Blob: return 4000;
+    default: return 0;
+    }
+}
+
+QString Column::charUsed() const
+{
+    if (type != oci::Char && type != oci::FixedChar)
+        return {};
+    return charSemantics ? QStringLiteral("C") : QStringLiteral("B");
+}
+
 // --- what QOCI makes of a column and its values -----------------------------------
 
 namespace {
@@ -480,6 +509,63 @@ bool needsRowCount(const QString &text)
                                                           .match(text).hasMatch();
 }
 
+// Oracle's refusal of a query whose rows hold a CLOB too long for a
+// conversion the query makes of it into SQL's VARCHAR2 of 4 000 bytes:
+// TO_CHAR(clob) fails with ORA-22835, DBMS_LOB.SUBSTR(clob, n, offset)
+// with ORA-06502 when its piece (n characters) passes them. The CLOB is
+// found among the answer's own columns (a query of h.* has it).
+QString lobConversionFailure(const QString &text, const Answer &answer)
+{
+    const QList<Token> t = oraclesql::tokenize(text);
+    const auto word = [&](int k, const char *w) {
+        return k >= 0 && k < t.size() && t.at(k).kind == Token::Word
+            && t.at(k).text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    };
+    const auto punct = [&](int k, const char *p) {
+        return k >= 0 && k < t.size() && t.at(k).kind == Token::Punct && t.at(k).text == QLatin1String(p);
+    };
+    const auto clobColumn = [&](int k) {
+        for (int i = 0; k < t.size() && i < answer.columns.size(); ++i)
+            if (answer.columns.at(i).type == oci::Clob
+                && answer.columns.at(i).name.compare(t.at(k).text, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    for (int k = 0; k + 3 < t.size(); ++k) {
+        const bool toChar = word(k, "to_char") && punct(k + 1, "(");
+        const bool substr = word(k, "dbms_lob") && punct(k + 1, ".") && word(k + 2, "substr") && punct(k + 3, "(");
+        if (!toChar && !substr)
+            continue;
+        int c = k + (toChar ? 2 : 4);
+        if (punct(c + 1, "."))
+            c += 2; // the column after its table's alias
+        const int column = clobColumn(c);
+        if (column < 0)
+            continue;
+        int amount = 32767;
+        int offset = 1;
+        if (substr) {
+            if (!punct(c + 1, ",") || c + 2 >= t.size() || t.at(c + 2).kind != Token::Number)
+                continue;
+            amount = t.at(c + 2).text.toInt();
+            if (punct(c + 3, ",") && c + 4 < t.size() && t.at(c + 4).kind == Token::Number)
+                offset = t.at(c + 4).text.toInt();
+        } else if (!punct(c + 1, ")")) {
+            continue;
+        }
+        for (const QVariantList &row : answer.rows) {
+            const qsizetype bytes = row.value(column).toString().mid(offset - 1, amount).toUtf8().size();
+            if (bytes <= 4000)
+                continue;
+            if (toChar)
+                return QStringLiteral("ORA-22835: Buffer too small for CLOB to CHAR or BLOB to RAW conversion "
+                                      "(actual: %1, maximum: 4000)").arg(bytes);
+            return QStringLiteral("ORA-06502: PL/SQL: numeric or value error: character string buffer too small");
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 QString Server::refusal(const Call &call) const
@@ -536,9 +622,22 @@ QString Server::refusal(const Call &call) const
         case oci::FixedChar:
             if (bound == oci::Long)
                 return QStringLiteral("ORA-01461: can bind a LONG value only for insert into a LONG column");
-            if (bound == oci::String && value.toString().size() > column->charSize)
-                return QStringLiteral("ORA-12899: value too large for column %1 (actual: %2, maximum: %3)")
-                    .arg(full).arg(value.toString().size()).arg(column->charSize);
+            if (bound == oci::String) {
+                // An AL32UTF8 database: BYTE semantics count the text's
+                // UTF-8 bytes, CHAR semantics its characters and, past
+                // them, the column's bytes.
+                const int characters = int(value.toString().toUcs4().size());
+                const int bytes = int(value.toString().toUtf8().size());
+                const bool fits = column->charSemantics
+                    ? characters <= column->charSize && bytes <= column->dataLength()
+                    : bytes <= column->charSize;
+                if (!fits)
+                    return QStringLiteral("ORA-12899: value too large for column %1 (actual: %2, maximum: %3)")
+                        .arg(full)
+                        .arg(column->charSemantics && characters > column->charSize ? characters : bytes)
+                        .arg(column->charSemantics && characters > column->charSize ? column->charSize
+                                                                                    : column->dataLength());
+            }
             break;
         case oci::Date:
             if (bound == oci::String)
@@ -571,9 +670,13 @@ Answer Server::answer(const Call &call, bool select)
         m_refused.append(qMakePair(call, refused));
         return Answer::failure(refused);
     }
-    for (const Rule &r : m_rules)
-        if (r.matches(call))
-            return r.answer;
+    for (const Rule &r : m_rules) {
+        if (!r.matches(call))
+            continue;
+        if (const QString failure = lobConversionFailure(call.text, r.answer); !failure.isEmpty())
+            return Answer::failure(failure);
+        return r.answer;
+    }
     // The catalog knows the defined tables and nothing else.
     const bool columns = call.text.contains(QLatin1String("all_tab_columns"));
     if (columns || call.text.contains(QLatin1String("all_cons_columns"))) {
@@ -586,13 +689,15 @@ Answer Server::answer(const Call &call, bool select)
                 const Declared d = declared(c);
                 rows << QVariantList{QString::number(i + 1), c.name, QStringLiteral("0"),
                                      t->owner.isEmpty() ? m_user : t->owner, t->name, d.type, d.precision,
-                                     d.scale, d.length};
+                                     d.scale, d.length, QString::number(c.dataLength()),
+                                     c.charUsed().isEmpty() ? QVariant() : QVariant(c.charUsed())};
             }
             return Answer::select({Column::number("COLUMN_ID").required(), Column::varchar2("COLUMN_NAME", 128).required(),
                                    Column::number("TABLE_ID").required(), Column::varchar2("OWNER", 128).required(),
                                    Column::varchar2("TABLE_NAME", 128).required(), Column::varchar2("DATA_TYPE", 128),
                                    Column::number("DATA_PRECISION"), Column::number("DATA_SCALE"),
-                                   Column::number("CHAR_LENGTH")},
+                                   Column::number("CHAR_LENGTH"), Column::number("DATA_LENGTH"),
+                                   Column::varchar2("CHAR_USED", 1)},
                                   rows);
         }
         for (const QString &k : t ? t->primaryKey : QStringList())

@@ -28,7 +28,9 @@
 // left unbound (ORA-01008), a text Oracle would not read (support/OracleSql),
 // and a bind that does not fit the column it feeds in a table defined with
 // defineTable (a byte array into a CLOB, text over 4 000 bytes into a CLOB,
-// text into a DATE, ...); a write reports the row count it is given. And it
+// text into a DATE, ...), a query that converts a CLOB of its rows into
+// more than SQL's 4 000 bytes of VARCHAR2 (TO_CHAR: ORA-22835,
+// DBMS_LOB.SUBSTR: ORA-06502); a write reports the row count it is given. And it
 // keeps QOCI's transaction flag per result: a result takes the driver's flag
 // when it is made, and a statement run with the flag clear commits on
 // success, inside an open transaction too.
@@ -46,8 +48,11 @@ enum class Generation { WithTypeCode, WithoutTypeCode };
 void registerDriver();
 
 // A result column as Oracle describes it to its client: name, type code
-// (OCI_ATTR_DATA_TYPE), precision and scale (NUMBER, FLOAT), length in
-// characters (OCI_ATTR_CHAR_SIZE) and whether it may be null.
+// (OCI_ATTR_DATA_TYPE), precision and scale (NUMBER, FLOAT), length
+// (OCI_ATTR_CHAR_SIZE) and whether it may be null; and, for a table's
+// column, whether its length counts characters (VARCHAR2(n CHAR)) or
+// bytes (VARCHAR2(n), Oracle's default BYTE semantics) of an AL32UTF8
+// database.
 struct Column
 {
     QString name;
@@ -56,6 +61,7 @@ struct Column
     int scale = 0;
     int charSize = 0;
     bool nullable = true;
+    bool charSemantics = false;
 
     // NUMBER(p,s); NUMBER(p) is number(name, p, 0); NUMBER without
     // precision (also every computed number) is number(name).
@@ -69,6 +75,13 @@ struct Column
     static Column longText(const QString &name);
     static Column blob(const QString &name);
     Column required() const;
+    // The same text column declared with CHAR semantics.
+    Column inCharacters() const;
+    // What Oracle's catalog says of its size: DATA_LENGTH (for a text, the
+    // bytes it holds: its length, or up to four bytes a character within
+    // 4 000, 2 000 for CHAR) and CHAR_USED ("B", "C", or empty).
+    int dataLength() const;
+    QString charUsed() const;
 };
 
 // The session's national-language settings that shape what QOCI hands over.

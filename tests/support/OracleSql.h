@@ -27,7 +27,18 @@ QList<Token> tokenize(const QString &sql);
 // What Oracle would refuse in the text, or read other than the PostgreSQL
 // twin means it, one line each; empty when none. `dateParameters` names the
 // :parameters the code binds as dates, which must be cast to DATE where they
-// are used.
+// are used. Beyond PostgreSQL's words it reads by categories: the number of
+// arguments of Oracle's built-ins, PostgreSQL's statement forms (upsert,
+// RETURNING without INTO, UPDATE ... FROM, DELETE ... USING, multi-row
+// VALUES, WITH RECURSIVE, EXCEPT, PostgreSQL's types in DDL), functions and
+// operators of PostgreSQL's and other servers', forms newer than 11g
+// (LATERAL, APPLY, JSON, IF [NOT] EXISTS, BOOLEAN, VARCHAR2 over 4000,
+// RESTART, identity columns...), plain syntax errors (an empty select list
+// or IN (), a comma or a WHERE with nothing after it, unpaired parentheses,
+// no statement verb, a quote left open, a FROM without a table or with a
+// name too many after its alias), and texts Oracle reads otherwise than
+// they look (SUBSTR from 0, a date or number from text without a format, a
+// select alias or a position in GROUP BY).
 QStringList syntaxProblems(const QString &sql, const QStringList &dateParameters = {});
 
 // The parameters that `binds` does not cover: names for :name parameters,
