@@ -1,5 +1,6 @@
 #include "Compat.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstring>
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -515,6 +517,16 @@ FileIdentity fileIdentity(const QString &path)
 
 namespace {
 
+// The system's text for an error number: the C library's words, in the
+// module's language where Qt's translations (loaded with the module) have
+// them, as Qt's file errors are told. Qt 5's qt_error_string has English
+// texts of its own for the common numbers and Qt 6's asks the C library:
+// one wording for both.
+QString systemText(int code)
+{
+    return QCoreApplication::translate("QIODevice", std::strerror(code));
+}
+
 QByteArray encoded(const QString &name)
 {
     return QFile::encodeName(name);
@@ -556,7 +568,7 @@ EntryStatus statusFailed(int code)
     EntryStatus status;
     if (code != ENOENT && code != ENOTDIR) {
         status.kind = EntryStatus::Kind::Unknown;
-        status.error = qt_error_string(code);
+        status.error = systemText(code);
     }
     return status;
 }
@@ -591,7 +603,7 @@ Handle openFolder(const QString &path, QString *error)
     const QString absolute = QDir(path.isEmpty() ? QStringLiteral(".") : path).absolutePath();
     const int fd = ::open(encoded(absolute).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        *error = qt_error_string(errno);
+        *error = systemText(errno);
         return {};
     }
     return Handle(fd, absolute);
@@ -601,7 +613,7 @@ Handle openFolderAt(const Handle &folder, const QString &name, QString *error)
 {
     const int fd = ::openat(fdOf(folder), encoded(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        *error = qt_error_string(errno);
+        *error = systemText(errno);
         return {};
     }
     return Handle(fd, childPath(folder, name));
@@ -613,7 +625,7 @@ bool makePrivateFolderAt(const Handle &folder, const QString &name, bool *exists
     if (::mkdirat(fdOf(folder), encoded(name).constData(), 0700) == 0)
         return true;
     *exists = errno == EEXIST;
-    *error = qt_error_string(errno);
+    *error = systemText(errno);
     return false;
 }
 
@@ -622,7 +634,7 @@ Handle createFileAt(const Handle &folder, const QString &name, QString *error)
     const int fd = ::openat(fdOf(folder), encoded(name).constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-        *error = qt_error_string(errno);
+        *error = systemText(errno);
         return {};
     }
     return Handle(fd, childPath(folder, name));
@@ -633,12 +645,12 @@ Handle openFileAt(const Handle &folder, const QString &name, QString *error)
     // Non-blocking: a pipe planted at the name must not hang the run.
     const int fd = ::openat(fdOf(folder), encoded(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *error = qt_error_string(errno);
+        *error = systemText(errno);
         return {};
     }
     Handle file(fd, childPath(folder, name));
     if (statusOf(file).kind != EntryStatus::Kind::File) {
-        *error = qt_error_string(EINVAL);
+        *error = systemText(EINVAL);
         return {};
     }
     return file;
@@ -708,7 +720,7 @@ bool writeAll(const Handle &file, const QByteArray &bytes, QString *error)
             continue;
         if (n <= 0) {
             // A short write is followed by the one that tells why.
-            *error = qt_error_string(n < 0 ? errno : EIO);
+            *error = systemText(n < 0 ? errno : EIO);
             return false;
         }
         done += n;
@@ -720,7 +732,7 @@ bool syncHandle(const Handle &file, QString *error)
 {
     if (::fsync(fdOf(file)) == 0)
         return true;
-    *error = qt_error_string(errno);
+    *error = systemText(errno);
     return false;
 }
 
@@ -752,7 +764,7 @@ bool renameAt(const Handle &from, const QString &fromName, const Handle &to, con
 {
     if (::renameat(fdOf(from), encoded(fromName).constData(), fdOf(to), encoded(toName).constData()) == 0)
         return true;
-    *error = qt_error_string(errno);
+    *error = systemText(errno);
     return false;
 }
 
@@ -760,7 +772,7 @@ bool removeFileAt(const Handle &folder, const QString &name, QString *error)
 {
     if (::unlinkat(fdOf(folder), encoded(name).constData(), 0) == 0)
         return true;
-    *error = qt_error_string(errno);
+    *error = systemText(errno);
     return false;
 }
 
@@ -778,7 +790,7 @@ bool removeFilesFolderAt(const Handle &folder, const QString &name, QString *err
     }
     if (::unlinkat(fdOf(folder), encoded(name).constData(), AT_REMOVEDIR) == 0)
         return true;
-    *error = qt_error_string(errno);
+    *error = systemText(errno);
     return false;
 }
 
@@ -789,7 +801,7 @@ LockResult tryLock(const Handle &file, QString *error)
             continue;
         if (errno == EWOULDBLOCK)
             return LockResult::Busy;
-        *error = qt_error_string(errno);
+        *error = systemText(errno);
         return LockResult::Failed;
     }
     return LockResult::Taken;
@@ -810,7 +822,7 @@ Handle openLockFileAt(const Handle &folder, const QString &name, QString *error)
             fd = ::openat(fdOf(folder), n.constData(), O_RDONLY | flags);
     }
     if (fd < 0) {
-        *error = qt_error_string(errno);
+        *error = systemText(errno);
         return {};
     }
     Handle file(fd, childPath(folder, name));
@@ -875,7 +887,7 @@ bool writeStandardStream(int stream, const QByteArray &bytes, QString *error)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            *error = qt_error_string(n < 0 ? errno : EIO);
+            *error = systemText(n < 0 ? errno : EIO);
             return false;
         }
         done += n;

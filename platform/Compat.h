@@ -225,6 +225,32 @@ inline bool isPostgresResultHandle(const QVariant &handle)
     return qstrcmp(handle.typeName(), "PGresult*") == 0 || qstrcmp(handle.typeName(), "pg_result*") == 0;
 }
 
+// The name Qt's SQL layer gives the i-th "?" marker of a statement when it
+// rewrites it for a driver of named placeholders (Qt's Oracle driver):
+// ":0", ":1", ... in Qt 6; in Qt 5 ":a", ":bb", ":bc", ..., ":cba", ...: a
+// letter for the count of digits, then the index in hexadecimal written
+// with the letters a to p. Both are valid Oracle bind names.
+inline QString placeholderName(int i)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return QStringLiteral(":%1").arg(i);
+#else
+    QString digits;
+    for (; i > 0; i >>= 4)
+        digits.prepend(QLatin1Char(char('a' + i % 16)));
+    return QStringLiteral(":") + QChar(QLatin1Char(char('a' + digits.size()))) + digits;
+#endif
+}
+
+// `n` copies of a text (Qt 5's QStringList has no such constructor).
+inline QStringList repeatedList(qsizetype n, const QString &text)
+{
+    QStringList list;
+    for (qsizetype i = 0; i < n; ++i)
+        list << text;
+    return list;
+}
+
 // The type id of a value (QMetaType::Type numbering).
 inline int typeId(const QVariant &value)
 {

@@ -250,7 +250,7 @@ private slots:
         fs.dateSeparator = QLatin1Char('-');
         edit->setDate(QDate(2024, 12, 31));
         QCOMPARE(edit->editor()->text(), QString("31-12-2024"));
-        QCOMPARE(db::FormatSettings::fromSystemLocale().decimalSeparator, QLocale::system().decimalPoint().at(0));
+        QCOMPARE(db::FormatSettings::fromSystemLocale().decimalSeparator, QString(QLocale::system().decimalPoint()).at(0));
         fs = kept;
     }
 

@@ -838,8 +838,14 @@ private slots:
         const QString alheia = pasta.filePath(QStringLiteral(".neogrid-virivovo-zzzzzz"));
         QVERIFY(pasta.mkdir(QStringLiteral(".neogrid-virivovo-zzzzzz")));
         const QString forjado = nomeArquivo(QStringLiteral("05"), QStringLiteral("CADSITE"));
-        QVERIFY(gravar(alheia + QStringLiteral("/publicar"), forjado.toUtf8() + "\n"));
         QVERIFY(gravar(alheia + QLatin1Char('/') + forjado, "forjado"));
+        // And a link, under a name of the list, to a file with a password.
+        const QString segredo = m_fixture->caminho(QStringLiteral("configuracao-secreta.txt"));
+        QVERIFY(gravar(segredo, "PASSWORD=segredo"));
+        QVERIFY(::chmod(QFile::encodeName(segredo).constData(), 0600) == 0);
+        const QString pdvs = nomeArquivo(QStringLiteral("05"), QStringLiteral("PDVS"));
+        QVERIFY(gravar(alheia + QStringLiteral("/publicar"), forjado.toUtf8() + "\n" + pdvs.toUtf8() + "\n"));
+        QVERIFY(QFile::link(segredo, alheia + QLatin1Char('/') + pdvs));
         for (const QString &c : {alheia + QStringLiteral("/publicar"), alheia + QLatin1Char('/') + forjado, alheia})
             QVERIFY(::chown(QFile::encodeName(c).constData(), 65534, 65534) == 0);
         QVERIFY(::chmod(QFile::encodeName(alheia).constData(), 0700) == 0);
@@ -852,6 +858,10 @@ private slots:
                  qPrintable(m_final.texto));
         QCOMPARE(faults::folderContents(m_pasta5), antesDaAlheia);
         QCOMPARE(lerArquivo(alheia + QLatin1Char('/') + forjado), QByteArray("forjado"));
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(segredo).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), 0600);
+        QCOMPARE(lerArquivo(segredo), QByteArray("PASSWORD=segredo"));
     }
 };
 

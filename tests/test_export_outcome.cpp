@@ -19,6 +19,9 @@ ResultadoEmpresa falhou(int empresa, const QString &mensagem)
 
 } // namespace
 
+Q_DECLARE_METATYPE(ResultadoEmpresa)
+Q_DECLARE_METATYPE(MensagemFinal::Tipo)
+
 class TestExportOutcome : public QObject
 {
     Q_OBJECT

@@ -249,7 +249,7 @@ private slots:
         const QString mensagem = r.at(0).mensagem;
         QVERIFY2(mensagem.startsWith(QStringLiteral("Erro: ")), "company 5 reported success");
         QVERIFY2(mensagem.contains(m_pasta5), qPrintable(mensagem));
-        QVERIFY2(mensagem.contains(motivo), qPrintable(mensagem));
+        QVERIFY2(mensagem.contains(motivo), qPrintable(mensagem + QStringLiteral(" (expected: ") + motivo + QLatin1Char(')')));
         if (falha == QLatin1String("full-later"))
             QVERIFY2(mensagem.contains(QStringLiteral("Não foi possível gravar o arquivo %1: ")
                                            .arg(QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), Tipos.at(0))))),

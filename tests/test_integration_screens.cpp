@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
 #include <QToolTip>
 
@@ -459,7 +460,7 @@ private slots:
             const int edge = header->sectionViewportPosition(6) + header->sectionSize(6) - 1;
             const int y = header->height() / 2;
             auto send = [&](QEvent::Type type, int x, Qt::MouseButtons buttons) {
-                QMouseEvent e(type, QPointF(x, y), header->viewport()->mapToGlobal(QPointF(x, y)),
+                QMouseEvent e(type, QPointF(x, y), QPointF(header->viewport()->mapToGlobal(QPoint(x, y))),
                               Qt::LeftButton, buttons, Qt::NoModifier);
                 QApplication::sendEvent(header->viewport(), &e);
             };

@@ -4,6 +4,7 @@
 #include "support/Csv.h"
 #include "support/ExportFixture.h"
 #include "support/FaultSupport.h"
+#include "Compat.h"
 
 #include <QDir>
 #include <QFile>
@@ -383,7 +384,7 @@ private slots:
                      qPrintable(linha.at(8)));
             QCOMPARE(linha.mid(9), (QStringList{QStringLiteral("2024-01-01"), QStringLiteral("2024-01-31")}));
             if (falhaNaEmpresa5 && empresa == 5) {
-                QCOMPARE(linha.mid(1, 5), QStringList(5, QString()));
+                QCOMPARE(linha.mid(1, 5), compat::repeatedList(5, QString()));
                 QVERIFY2(resultado.startsWith(QStringLiteral("Erro: "))
                              && resultado.contains(QStringLiteral("estoque indisponível, tente depois")),
                          qPrintable(resultado));
@@ -548,6 +549,27 @@ private slots:
         }
         QCOMPARE(lerArquivo(alvo), QByteArray("intocado\n"));
         QVERIFY(!QFileInfo::exists(m_fixture->caminho(QStringLiteral("alvo-ausente.txt"))));
+    }
+
+    // Standard output holds one path per line: a path with a line break in
+    // its folder's name is quoted, its break written as \n.
+    void caminhoComQuebraDeLinha()
+    {
+        const QString quebrada = m_fixture->caminho(QStringLiteral("quebra\nde linha"));
+        QVERIFY(QDir().mkpath(quebrada));
+        m_fixture->definirPasta(5, quebrada);
+        const auto restaurar = qScopeGuard([this] { m_fixture->definirPasta(5, pasta(5)); });
+
+        const Execucao r = executar(periodo(QStringLiteral("5")));
+
+        QVERIFY2(r.saida == 0, qPrintable(r.err));
+        const QStringList linhas = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(linhas.size(), ExportFixture::tipos().size());
+        for (const QString &linha : linhas) {
+            QString esperado = QDir(quebrada).filePath(QString());
+            esperado.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+            QVERIFY2(linha.startsWith(QLatin1Char('"') + esperado) && linha.endsWith(QLatin1Char('"')), qPrintable(linha));
+        }
     }
 
     // A company named on the command line that the run does not export is a

@@ -25,6 +25,7 @@
 #include "forms/C_PesquisaGlobalXE.h"
 #include "host/ModuleLifecycle.h"
 #include "integration/IntegrationStatements.h"
+#include "Compat.h"
 
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -113,7 +114,7 @@ QList<Entry> generatedStatements()
 {
     using db::BuilderColumn;
     using db::FieldType;
-    const auto markers = [](const db::GeneratedStatement &g) { return QStringList(g.values.size(), QStringLiteral("?")); };
+    const auto markers = [](const db::GeneratedStatement &g) { return compat::repeatedList(g.values.size(), QStringLiteral("?")); };
     QList<Entry> e;
 
     const QList<BuilderColumn> company = {
@@ -199,15 +200,16 @@ class TestOracleDialect : public QObject
 
     // Statements the module builds at run time and hands to Qt's Oracle
     // driver, as the driver receives them: each bound value has become a
-    // name :0, :1, ... of Qt's rewriting.
+    // name of Qt's rewriting (":0", ":1", ... in Qt 6; ":a", ":bb", ... in
+    // Qt 5).
     QList<Entry> received(const QString &what)
     {
         QList<Entry> e;
         for (const Call &c : Server::instance().statements()) {
             QStringList names;
             for (int i = 0; i < c.values.size(); ++i)
-                names << QString::number(i);
-            e << Entry{what + QStringLiteral(": ") + c.text.simplified().left(60), c.text, names};
+                names << compat::placeholderName(i).mid(1);
+            e << Entry{what + QStringLiteral(": ") + c.text.simplified().left(60), c.driverText, names};
         }
         return e;
     }

@@ -385,7 +385,7 @@ private slots:
         QTest::newRow("FLOAT") << Column::floating("N") << comma << QVariant("0.125") << QVariant(",125")
                                << FieldType::Float << QVariant(0.125) << "0,125";
         QTest::newRow("NUMBER(10,2) null") << Column::number("N", 10, 2) << comma << QVariant()
-                                           << QVariant(QMetaType::fromType<QString>()) << FieldType::Decimal
+                                           << compat::nullOf(QMetaType::QString) << FieldType::Decimal
                                            << QVariant() << "";
         QTest::newRow("VARCHAR2") << Column::varchar2("T", 60) << comma << QVariant("abc") << QVariant("abc")
                                   << FieldType::Text << QVariant("abc") << "abc";
@@ -398,7 +398,7 @@ private slots:
         QTest::newRow("CLOB") << Column::clob("M") << comma << QVariant("Erro: ação") << QVariant("Erro: ação")
                               << FieldType::Memo << QVariant("Erro: ação") << "Erro: ação";
         QTest::newRow("CLOB null") << Column::clob("M") << comma << QVariant()
-                                   << QVariant(QMetaType::fromType<QByteArray>()) << FieldType::Memo << QVariant()
+                                   << compat::nullOf(QMetaType::QByteArray) << FieldType::Memo << QVariant()
                                    << "";
         QTest::newRow("LONG") << Column::longText("M") << comma << QVariant("long") << QVariant("long")
                               << FieldType::Memo << QVariant("long") << "long";

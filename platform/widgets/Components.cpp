@@ -193,8 +193,11 @@ void TSpeedButton::setCaption(const QString &caption)
 
 void TSpeedButton::fitCaption()
 {
-    if (!text().isEmpty() && sizeHint().width() > width())
-        setFixedWidth(sizeHint().width());
+    // Wide and tall enough for its caption: fonts measure a little
+    // differently between Qt versions.
+    const QSize hint = sizeHint();
+    if (!text().isEmpty() && (hint.width() > width() || hint.height() > height()))
+        setFixedSize(qMax(width(), hint.width()), qMax(height(), hint.height()));
 }
 
 void TSpeedButton::setHint(const QString &hint)

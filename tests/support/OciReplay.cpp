@@ -728,6 +728,21 @@ public:
     ReplayResult(const QSqlDriver *driver, bool transaction) : QSqlResult(driver), m_transaction(transaction) {}
 
 protected:
+    // The text with Qt's names of its markers written as Qt 6 writes them
+    // (":0", ":1", ...), so that one expected text holds for every Qt
+    // version; also the names of markers left unbound, past the values.
+    static QString numbered(QString text, int count)
+    {
+        for (int i = qMax(count, 64) - 1; i >= 0; --i) {
+            const QString name = compat::placeholderName(i);
+            if (name == QStringLiteral(":%1").arg(i))
+                continue;
+            text.replace(QRegularExpression(QRegularExpression::escape(name) + QStringLiteral("(?![A-Za-z0-9_$#])")),
+                         QStringLiteral(":%1").arg(i));
+        }
+        return text;
+    }
+
     // QOCIResult::prepare hands the text to OCIStmtPrepare, which does not
     // parse it: errors come at execution.
     bool prepare(const QString &statement) override
@@ -783,7 +798,9 @@ private:
     bool run(Call::Kind kind, const QVariantList &values, const QList<bool> &binary)
     {
         Server &server = Server::instance();
-        Call call{kind, m_statement, values, binary, !m_transaction, server.inTransaction()};
+        Call call{kind, numbered(m_statement, int(values.size())), values, binary, !m_transaction,
+                  server.inTransaction()};
+        call.driverText = m_statement;
         server.record(call);
         const bool select = ocireplay::isSelect(m_statement);
         const Answer answer = server.answer(call, select);

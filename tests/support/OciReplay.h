@@ -130,6 +130,10 @@ struct Call
     bool commitOnSuccess = true;
     // The driver had a transaction open when the statement ran.
     bool duringTransaction = false;
+    // The statement exactly as the driver received it: `text` names the
+    // markers Qt rewrote as Qt 6 does (":0", ":1", ...); Qt 5 names them
+    // otherwise (compat::placeholderName).
+    QString driverText;
     QList<int> bindTypes() const;
 };
 
