@@ -229,8 +229,11 @@ private slots:
         if (espera.isEmpty()) {
             QCOMPARE(terminar(segunda), 1);
             const QString err = QString::fromUtf8(segunda->readAllStandardError());
+            // The holder lives: the message says to wait for it, never to
+            // remove its lock.
             QVERIFY2(err.contains(QStringLiteral("está em uso por outra geração"))
-                         && err.contains(QStringLiteral("processo %1 ").arg(primeira->processId())),
+                         && err.contains(QStringLiteral("processo %1 ").arg(primeira->processId()))
+                         && err.contains(QStringLiteral("Aguarde o fim dela.")) && !err.contains(QStringLiteral("remova")),
                      qPrintable(err));
             QCOMPARE(segunda->readAllStandardOutput(), QByteArray());
         } else {
