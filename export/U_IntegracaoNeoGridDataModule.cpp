@@ -280,6 +280,7 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
         std::optional<TravaPasta> trava;
         try {
             conferir_pasta(empresa, caminho, coluna("nome_arquivo_produtos"));
+            conferir_fornecedor(empresa);
             trava.emplace(caminho, esperaSegundos);
             for (const QString &nota : PublicacaoArquivos::recolherAbandonadas(caminho))
                 registrar(nota);
@@ -419,6 +420,30 @@ void TF_IntegracaoNeoGridDataModule::conferir_pasta(double codigo_empresa, const
                               .arg(qlonglong(outra.codigo_empresa))
                               .arg(QDir::toNativeSeparators(pasta), prefixo));
     }
+}
+
+void TF_IntegracaoNeoGridDataModule::conferir_fornecedor(double codigo_empresa)
+{
+    db::Connection &sessao = *m_biblioteca.DBXConnection;
+    const QVariant codigo = BuscaValor(sessao, QStringLiteral("QUARV_FIS.EMPRESA"),
+                                       QStringLiteral("integracao_neogrid_fornec"), QStringLiteral("CODIGO_EMPRESA"),
+                                       QString(), codigo_empresa);
+    const QString texto = codigo.toString().trimmed();
+    if (texto.isEmpty())
+        throw ErroArquivo(QStringLiteral("A empresa %1 não tem Fornecedor Integração informado: nenhum arquivo foi "
+                                         "gerado. Informe o fornecedor no detalhe da empresa.")
+                              .arg(qlonglong(codigo_empresa)));
+    bool numero = false;
+    const double fornecedor = texto.toDouble(&numero);
+    if (!numero
+        || BuscaValor(sessao, QStringLiteral("QUARV_MAT.FORNECEDOR"), QStringLiteral("CODIGO_FORNECEDOR"),
+                      QStringLiteral("CODIGO_FORNECEDOR"), QString(), fornecedor)
+               .isNull())
+        throw ErroArquivo(QStringLiteral("O Fornecedor Integração %1 da empresa %2 não existe no cadastro de "
+                                         "fornecedores: nenhum arquivo foi gerado. Corrija o fornecedor no detalhe "
+                                         "da empresa.")
+                              .arg(texto)
+                              .arg(qlonglong(codigo_empresa)));
 }
 
 qint64 TF_IntegracaoNeoGridDataModule::ler(db::Query *query, TLinhas &linhas, const QVariant &codigo_empresa,

@@ -133,6 +133,10 @@ private:
     // the folder of another company whose file names begin alike: each run
     // of one would replace the other's files.
     void conferir_pasta(double codigo_empresa, const QString &caminho, const QString &nome_arquivo) const;
+    // Refuses, before anything is written, a company whose supplier code is
+    // empty or names no supplier: every detail line joins the supplier, so
+    // its files would hold only their header and end lines.
+    void conferir_fornecedor(double codigo_empresa);
     // Empty when the row was recorded; otherwise why it was not.
     QString gravar_historico(double codigo_empresa, const QString &caminho, const QDate &data_inicial,
                              const QDate &data_final, bool Automatico, const QString &mensagem);
