@@ -3,6 +3,7 @@
 #include "db/Query.h"
 #include "db/ValueText.h"
 #include "widgets/DataControls.h"
+#include "widgets/Cursor.h"
 #include "widgets/ErrorReport.h"
 #include "widgets/Language.h"
 #include "widgets/Style.h"
@@ -18,6 +19,7 @@
 #include <QHelpEvent>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -402,6 +404,40 @@ void QueryTableModel::fetchMore(const QModelIndex &parent)
     endInsertRows();
 }
 
+void QueryTableModel::fetchAll()
+{
+    db::Query *q = dataSet();
+    if (q == nullptr || !q->isActive() || !q->canFetchMore())
+        return;
+    // The user asked for the end: few round trips, and one change for the
+    // views instead of one per batch.
+    constexpr int RowsPerBatch = 5000;
+    HourglassCursor busy;
+    const int batch = q->fetchRows();
+    q->setFetchRows(std::max(batch, RowsPerBatch));
+    int read = 0;
+    guarded([&] {
+        const auto restore = qScopeGuard([&] { q->setFetchRows(batch); });
+        while (q->canFetchMore()) {
+            const int n = q->fetchMore();
+            if (n <= 0)
+                break;
+            read += n;
+        }
+    });
+    if (read <= 0)
+        return;
+    beginInsertRows(QModelIndex(), m_rowCount, m_rowCount + read - 1);
+    m_rowCount += read;
+    if (!m_order.empty()) {
+        for (int r = m_rowCount - read; r < m_rowCount; ++r) {
+            m_order.push_back(r);
+            m_position.push_back(r);
+        }
+    }
+    endInsertRows();
+}
+
 int QueryTableModel::fieldOfColumn(int column) const
 {
     return column >= 0 && column < int(m_fieldOfColumn.size()) ? m_fieldOfColumn.at(size_t(column)) : -1;
@@ -684,6 +720,10 @@ void QueryGridView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // Ctrl+End reaches the last row of the list, also of rows still on the
+    // server; Ctrl+Home the first.
+    if (event->key() == Qt::Key_End && (event->modifiers() & Qt::ControlModifier))
+        m_model->fetchAll();
     QTableView::keyPressEvent(event);
 }
 
