@@ -334,8 +334,22 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::DBEditFornecedorWExit(QObject *)
     const double fornecedor = row->fieldByName(QStringLiteral("INTEGRACAO_NEOGRID_FORNEC")).asFloat();
     const QVariant nome = BuscaValor(session(), SupplierTable, QStringLiteral("Razao_social"), SupplierKey, QString(), fornecedor);
     row->fieldByName(QStringLiteral("razao_social_fornecedor")).setValue(nome);
+    if (nome.isNull()) {
+        // Accepted as typed, but said once per code: a generation with a
+        // supplier that does not exist writes no file.
+        const QString codigo = row->fieldByName(QStringLiteral("INTEGRACAO_NEOGRID_FORNEC")).asString();
+        if (!codigo.isEmpty() && codigo != m_fornecedorAvisado) {
+            m_fornecedorAvisado = codigo;
+            ui::MessageDlg(QStringLiteral("Atenção! Nenhum fornecedor tem o código %1. O código fica gravado, mas a "
+                                          "geração dos arquivos desta empresa dará erro e não gravará arquivo "
+                                          "algum até que o Fornecedor Integração exista no cadastro.")
+                               .arg(codigo),
+                           ui::MsgType::Warning, ui::Buttons::Ok);
+        }
+        return;
+    }
     if (nome.toString().isEmpty())
-        return; // no supplier of that code: accepted as typed
+        return; // a supplier without a name: accepted as typed
     // A supplier without an entity cannot be shown to be active: it is
     // refused like an inactive one.
     const QVariant entidade = BuscaValor(session(), SupplierTable, QStringLiteral("id_entidade"), SupplierKey, QString(), fornecedor);
@@ -357,7 +371,8 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::bFornecedorClick(QObject *)
         TF_PesquisaGlobalXE::pgWordSearch);
     if (codigo.isNull())
         return;
-    companyRow()->fieldByName(QStringLiteral("INTEGRACAO_NEOGRID_FORNEC")).setValue(codigo);
+    ui::setCheckedValue(companyRow(), QStringLiteral("INTEGRACAO_NEOGRID_FORNEC"), codigo.toString(),
+                        ui::labelOf(DBEditFornecedor));
     DBEditFornecedorWExit(bFornecedor);
 }
 
@@ -371,7 +386,7 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::bCaminhoClick(QObject *)
         start = hostProgramFolder();
     const std::optional<QString> folder = ui::SelectDirectory(start);
     if (folder)
-        row->fieldByName(QStringLiteral("INTEGRACAO_NEOGRID_CAMINHO")).setValue(*folder);
+        ui::setCheckedValue(row, QStringLiteral("INTEGRACAO_NEOGRID_CAMINHO"), *folder, ui::labelOf(DBEditCaminhoArquivo));
 }
 
 void TF_IntegracaoNeoGridVirivovoDetalhe::B_AdicionaClick(QObject *)

@@ -82,6 +82,8 @@ private:
     db::Connection &session() const;
 
     TGlobal_Library &m_library;
+    // The unknown supplier code the user was last told of.
+    QString m_fornecedorAvisado;
 };
 
 // The detail form of the current "&Detalhes".
