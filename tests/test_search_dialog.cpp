@@ -353,6 +353,32 @@ private slots:
         QCOMPARE(d->Open(Sql, 2, 2, 1, TF_PesquisaGlobal7::pgWordSearch).toString(), QStringLiteral("CAFÉ"));
     }
 
+    // Ctrl+End goes to the last row in one press, also with most rows still
+    // on the server; Ctrl+Home back to the first.
+    void ctrlEndReachesTheLastRow_data()
+    {
+        QTest::addColumn<bool>("home");
+        QTest::newRow("Ctrl+End") << false;
+        QTest::newRow("Ctrl+End, then Ctrl+Home") << true;
+    }
+    void ctrlEndReachesTheLastRow()
+    {
+        QFETCH(bool, home);
+        ScriptedDialogs dialogs;
+        TF_PesquisaGlobalXE *d = m_dialog.get();
+        whenShown(d, [&] {
+            d->DBGrid1->setFocus();
+            QTest::keyClick(d->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+            if (home)
+                QTest::keyClick(d->DBGrid1, Qt::Key_Home, Qt::ControlModifier);
+            QTest::keyClick(d->DBGrid1, Qt::Key_Return);
+        });
+        const QString many = QStringLiteral("select n \"Número\" from generate_series(1, 1250) n");
+        QCOMPARE(d->Open(many, 1, 1, 1, TF_PesquisaGlobalXE::pgWordSearch, QStringLiteral("Número")).toInt(),
+                 home ? 1 : 1250);
+        QCOMPARE(dialogs.boxes.size(), 0);
+    }
+
     // LibExit releases F_PesquisaGlobalXE, then F_PesquisaGlobal7, then the
     // library object; each reference is already cleared when its object goes.
     void libExitOrder()
