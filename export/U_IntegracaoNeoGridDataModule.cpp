@@ -201,10 +201,11 @@ private:
     qint64 m_valoresAlterados = 0;
 };
 
-TF_IntegracaoNeoGridDataModule::TF_IntegracaoNeoGridDataModule(TGlobal_Library &biblioteca, QObject *owner)
-    : QObject(owner), m_biblioteca(biblioteca)
+TF_IntegracaoNeoGridDataModule::TF_IntegracaoNeoGridDataModule(TGlobal_Library &biblioteca, QObject *owner,
+                                                               db::Connection *sessao)
+    : QObject(owner), m_biblioteca(biblioteca), m_sessao(sessao != nullptr ? sessao : biblioteca.DBXConnection)
 {
-    db::Connection *conexao = m_biblioteca.DBXConnection;
+    db::Connection *conexao = m_sessao;
 
     // The queries that only feed a file stream their rows; the company
     // selection is read whole, because the writers use the connection while
@@ -247,8 +248,10 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
     // A run may come after hours of idle session: one the server ended is
     // replaced first. A session lost during the run is not: the companies
     // left fail, and the next action connects again.
-    m_biblioteca.CheckSession();
-    const db::Connection::SameSession mesmaSessao(*m_biblioteca.DBXConnection);
+    // A session of the run's own was opened for it.
+    if (m_sessao == m_biblioteca.DBXConnection)
+        m_biblioteca.CheckSession();
+    const db::Connection::SameSession mesmaSessao(*m_sessao);
     Fechar fecharEmpresas(Q_EmpresaSelecionada);
     Q_EmpresaSelecionada->close();
     Q_EmpresaSelecionada->setParam(QStringLiteral("codigo_empresa"), codigo_empresa, db::ParamType::Float);
@@ -383,7 +386,7 @@ void TF_IntegracaoNeoGridDataModule::registrar(const QString &nota)
 void TF_IntegracaoNeoGridDataModule::carregar_pastas(const QDate &data_final)
 {
     // The company selection of a run of every company.
-    db::Query todas(m_biblioteca.DBXConnection);
+    db::Query todas(m_sessao);
     todas.setSql(exportsql::Q_EmpresaSelecionada);
     todas.setParam(QStringLiteral("codigo_empresa"), 0, db::ParamType::Float);
     todas.setParam(QStringLiteral("todas_empresas"), 1, db::ParamType::Integer);
@@ -424,7 +427,7 @@ void TF_IntegracaoNeoGridDataModule::conferir_pasta(double codigo_empresa, const
 
 void TF_IntegracaoNeoGridDataModule::conferir_fornecedor(double codigo_empresa)
 {
-    db::Connection &sessao = *m_biblioteca.DBXConnection;
+    db::Connection &sessao = *m_sessao;
     const QVariant codigo = BuscaValor(sessao, QStringLiteral("QUARV_FIS.EMPRESA"),
                                        QStringLiteral("integracao_neogrid_fornec"), QStringLiteral("CODIGO_EMPRESA"),
                                        QString(), codigo_empresa);

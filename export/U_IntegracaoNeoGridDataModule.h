@@ -26,9 +26,11 @@ class TF_IntegracaoNeoGridDataModule : public QObject
 {
     Q_OBJECT
 public:
-    // The library object owns the session the run uses and the notification
-    // log it writes to.
-    explicit TF_IntegracaoNeoGridDataModule(TGlobal_Library &biblioteca, QObject *owner = nullptr);
+    // The library object owns the notification log the run writes to, and
+    // the session it uses unless `sessao` names another (a session of its
+    // own, for a run off the interface thread).
+    explicit TF_IntegracaoNeoGridDataModule(TGlobal_Library &biblioteca, QObject *owner = nullptr,
+                                            db::Connection *sessao = nullptr);
     ~TF_IntegracaoNeoGridDataModule() override;
 
     db::Query *Q_EmpresaSelecionada;
@@ -146,6 +148,7 @@ private:
     void avisar_andamento(qint64 linhas);
 
     TGlobal_Library &m_biblioteca;
+    db::Connection *m_sessao;
     PublicacaoArquivos *m_publicacao = nullptr; // the company under way
     QList<ResultadoEmpresa> m_resultados; // the run under way
     int m_empresaAtual = 0;               // the file under way, for `andamento`

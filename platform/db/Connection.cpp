@@ -95,6 +95,17 @@ void Connection::setConnectOptions(const QString &options)
     m_connectOptions = options;
 }
 
+void Connection::copySettingsFrom(const Connection &other)
+{
+    closeForSettingChange();
+    m_driver = other.m_driver;
+    m_database = other.m_database;
+    m_user = other.m_user;
+    m_password = other.m_password;
+    m_connectOptions = other.m_connectOptions;
+    m_params = other.m_params;
+}
+
 void Connection::setParam(const QString &name, const QString &value)
 {
     // Extra entries are not driver settings: the session stays open.

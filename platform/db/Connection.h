@@ -73,6 +73,11 @@ public:
     void setConnectOptions(const QString &options);
     QString connectOptions() const { return m_connectOptions; }
 
+    // Takes every setting of `other` (driver, database, user, password,
+    // options, extra entries): a second session of the same account, for
+    // work on another thread. The hooks are not copied.
+    void copySettingsFrom(const Connection &other);
+
     // Extra parameter entries: kept with the settings, ignored by the driver.
     void setParam(const QString &name, const QString &value);
     void removeParam(const QString &name);
