@@ -22,6 +22,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -1288,6 +1290,55 @@ private slots:
                  QString("Erro: Geração cancelada pelo usuário."));
         QVERIFY(QDir(folder()).entryList(QDir::Files).isEmpty());
         QVERIFY(!p->isVisible());
+    }
+
+    // "Cancelar" while the server holds a statement (the invoices are locked
+    // by another session, so the run waits on them): the statement is
+    // cancelled on the server and the run ends at once, with nothing
+    // published and the cancel in its history row; the window answered the
+    // whole time.
+    void cancelDuringALongStatement()
+    {
+        m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1' where codigo_empresa = 1")
+                       .arg(folder()));
+        QSqlDatabase locker = m_db->admin();
+        QSqlQuery lock(locker);
+        QVERIFY(lock.exec("begin"));
+        QVERIFY(lock.exec("lock table quarv_nfe.nota_fiscal in access exclusive mode"));
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
+        p->vCodigoEmpresa = 1;
+        m_dialogs->answer(ui::mrYes);
+        m_dialogs->answer(ui::mrOk);
+        QElapsedTimer sinceCancel;
+        qint64 endedAfter = -1;
+        QTimer probe;
+        probe.setInterval(20);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            auto *progress = p->findChild<QDialog *>("ProgressWindow");
+            if (progress == nullptr || !progress->isVisible() || sinceCancel.isValid())
+                return;
+            // The run's session waits on the lock.
+            if (server("select count(*) from pg_stat_activity where wait_event_type = 'Lock'").toInt() == 0)
+                return;
+            sinceCancel.start();
+            QTest::mouseClick(progress->findChild<QPushButton *>("b_cancelarGeracao"), Qt::LeftButton);
+        });
+        whenShown(p.get(), [&] {
+            p->cxDateEditInicial->setDate(QDate(2024, 3, 1));
+            p->cxDateEditFinal->setDate(QDate(2024, 3, 31));
+            probe.start();
+            p->B_Sair->Click();
+            probe.stop();
+            endedAfter = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+        });
+        p->ShowModal();
+        QVERIFY(lock.exec("rollback"));
+        QVERIFY2(endedAfter >= 0 && endedAfter < 3000, qPrintable(QString::number(endedAfter)));
+        QCOMPARE(m_dialogs->boxes.last().text,
+                 QString("Erro na geração dos Arquivos NeoGrid/Virivovo!\rErro: Geração cancelada pelo usuário."));
+        QCOMPARE(server("select mensagem_integracao from quarv_ven.historico_neogrid where codigo_empresa = 1").toString(),
+                 QString("Erro: Geração cancelada pelo usuário."));
+        QVERIFY(QDir(folder()).entryList(QDir::Files).isEmpty());
     }
 
     // A company without a product list: the run writes nothing, and the
