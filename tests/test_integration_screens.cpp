@@ -557,6 +557,9 @@ private slots:
                             "and sequencial_produto = 101 and integracao_ativa = 1 and id_produto_neogrid = 11").toInt(), 1);
             QCOMPARE(d->Q_Produtos->recordCount(), 2);
             QVERIFY(productCell(d, "VIR002", 1).data().toString().startsWith("BISCOITO DE MORANGO"));
+            // The product just added is the one selected.
+            QCOMPARE(d->Q_Produtos->fieldByName("codigo_produto").asString(), QString("VIR002"));
+            QCOMPARE(d->cxGridDBTV->currentIndex().row(), productCell(d, "VIR002", 0).row());
 
             // Nothing left to offer now.
             onModal<TF_PesquisaGlobalXE>([&](TF_PesquisaGlobalXE *s) {
@@ -1526,6 +1529,29 @@ private slots:
     }
 
     // --- lists a user can read ------------------------------------------------
+
+    // A list longer than one read fills in batches while the window answers
+    // (bench-screens measures how long the window ever waits); once whole
+    // it is ordered by code.
+    void longProductListFillsWhileTheWindowAnswers()
+    {
+        const int more = 2 * Detail::ProdutosPorLeitura + 500;
+        m_db->exec(QString("insert into quarv_ven.produto (sequencial_produto, codigo_produto, descricao, "
+                           "codigo_material, codigo_unidade_medida) select 1000 + n, 'VIRX' || lpad((%1 - n)::text, 6, '0'), "
+                           "'PRODUTO ' || n, 500, 'UN' from generate_series(1, %1) n; "
+                           "insert into quarv_ven.produto_neogrid (id_produto_neogrid, codigo_empresa, "
+                           "sequencial_produto, integracao_ativa) select 100 + n, 1, 1000 + n, 1 "
+                           "from generate_series(1, %1) n")
+                       .arg(more));
+        inDetail(1, [&](Detail *d) {
+            auto *model = d->cxGridDBTV->gridModel();
+            QTRY_COMPARE(d->Q_Produtos->recordCount(), more + 1);
+            QTRY_COMPARE(model->sortColumn(), 0);
+            QCOMPARE(model->cellText(0, 0), QString("VIR001"));
+            QCOMPARE(model->cellText(1, 0), QString("VIRX000000"));
+            QCOMPARE(model->cellText(more, 0), QString("VIRX%1").arg(more - 1, 6, 10, QLatin1Char('0')));
+        });
+    }
 
     // The product list comes by product code, whatever the server's order; a
     // title click orders it by that column; the code column fits its codes.
