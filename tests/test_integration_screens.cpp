@@ -1093,6 +1093,8 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("why");
         QTest::newRow("a fraction") << "901" + comma + "2" << "informe um número inteiro.";
+        const QString other = comma == "," ? "." : ",";
+        QTest::newRow("a fraction, the other separator") << "901" + other + "2" << "informe um número inteiro.";
         QTest::newRow("eleven digits") << "12345678901" << "informe um número inteiro de no máximo 10 dígitos.";
     }
     void limitsOfTheColumns()
@@ -1155,6 +1157,27 @@ private slots:
             d->MainTable->cancel();
         });
         QVERIFY(server("select integracao_neogrid_caminho from quarv_fis.empresa where codigo_empresa = 3").isNull());
+    }
+
+    // Alt and a letter no control takes (Alt+X with "Exportar" hidden, an
+    // unused one) types nothing into the focused edit.
+    void altLetterTypesNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Alt+X, Exportar hidden") << int(Qt::Key_X);
+        QTest::newRow("Alt+Q, unused") << int(Qt::Key_Q);
+    }
+    void altLetterTypesNothing()
+    {
+        QFETCH(int, key);
+        inDetail(1, [&](Detail *d) {
+            TDBEdit *edit = d->DBEditCaminhoArquivo;
+            edit->setFocus();
+            const QString before = edit->text();
+            QTest::keyClick(edit, Qt::Key(key), Qt::AltModifier);
+            QCOMPARE(edit->text(), before);
+            QVERIFY(!edit->Modified());
+        });
     }
 
     // A value the server still refuses (its column changed since the screen

@@ -140,8 +140,18 @@ db::Conversion typedValue(const db::Field &field, const QString &text, const Col
     if (text.trimmed().isEmpty())
         return {QVariant(), QString()};
     db::Conversion typed = db::parseValue(text, field.dataType());
-    if (typed.ok())
+    if (typed.ok()) {
         typed.error = beyondLimits(typed.value, field.dataType(), limits);
+    } else if (db::isNumeric(field.dataType()) && limits.scale == 0) {
+        // A fraction written with the other separator ("12.5" where the
+        // decimal separator is ",") is still a fraction: in a whole column
+        // it is told as one, as "12,5" is.
+        QString other = text;
+        other.replace(QLatin1Char('.'), QLatin1Char('#')).replace(QLatin1Char(','), QLatin1Char('.'));
+        other.replace(QLatin1Char('#'), QLatin1Char(','));
+        if (db::parseValue(other, db::FieldType::Float).ok())
+            typed.error = QStringLiteral("informe um número inteiro.");
+    }
     return typed;
 }
 
@@ -384,6 +394,13 @@ void TDBEdit::focusOutEvent(QFocusEvent *event)
 
 void TDBEdit::keyPressEvent(QKeyEvent *event)
 {
+    // Alt and a letter is a window's accelerator, never text: one that no
+    // control of the window takes types nothing (AltGr, Ctrl+Alt on Windows,
+    // still types its character).
+    if ((event->modifiers() & Qt::AltModifier) && !(event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
     if (OnKeyDown) {
         int key = event->key();
         ui::guarded([&] { OnKeyDown(this, key, event->modifiers()); });
