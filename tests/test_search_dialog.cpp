@@ -353,6 +353,29 @@ private slots:
         QCOMPARE(d->Open(Sql, 2, 2, 1, TF_PesquisaGlobal7::pgWordSearch).toString(), QStringLiteral("CAFÉ"));
     }
 
+    // A description longer than a column's usual width takes the room the
+    // list has left, and shows whole.
+    void longDescriptionIsNotCut()
+    {
+        ScriptedDialogs dialogs;
+        TF_PesquisaGlobalXE *d = m_dialog.get();
+        const QString text = QStringLiteral("BISCOITO RECHEADO SABOR CHOCOLATE COM AVELÃ 1 KG");
+        int needed = 0, width = 0, total = 0, room = 0;
+        whenShown(d, [&] {
+            needed = d->DBGrid1->fontMetrics().horizontalAdvance(text);
+            width = d->DBGrid1->columnWidth(1);
+            for (int c = 0; c < d->DBGrid1->model()->columnCount(); ++c)
+                total += d->DBGrid1->columnWidth(c);
+            room = d->DBGrid1->viewport()->width();
+            d->B_Cancela->Click();
+        });
+        d->Open(QStringLiteral("select 'VIR001' \"Código\", '%1' \"Descrição\", 1 \"Chave\"").arg(text), 1, 1, 1,
+                TF_PesquisaGlobalXE::pgWordSearch);
+        QVERIFY2(width > needed, qPrintable(QStringLiteral("%1 <= %2").arg(width).arg(needed)));
+        QVERIFY2(total <= room, qPrintable(QStringLiteral("%1 > %2").arg(total).arg(room)));
+        QCOMPARE(dialogs.boxes.size(), 0);
+    }
+
     // Ctrl+End goes to the last row in one press, also with most rows still
     // on the server; Ctrl+Home back to the first.
     void ctrlEndReachesTheLastRow_data()

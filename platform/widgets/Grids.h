@@ -215,11 +215,15 @@ public:
 
 protected:
     void columnsRebuilt() override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QList<int> shownColumns() const;
+    void fitDefaultColumns();
     std::vector<std::unique_ptr<TColumn>> m_columns;
     QStringList m_layoutFields;
+    std::vector<int> m_wanted; // default columns: the width their text needs
+    bool m_userSized = false;
     bool m_applying = false;
 };
 
