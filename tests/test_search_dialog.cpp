@@ -353,6 +353,42 @@ private slots:
         QCOMPARE(d->Open(Sql, 2, 2, 1, TF_PesquisaGlobal7::pgWordSearch).toString(), QStringLiteral("CAFÉ"));
     }
 
+    // Opened again on the same search, the dialog shows the word, the field
+    // and the operator as the user left them; another search starts from
+    // its own defaults.
+    void sameSearchKeepsFieldAndOperator_data()
+    {
+        QTest::addColumn<bool>("sameSearch");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("op");
+        QTest::newRow("same search") << true << "Nome" << "=";
+        QTest::newRow("another search") << false << "Número" << "Iniciado";
+    }
+    void sameSearchKeepsFieldAndOperator()
+    {
+        QFETCH(bool, sameSearch);
+        QFETCH(QString, field);
+        QFETCH(QString, op);
+        ScriptedDialogs dialogs;
+        TF_PesquisaGlobalXE *d = m_dialog.get();
+        const QString first = QStringLiteral("select n \"Número\", 'linha ' || n \"Nome\" from generate_series(1, 9) n");
+        const QString other = QStringLiteral("select n \"Número\", 'item ' || n \"Nome\" from generate_series(1, 9) n");
+        whenShown(d, [&] { search(QStringLiteral("Nome"), QStringLiteral("="), QStringLiteral("same"), "linha 3"); });
+        QCOMPARE(d->Open(first, 1, 1, 1, TF_PesquisaGlobalXE::pgWordSearch).toInt(), 3);
+        QString shownField, shownOp, shownWord;
+        whenShown(d, [&] {
+            shownField = d->ComboBox1->currentText();
+            shownOp = d->ComboBox2->currentText();
+            shownWord = d->Word_Search->text();
+            d->B_Cancela->Click();
+        });
+        d->Open(sameSearch ? first : other, 1, 1, 1, TF_PesquisaGlobalXE::pgWordSearch);
+        QCOMPARE(shownField, field);
+        QCOMPARE(shownOp, op);
+        QCOMPARE(shownWord, QStringLiteral("linha 3"));
+        QCOMPARE(dialogs.boxes.size(), 0);
+    }
+
     // A description longer than a column's usual width takes the room the
     // list has left, and shows whole.
     void longDescriptionIsNotCut()
