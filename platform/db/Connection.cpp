@@ -285,8 +285,15 @@ std::unique_ptr<QSqlQuery> Connection::execute(const QString &text, const QVaria
             addBindValue(*q, v);
         ok = q->exec();
     }
-    if (!ok)
-        raiseFailure(serverMessage(q->lastError()));
+    if (!ok) {
+        const QString failure = serverMessage(q->lastError());
+        // Inside a transaction the server now refuses every statement but
+        // the rollback, also the DEALLOCATE of this one's prepared statement
+        // that releasing it sends: it is released when the transaction ends.
+        if (inTransaction())
+            m_failedInTransaction.push_back(std::move(q));
+        raiseFailure(failure);
+    }
     return q;
 }
 
@@ -384,6 +391,7 @@ void Connection::close()
     if (!db.isOpen() && !opened)
         return;
     emit aboutToClose();
+    m_failedInTransaction.clear();
     if (inTransaction()) {
         endTransaction();
         emit transactionRolledBack();
@@ -425,6 +433,7 @@ void Connection::endTransaction()
 {
     m_transactionDepth = 0;
     m_rollbackOnly = false;
+    m_failedInTransaction.clear();
 }
 
 void Connection::commit()

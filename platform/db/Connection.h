@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSqlQuery;
 
@@ -212,6 +213,9 @@ private:
     bool m_restoring = false;
     int m_sameSession = 0;
     QMap<QString, TableInfo> m_tables;
+    // Statements that failed inside the transaction under way, released
+    // when it ends (see execute()).
+    std::vector<std::unique_ptr<QSqlQuery>> m_failedInTransaction;
     QMutex m_cancelMutex; // m_cancel is read from other threads
     std::function<bool()> m_cancel;
 };
