@@ -18,7 +18,6 @@
 #include <utility>
 
 QPointer<TF_IntegracaoNeoGridVirivovoPeriodoSelecionado> F_IntegracaoNeoGridVirivovoPeriodoSelecionado;
-QPointer<TF_IntegracaoNeoGridDataModule> F_IntegracaoNeoGridDataModule;
 
 TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::TF_IntegracaoNeoGridVirivovoPeriodoSelecionado(
     TGlobal_Library &library, QWidget *owner)
