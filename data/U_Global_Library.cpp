@@ -41,6 +41,30 @@ TGlobal_Library::~TGlobal_Library()
 
 void TGlobal_Library::DBXConnectionAfterConnect(db::Connection &connection)
 {
+    // A new session of the same settings goes on with the host's company; a
+    // connect with new settings starts from DEFAULT COMPANY.
+    if (!connection.restoring())
+        m_empresa.reset();
+    const std::optional<double> company = m_empresa
+        ? m_empresa
+        : db::FormatSettings::current().parseFloat(connection.param(QStringLiteral("DEFAULT COMPANY")));
+    prepararSessao(connection, company.value_or(0.0));
+}
+
+std::unique_ptr<db::Connection> TGlobal_Library::NovaSessao() const
+{
+    auto sessao = std::make_unique<db::Connection>();
+    sessao->copySettingsFrom(*DBXConnection);
+    const std::optional<double> company = m_empresa
+        ? m_empresa
+        : db::FormatSettings::current().parseFloat(DBXConnection->param(QStringLiteral("DEFAULT COMPANY")));
+    const double empresa = company.value_or(0.0);
+    sessao->afterConnect = [empresa](db::Connection &c) { prepararSessao(c, empresa); };
+    return sessao;
+}
+
+void TGlobal_Library::prepararSessao(db::Connection &connection, double empresa)
+{
     // One statement object, its text replaced before each run; released when
     // this scope ends, also on error.
     db::Query q(&connection);
@@ -59,15 +83,8 @@ void TGlobal_Library::DBXConnectionAfterConnect(db::Connection &connection)
     q.setSql(ServerStatements::SetNlsParameters);
     q.execSql();
 
-    // A new session of the same settings goes on with the host's company; a
-    // connect with new settings starts from DEFAULT COMPANY.
-    if (!connection.restoring())
-        m_empresa.reset();
-    const std::optional<double> company = m_empresa
-        ? m_empresa
-        : db::FormatSettings::current().parseFloat(connection.param(QStringLiteral("DEFAULT COMPANY")));
     q.setSql(ServerStatements::SetEmpresa);
-    q.setParam(QStringLiteral("empresa"), company.value_or(0.0), db::ParamType::Float);
+    q.setParam(QStringLiteral("empresa"), empresa, db::ParamType::Float);
     q.execSql();
 
     if (d == db::Dialect::PostgreSQL) {

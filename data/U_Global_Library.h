@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The library object: holds the one session connection of the module and
@@ -23,6 +24,11 @@ public:
     // (DEFAULT COMPANY; when a lost session is replaced, the company the
     // host set last, if it set one).
     void DBXConnectionAfterConnect(db::Connection &connection);
+    // A second session for work off the interface thread (a generation):
+    // the module session's settings, prepared as it is (role, national-
+    // language settings, and the company it has now). Not yet connected:
+    // the thread that uses it opens it (move it there first).
+    std::unique_ptr<db::Connection> NovaSessao() const;
     // Runs after a lost session was replaced: notes it in the notification log.
     void DBXConnectionAfterReconnect(db::Connection &connection);
     // The session checked where the module starts a piece of work (the
@@ -39,6 +45,8 @@ public:
     std::function<void(const QString &motivo)> logUnavailable;
 
 private:
+    // Role, national-language settings and company of a new server session.
+    static void prepararSessao(db::Connection &connection, double empresa);
     // The host's last SetEmpresa on the present connection settings.
     std::optional<double> m_empresa;
 };

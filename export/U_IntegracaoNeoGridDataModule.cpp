@@ -213,10 +213,11 @@ private:
     qint64 m_valoresAlterados = 0;
 };
 
-TF_IntegracaoNeoGridDataModule::TF_IntegracaoNeoGridDataModule(TGlobal_Library &biblioteca, QObject *owner)
-    : QObject(owner), m_biblioteca(biblioteca)
+TF_IntegracaoNeoGridDataModule::TF_IntegracaoNeoGridDataModule(TGlobal_Library &biblioteca, QObject *owner,
+                                                               db::Connection *sessao)
+    : QObject(owner), m_biblioteca(biblioteca), m_sessao(sessao != nullptr ? sessao : biblioteca.DBXConnection)
 {
-    db::Connection *conexao = m_biblioteca.DBXConnection;
+    db::Connection *conexao = m_sessao;
 
     // The queries that only feed a file stream their rows; the company
     // selection is read whole, because the writers use the connection while
@@ -259,8 +260,10 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
     // A run may come after hours of idle session: one the server ended is
     // replaced first. A session lost during the run is not: the companies
     // left fail, and the next action connects again.
-    m_biblioteca.CheckSession();
-    const db::Connection::SameSession mesmaSessao(*m_biblioteca.DBXConnection);
+    // A session of the run's own was opened for it.
+    if (m_sessao == m_biblioteca.DBXConnection)
+        m_biblioteca.CheckSession();
+    const db::Connection::SameSession mesmaSessao(*m_sessao);
     Fechar fecharEmpresas(Q_EmpresaSelecionada);
     Q_EmpresaSelecionada->close();
     Q_EmpresaSelecionada->setParam(QStringLiteral("codigo_empresa"), codigo_empresa, db::ParamType::Float);
@@ -303,6 +306,7 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
         std::optional<TravaPasta> trava;
         try {
             conferir_pasta(empresa, caminho, coluna("nome_arquivo_produtos"));
+            conferir_fornecedor(empresa);
             QString erro;
             pasta = compat::openFolder(caminho, &erro);
             if (!pasta.isValid())
@@ -326,7 +330,7 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
             {
                 // The six files show one state of the database: a change
                 // committed while they are read shows in none of them.
-                const LeituraUnica leitura(*m_biblioteca.DBXConnection);
+                const LeituraUnica leitura(*m_sessao);
                 gerar_arquivo_produtos(empresa, caminho, coluna("nome_arquivo_produtos"));
                 gerar_arquivo_cds(empresa, caminho, coluna("nome_arquivo_cds"));
                 gerar_arquivo_estoque(empresa, caminho, coluna("nome_arquivo_estoque"), data_inicial, data_final);
@@ -445,7 +449,7 @@ void TF_IntegracaoNeoGridDataModule::registrar(const QString &nota)
 void TF_IntegracaoNeoGridDataModule::carregar_pastas(const QDate &data_final)
 {
     // The company selection of a run of every company.
-    db::Query todas(m_biblioteca.DBXConnection);
+    db::Query todas(m_sessao);
     todas.setSql(exportsql::Q_EmpresaSelecionada);
     todas.setParam(QStringLiteral("codigo_empresa"), 0, db::ParamType::Float);
     todas.setParam(QStringLiteral("todas_empresas"), 1, db::ParamType::Integer);
@@ -482,6 +486,30 @@ void TF_IntegracaoNeoGridDataModule::conferir_pasta(double codigo_empresa, const
                               .arg(qlonglong(outra.codigo_empresa))
                               .arg(QDir::toNativeSeparators(pasta), prefixo));
     }
+}
+
+void TF_IntegracaoNeoGridDataModule::conferir_fornecedor(double codigo_empresa)
+{
+    db::Connection &sessao = *m_sessao;
+    const QVariant codigo = BuscaValor(sessao, QStringLiteral("QUARV_FIS.EMPRESA"),
+                                       QStringLiteral("integracao_neogrid_fornec"), QStringLiteral("CODIGO_EMPRESA"),
+                                       QString(), codigo_empresa);
+    const QString texto = codigo.toString().trimmed();
+    if (texto.isEmpty())
+        throw ErroArquivo(QStringLiteral("A empresa %1 não tem Fornecedor Integração informado: nenhum arquivo foi "
+                                         "gerado. Informe o fornecedor no detalhe da empresa.")
+                              .arg(qlonglong(codigo_empresa)));
+    bool numero = false;
+    const double fornecedor = texto.toDouble(&numero);
+    if (!numero
+        || BuscaValor(sessao, QStringLiteral("QUARV_MAT.FORNECEDOR"), QStringLiteral("CODIGO_FORNECEDOR"),
+                      QStringLiteral("CODIGO_FORNECEDOR"), QString(), fornecedor)
+               .isNull())
+        throw ErroArquivo(QStringLiteral("O Fornecedor Integração %1 da empresa %2 não existe no cadastro de "
+                                         "fornecedores: nenhum arquivo foi gerado. Corrija o fornecedor no detalhe "
+                                         "da empresa.")
+                              .arg(texto)
+                              .arg(qlonglong(codigo_empresa)));
 }
 
 qint64 TF_IntegracaoNeoGridDataModule::ler(db::Query *query, TLinhas &linhas, const QVariant &codigo_empresa,

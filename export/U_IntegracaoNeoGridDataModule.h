@@ -26,9 +26,11 @@ class TF_IntegracaoNeoGridDataModule : public QObject
 {
     Q_OBJECT
 public:
-    // The library object owns the session the run uses and the notification
-    // log it writes to.
-    explicit TF_IntegracaoNeoGridDataModule(TGlobal_Library &biblioteca, QObject *owner = nullptr);
+    // The library object owns the notification log the run writes to, and
+    // the session it uses unless `sessao` names another (a session of its
+    // own, for a run off the interface thread).
+    explicit TF_IntegracaoNeoGridDataModule(TGlobal_Library &biblioteca, QObject *owner = nullptr,
+                                            db::Connection *sessao = nullptr);
     ~TF_IntegracaoNeoGridDataModule() override;
 
     db::Query *Q_EmpresaSelecionada;
@@ -142,6 +144,10 @@ private:
     // the folder of another company whose file names begin alike: each run
     // of one would replace the other's files.
     void conferir_pasta(double codigo_empresa, const QString &caminho, const QString &nome_arquivo) const;
+    // Refuses, before anything is written, a company whose supplier code is
+    // empty or names no supplier: every detail line joins the supplier, so
+    // its files would hold only their header and end lines.
+    void conferir_fornecedor(double codigo_empresa);
     // Empty when the row was recorded; otherwise why it was not.
     QString gravar_historico(double codigo_empresa, const QString &caminho, const QDate &data_inicial,
                              const QDate &data_final, bool Automatico, const QString &mensagem);
@@ -151,6 +157,7 @@ private:
     void avisar_andamento(qint64 linhas);
 
     TGlobal_Library &m_biblioteca;
+    db::Connection *m_sessao;
     PublicacaoArquivos *m_publicacao = nullptr; // the company under way
     QList<ResultadoEmpresa> m_resultados; // the run under way
     int m_empresaAtual = 0;               // the file under way, for `andamento`

@@ -213,14 +213,24 @@ QVariant PesquisaGlobalForm::openSearch(const QString &SQL, int ResultField, int
         m_statement.order = db::SearchStatement::orderByColumn(query->dialect(), OrderField.trimmed());
     reopen();
 
-    if (wordSearch)
+    if (wordSearch) {
         prepareSearchBar(DefaultField, DefaultOperator);
+        if (SQL == m_lastSql && ComboBox1->findText(m_lastField) >= 0) {
+            ComboBox1->setItemIndex(ComboBox1->findText(m_lastField));
+            ComboBox2->setItemIndex(m_lastOperator);
+        }
+    }
     B_Localiza->setVisible(wordSearch);
     Panel1->setVisible(wordSearch);
     Pesquisar1->setEnabled(wordSearch);
     m_wordSearch = wordSearch;
 
     const int result = ShowModal();
+    if (wordSearch) {
+        m_lastSql = SQL;
+        m_lastField = ComboBox1->currentText();
+        m_lastOperator = ComboBox2->ItemIndex();
+    }
     QVariant value;
     if (result == ui::mrOk && query->isActive() && !query->isEmpty())
         value = query->field(ResultField - 1).value();

@@ -101,6 +101,11 @@ private:
     void createMenus();
     void bindHandlers();
     void prepareSearchBar(int DefaultField, int DefaultOperator);
+    // The search of the last run: the same search opened again keeps its
+    // field and operator with its word, as the user left them.
+    QString m_lastSql;
+    QString m_lastField;
+    int m_lastOperator = -1;
     // Runs the statement as its parts now stand.
     void reopen();
     QString columnExpression(const QString &column, bool like) const;

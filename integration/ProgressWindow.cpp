@@ -51,12 +51,6 @@ void ProgressWindow::lines(int company, const QString &file, qint64 count)
     m_company->setText(QStringLiteral("Empresa %1").arg(company));
     m_file->setText(QStringLiteral("Gravando %1").arg(file));
     m_lines->setText(QStringLiteral("Linhas gravadas: %1").arg(ui::moduleLocale().toString(count)));
-    answer();
-}
-
-void ProgressWindow::answer()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void ProgressWindow::reject()
@@ -66,6 +60,7 @@ void ProgressWindow::reject()
     m_cancelled = true;
     m_cancel->setEnabled(false);
     m_lines->setText(m_lines->text() + QStringLiteral(" — cancelando…"));
+    emit cancelRequested();
 }
 
 void ProgressWindow::closeEvent(QCloseEvent *event)

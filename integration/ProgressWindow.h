@@ -7,10 +7,10 @@ class QPushButton;
 
 // The window of a generation under way: the company, the file being written
 // and its lines so far, and "Cancelar". It is modal while the run lasts, so
-// that nothing else of the module is used meanwhile, and the run lets it
-// paint and answer (step(), lines()) between batches of rows. Cancelling,
-// by the button, Esc or its close box, only asks the run to stop: the run
-// stops at its next batch and reports it.
+// that nothing else of the module is used meanwhile; the run, on a thread of
+// its own, tells it step() and lines() by queued signals. Cancelling, by the
+// button, Esc or its close box, asks the run to stop (cancelRequested): a
+// statement under way is cancelled on the server, and the run reports it.
 class ProgressWindow : public QDialog
 {
     Q_OBJECT
@@ -25,14 +25,15 @@ public:
     bool cancelled() const { return m_cancelled; }
     QPushButton *cancelButton() const { return m_cancel; }
 
+signals:
+    // The user asked the run to stop (once).
+    void cancelRequested();
+
 protected:
     void reject() override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Lets the window and those behind it paint, and the button be pressed.
-    void answer();
-
     QLabel *m_company;
     QLabel *m_file;
     QLabel *m_lines;

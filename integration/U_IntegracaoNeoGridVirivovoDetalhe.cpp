@@ -11,10 +11,12 @@
 #include "db/Query.h"
 #include "forms/C_PesquisaGlobalXE.h"
 #include "widgets/Dialogs.h"
+#include "widgets/ErrorReport.h"
 #include "widgets/Style.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -177,9 +179,12 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::createProductsTab()
          .fieldName = QStringLiteral("INTEGRACAO_ATIVA"), .width = 71, .kind = ui::ColumnKind::CheckBox,
          .valueChecked = QStringLiteral("1"), .valueUnchecked = QStringLiteral("0"), .editable = true,
          .immediatePost = true});
-    // The statement asks for no order: the list is shown by product code,
-    // and a click on a title orders it by that column.
-    cxGridDBTV->setSorting(0);
+    // The statement asks for no order: the list is shown by product code
+    // (once read, abrirProdutos), and a click on a title orders it by that
+    // column.
+    m_leituraProdutos = new QTimer(this);
+    m_leituraProdutos->setInterval(0);
+    connect(m_leituraProdutos, &QTimer::timeout, this, [this] { ui::guarded([this] { lerMaisProdutos(); }); });
 
     pnlBotoesProduto = new TPanel(tbProdutos, QStringLiteral("pnlBotoesProduto"));
     B_Adiciona = sideButton(pnlBotoesProduto, QStringLiteral("B_Adiciona"), QStringLiteral("&Adicionar"),
@@ -319,7 +324,7 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::FormShow(QObject *Sender)
     const double empresa = companyRow()->fieldByName(QStringLiteral("codigo_empresa")).asFloat();
     Q_Produtos->close();
     Q_Produtos->setParam(QStringLiteral("codigo_empresa"), empresa, db::ParamType::Float);
-    Q_Produtos->open();
+    abrirProdutos();
     q_historico->close();
     q_historico->setParam(QStringLiteral("codigo_empresa"), empresa, db::ParamType::Float);
     q_historico->open();
@@ -334,8 +339,22 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::DBEditFornecedorWExit(QObject *)
     const double fornecedor = row->fieldByName(QStringLiteral("INTEGRACAO_NEOGRID_FORNEC")).asFloat();
     const QVariant nome = BuscaValor(session(), SupplierTable, QStringLiteral("Razao_social"), SupplierKey, QString(), fornecedor);
     row->fieldByName(QStringLiteral("razao_social_fornecedor")).setValue(nome);
+    if (nome.isNull()) {
+        // Accepted as typed, but said once per code: a generation with a
+        // supplier that does not exist writes no file.
+        const QString codigo = row->fieldByName(QStringLiteral("INTEGRACAO_NEOGRID_FORNEC")).asString();
+        if (!codigo.isEmpty() && codigo != m_fornecedorAvisado) {
+            m_fornecedorAvisado = codigo;
+            ui::MessageDlg(QStringLiteral("Atenção! Nenhum fornecedor tem o código %1. O código fica gravado, mas a "
+                                          "geração dos arquivos desta empresa dará erro e não gravará arquivo "
+                                          "algum até que o Fornecedor Integração exista no cadastro.")
+                               .arg(codigo),
+                           ui::MsgType::Warning, ui::Buttons::Ok);
+        }
+        return;
+    }
     if (nome.toString().isEmpty())
-        return; // no supplier of that code: accepted as typed
+        return; // a supplier without a name: accepted as typed
     // A supplier without an entity cannot be shown to be active: it is
     // refused like an inactive one.
     const QVariant entidade = BuscaValor(session(), SupplierTable, QStringLiteral("id_entidade"), SupplierKey, QString(), fornecedor);
@@ -357,7 +376,8 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::bFornecedorClick(QObject *)
         TF_PesquisaGlobalXE::pgWordSearch);
     if (codigo.isNull())
         return;
-    companyRow()->fieldByName(QStringLiteral("INTEGRACAO_NEOGRID_FORNEC")).setValue(codigo);
+    ui::setCheckedValue(companyRow(), QStringLiteral("INTEGRACAO_NEOGRID_FORNEC"), codigo.toString(),
+                        ui::labelOf(DBEditFornecedor));
     DBEditFornecedorWExit(bFornecedor);
 }
 
@@ -371,7 +391,7 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::bCaminhoClick(QObject *)
         start = hostProgramFolder();
     const std::optional<QString> folder = ui::SelectDirectory(start);
     if (folder)
-        row->fieldByName(QStringLiteral("INTEGRACAO_NEOGRID_CAMINHO")).setValue(*folder);
+        ui::setCheckedValue(row, QStringLiteral("INTEGRACAO_NEOGRID_CAMINHO"), *folder, ui::labelOf(DBEditCaminhoArquivo));
 }
 
 void TF_IntegracaoNeoGridVirivovoDetalhe::B_AdicionaClick(QObject *)
@@ -395,8 +415,48 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::B_AdicionaClick(QObject *)
             Q_Produtos->cancel();
         throw;
     }
+    abrirProdutos();
+    // The product just added is the current row, as in any list.
+    ui::QueryTableModel *lista = cxGridDBTV->gridModel();
+    lista->fetchAll();
+    lerMaisProdutos(); // ordered now
+    const int chaveField = Q_Produtos->fieldByName(QStringLiteral("sequencial_produto")).index();
+    for (int row = 0; row < Q_Produtos->recordCount(); ++row)
+        if (Q_Produtos->rowValue(row, chaveField).toDouble() == chave.toDouble()) {
+            Q_Produtos->moveTo(row);
+            break;
+        }
+}
+
+void TF_IntegracaoNeoGridVirivovoDetalhe::abrirProdutos()
+{
+    // A long list shows its first rows at once and reads the others in
+    // batches between the window's events; it is ordered by code once it is
+    // whole (ordering sooner would read it whole first).
+    m_leituraProdutos->stop();
+    ui::QueryTableModel *lista = cxGridDBTV->gridModel();
+    if (lista->sortColumn() >= 0)
+        lista->sort(-1);
     Q_Produtos->close();
+    Q_Produtos->setFetchRows(ProdutosPorLeitura);
     Q_Produtos->open();
+    if (Q_Produtos->canFetchMore())
+        m_leituraProdutos->start();
+    else
+        cxGridDBTV->setSorting(0);
+}
+
+void TF_IntegracaoNeoGridVirivovoDetalhe::lerMaisProdutos()
+{
+    ui::QueryTableModel *lista = cxGridDBTV->gridModel();
+    if (Q_Produtos->isActive() && Q_Produtos->canFetchMore())
+        lista->fetchMore(QModelIndex());
+    if (Q_Produtos->isActive() && Q_Produtos->canFetchMore())
+        return;
+    m_leituraProdutos->stop();
+    // Ordered by code unless the user chose a column meanwhile.
+    if (Q_Produtos->isActive() && lista->sortColumn() < 0)
+        cxGridDBTV->setSorting(0);
 }
 
 void TF_IntegracaoNeoGridVirivovoDetalhe::B_ExcluiClick(QObject *)

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+class QTimer;
+
 class TGlobal_Library;
 
 // A company's integration: folder, supplier and active flag of the console's
@@ -53,6 +55,8 @@ public:
 
     db::Query *Q_Produtos;
     TDataSource *dsProdutos;
+    // Product rows read at a time while the list fills.
+    static constexpr int ProdutosPorLeitura = 2000;
     // History rows read at a time, as the user scrolls.
     static constexpr int HistoricoPorLeitura = 100;
     db::Query *q_historico;
@@ -80,8 +84,14 @@ private:
     // A refused change: the warning, then a silent stop.
     [[noreturn]] void refuse(const QString &text);
     db::Connection &session() const;
+    // Opens the product list: its first rows now, the others in batches.
+    void abrirProdutos();
+    void lerMaisProdutos();
 
     TGlobal_Library &m_library;
+    // The unknown supplier code the user was last told of.
+    QString m_fornecedorAvisado;
+    QTimer *m_leituraProdutos;
 };
 
 // The detail form of the current "&Detalhes".

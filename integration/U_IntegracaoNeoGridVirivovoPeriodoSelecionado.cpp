@@ -1,5 +1,6 @@
 #include "U_IntegracaoNeoGridVirivovoPeriodoSelecionado.h"
 
+#include "GeracaoEmSegundoPlano.h"
 #include "ProgressWindow.h"
 
 #include "data/U_Global_Library.h"
@@ -9,6 +10,7 @@
 #include "widgets/Dialogs.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QScopedValueRollback>
 
@@ -16,7 +18,6 @@
 #include <utility>
 
 QPointer<TF_IntegracaoNeoGridVirivovoPeriodoSelecionado> F_IntegracaoNeoGridVirivovoPeriodoSelecionado;
-QPointer<TF_IntegracaoNeoGridDataModule> F_IntegracaoNeoGridDataModule;
 
 TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::TF_IntegracaoNeoGridVirivovoPeriodoSelecionado(
     TGlobal_Library &library, QWidget *owner)
@@ -155,26 +156,30 @@ void TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::B_SairClick(QObject *)
 QList<ResultadoEmpresa> TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::gerar()
 {
     const QScopedValueRollback<bool> gerando(m_gerando, true);
-    std::unique_ptr<TF_IntegracaoNeoGridDataModule> dataModule(
-        new TF_IntegracaoNeoGridDataModule(m_library, QCoreApplication::instance()));
-    F_IntegracaoNeoGridDataModule = dataModule.get();
-    // The run works on this thread, on the session's one connection, and
-    // lets the progress window paint and take "Cancelar" every few hundred
-    // lines; the window is modal meanwhile, so nothing else runs a
-    // statement. The busy cursor and the window last while files are being
-    // written; the outcome box shows without them.
+    // The run works on a thread and a session of its own: this window
+    // paints and answers at every moment, also while the server computes,
+    // and "Cancelar" reaches the statement under way. The progress window is
+    // modal meanwhile, so nothing else of the module runs. The busy cursor
+    // and the window last while files are being written; the outcome box
+    // shows without them.
+    // The module's session, which the screens go on with afterwards, is
+    // replaced now if the server ended it; the run's is new.
+    m_library.CheckSession();
+    GeracaoEmSegundoPlano::Pedido pedido;
+    pedido.codigo_empresa = vCodigoEmpresa;
+    pedido.data_inicial = cxDateEditInicial->Date();
+    pedido.data_final = cxDateEditFinal->Date();
+    pedido.GerarResumo = ChckBxResumoVendas->isChecked();
+    GeracaoEmSegundoPlano geracao(m_library, pedido);
     ui::HourglassCursor busy(Qt::BusyCursor);
     ProgressWindow progress(this);
-    dataModule->progresso = [&progress](int company, const QString &file) { progress.step(company, file); };
-    dataModule->andamento = [&progress](int company, const QString &file, qint64 linhas) {
-        progress.lines(company, file, linhas);
-    };
-    dataModule->parar = [&progress] {
-        return progress.cancelled() ? QStringLiteral("Geração cancelada pelo usuário.") : QString();
-    };
-    // This company only, also when its code is 0 (which the run would
-    // otherwise read as every company).
-    return dataModule->gerar_arquivos(vCodigoEmpresa, cxDateEditInicial->Date(), cxDateEditFinal->Date(), false,
-                                      ChckBxResumoVendas->isChecked(),
-                                      TF_IntegracaoNeoGridDataModule::Empresas::SoAInformada);
+    connect(&geracao, &GeracaoEmSegundoPlano::passo, &progress, &ProgressWindow::step);
+    connect(&geracao, &GeracaoEmSegundoPlano::linhas, &progress, &ProgressWindow::lines);
+    connect(&progress, &ProgressWindow::cancelRequested, &progress, [&geracao] { geracao.cancelar(); });
+    QEventLoop espera;
+    connect(&geracao, &QThread::finished, &espera, &QEventLoop::quit);
+    geracao.start();
+    espera.exec();
+    geracao.wait();
+    return geracao.resultado();
 }

@@ -6,7 +6,6 @@
 
 #include <QPointer>
 
-class TF_IntegracaoNeoGridDataModule;
 class TGlobal_Library;
 
 // The period of a generation for one company: two dates and the summary
@@ -48,5 +47,3 @@ private:
 };
 
 extern QPointer<TF_IntegracaoNeoGridVirivovoPeriodoSelecionado> F_IntegracaoNeoGridVirivovoPeriodoSelecionado;
-// The export data module of the generation under way.
-extern QPointer<TF_IntegracaoNeoGridDataModule> F_IntegracaoNeoGridDataModule;

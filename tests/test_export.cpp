@@ -333,6 +333,40 @@ private slots:
             QCOMPARE(lerArquivo(resumo), QByteArray("earlier summary"));
     }
 
+    // A supplier code that names no supplier, or none at all: every detail
+    // line joins the supplier, so the run publishes nothing for that company
+    // (its earlier files stay), records an error that says which code, and
+    // goes on with the next company.
+    void fornecedorInexistente_data()
+    {
+        QTest::addColumn<QString>("fornecedor");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("unknown code") << QStringLiteral("555")
+                                      << QStringLiteral("Erro: O Fornecedor Integração 555 da empresa 5 não existe");
+        QTest::newRow("no code") << QStringLiteral("NULL")
+                                 << QStringLiteral("Erro: A empresa 5 não tem Fornecedor Integração informado");
+    }
+    void fornecedorInexistente()
+    {
+        QFETCH(QString, fornecedor);
+        QFETCH(QString, texto);
+        gerar(5);
+        const QString vendas = QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("SELLOUT")));
+        const QByteArray anterior = lerArquivo(vendas);
+        db().exec(QStringLiteral("UPDATE quarv_fis.empresa SET integracao_neogrid_fornec = %1 WHERE codigo_empresa = 5")
+                      .arg(fornecedor));
+
+        gerar(0);
+        QCOMPARE(lerArquivo(vendas), anterior);
+        QCOMPARE(arquivosEm(m_pasta5), nomes(QStringLiteral("05"), Tipos));
+        const QStringList linhas = historico();
+        QCOMPARE(linhas.size(), 3);
+        QVERIFY2(linhas.at(1).startsWith(QStringLiteral("5|0|%1|%2").arg(m_pasta5, texto)), qPrintable(linhas.at(1)));
+        QCOMPARE(linhas.at(2), QStringLiteral("123|0|%1/|<null>").arg(m_pasta123));
+        QCOMPARE(m_final.tipo, MensagemFinal::Tipo::Erro);
+        QVERIFY2(m_final.texto.contains(texto), qPrintable(m_final.texto));
+    }
+
     // An unattended run shows nothing, not even a failure, and records 1.
     void automaticoNaoMostraNada()
     {

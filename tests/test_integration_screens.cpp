@@ -23,6 +23,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QScreen>
 #include <QTest>
@@ -244,22 +246,28 @@ private slots:
         });
     }
 
+    // An unknown code is accepted, with a warning that names it (a
+    // generation with it writes nothing); an inactive supplier is refused.
     void supplierCheck_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("refused");
         QTest::addColumn<QString>("name");
-        QTest::newRow("active") << "900" << false << "VIRIVOVO ALIMENTOS S.A.";
-        QTest::newRow("unknown code") << "12345" << false << "";
-        QTest::newRow("inactive entity") << "901" << true << "FORNECEDOR INATIVO LTDA";
-        QTest::newRow("no entity") << "902" << true << "FORNECEDOR SEM ENTIDADE";
+        QTest::addColumn<QString>("box");
+        QTest::newRow("active") << "900" << false << "VIRIVOVO ALIMENTOS S.A." << "";
+        QTest::newRow("unknown code") << "12345" << false << "" << "Nenhum fornecedor tem o código 12345.";
+        QTest::newRow("inactive entity") << "901" << true << "FORNECEDOR INATIVO LTDA"
+                                         << "Atenção! Esse Fornecedor encontra-se inativo no Sistema. Verificar o Cadastro de Entidades! ";
+        QTest::newRow("no entity") << "902" << true << "FORNECEDOR SEM ENTIDADE"
+                                   << "Atenção! Esse Fornecedor encontra-se inativo no Sistema. Verificar o Cadastro de Entidades! ";
     }
     void supplierCheck()
     {
         QFETCH(QString, typed);
         QFETCH(bool, refused);
         QFETCH(QString, name);
-        if (refused)
+        QFETCH(QString, box);
+        if (!box.isEmpty())
             m_dialogs->answer(ui::mrOk);
         inDetail(3, [&](Detail *d) {
             d->DBEditFornecedor->setFocus();
@@ -267,10 +275,12 @@ private slots:
             QTest::keyClick(d->DBEditFornecedor, Qt::Key_Tab);
             QTRY_COMPARE(QApplication::focusWidget() == d->DBEditFornecedor, refused);
             QCOMPARE(d->DBText1->text(), name);
+            QCOMPARE(m_dialogs->boxes.size(), box.isEmpty() ? 0 : 1);
+            if (!box.isEmpty()) {
+                QCOMPARE(m_dialogs->boxes.last().type, refused ? ui::MsgType::Error : ui::MsgType::Warning);
+                QVERIFY2(m_dialogs->boxes.last().text.contains(box), qPrintable(m_dialogs->boxes.last().text));
+            }
             if (refused) {
-                QCOMPARE(m_dialogs->boxes.last().type, ui::MsgType::Error);
-                QCOMPARE(m_dialogs->boxes.last().text,
-                         QString("Atenção! Esse Fornecedor encontra-se inativo no Sistema. Verificar o Cadastro de Entidades! "));
                 // "&Grava" runs the same check: nothing is saved.
                 m_dialogs->answer(ui::mrOk);
                 QVERIFY_THROWS_EXCEPTION(db::Abort, d->B_Grava->Click());
@@ -549,6 +559,9 @@ private slots:
                             "and sequencial_produto = 101 and integracao_ativa = 1 and id_produto_neogrid = 11").toInt(), 1);
             QCOMPARE(d->Q_Produtos->recordCount(), 2);
             QVERIFY(productCell(d, "VIR002", 1).data().toString().startsWith("BISCOITO DE MORANGO"));
+            // The product just added is the one selected.
+            QCOMPARE(d->Q_Produtos->fieldByName("codigo_produto").asString(), QString("VIR002"));
+            QCOMPARE(d->cxGridDBTV->currentIndex().row(), productCell(d, "VIR002", 0).row());
 
             // Nothing left to offer now.
             onModal<TF_PesquisaGlobalXE>([&](TF_PesquisaGlobalXE *s) {
@@ -872,9 +885,10 @@ private slots:
     {
         QTemporaryDir other;
         m_db->exec(QString("insert into quarv_fis.empresa (codigo_empresa, cgc, razao_social, nome_fantasia, uf, "
-                           "cidade, bairro, cep, utiliza_integracao_neogrid, integracao_neogrid_caminho) values "
+                           "cidade, bairro, cep, utiliza_integracao_neogrid, integracao_neogrid_caminho, "
+                           "integracao_neogrid_fornec) values "
                            "(0, '00.000.000/0001-00', 'ZERO MATRIZ', 'ZERO', 'SP', 'SAO PAULO', 'CENTRO', "
-                           "'01000-000', 1, '%1'); "
+                           "'01000-000', 1, '%1', 900); "
                            "insert into quarv.usuario_empresa (usuario, codigo_empresa) values ('neogrid', 0); "
                            "insert into quarv_ven.produto_neogrid (id_produto_neogrid, codigo_empresa, "
                            "sequencial_produto, integracao_ativa) values (2, 0, 100, 1); "
@@ -1020,6 +1034,8 @@ private slots:
             m_dialogs->answer(ui::mrOk); // the inactive supplier
             m_dialogs->answer(ui::mrNo); // leaving: discard
         } else if (action == "exportar") {
+            if (field == "fornecedor")
+                m_dialogs->answer(ui::mrOk); // no supplier has the code
             m_dialogs->answer(ui::mrYes); // the confirmation
             m_dialogs->answer(ui::mrOk);  // the outcome
             onModal<Period>([&](Period *p) {
@@ -1057,6 +1073,16 @@ private slots:
                      target);
             if (field == "caminho")
                 QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 5);
+            // A supplier that does not exist: said when typed, and the run
+            // writes nothing and says why.
+            if (field == "fornecedor") {
+                QCOMPARE(m_dialogs->boxes.first().type, ui::MsgType::Warning);
+                QVERIFY(m_dialogs->boxes.first().text.contains("12345"));
+                QCOMPARE(m_dialogs->boxes.last().type, ui::MsgType::Error);
+                QVERIFY2(m_dialogs->boxes.last().text.contains("O Fornecedor Integração 12345 da empresa 1 não existe"),
+                         qPrintable(m_dialogs->boxes.last().text));
+                QVERIFY(!QDir(folder() + "/antiga").exists() || QDir(folder() + "/antiga").entryList(QDir::Files).isEmpty());
+            }
         }
     }
 
@@ -1069,6 +1095,8 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("why");
         QTest::newRow("a fraction") << "901" + comma + "2" << "informe um número inteiro.";
+        const QString other = comma == "," ? "." : ",";
+        QTest::newRow("a fraction, the other separator") << "901" + other + "2" << "informe um número inteiro.";
         QTest::newRow("eleven digits") << "12345678901" << "informe um número inteiro de no máximo 10 dígitos.";
     }
     void limitsOfTheColumns()
@@ -1077,11 +1105,6 @@ private slots:
         QFETCH(QString, why);
         m_dialogs->answer(ui::mrOk);
         inDetail(3, [&](Detail *d) {
-            // The folder edit takes as many characters as its column holds.
-            d->DBEditCaminhoArquivo->setFocus();
-            QTest::keyClicks(d->DBEditCaminhoArquivo, QString(300, QLatin1Char('x')));
-            QCOMPARE(d->DBEditCaminhoArquivo->text().size(), 255);
-
             d->DBEditFornecedor->setFocus();
             QTest::keyClicks(d->DBEditFornecedor, typed);
             QTest::keyClick(d->DBEditFornecedor, Qt::Key_Tab);
@@ -1095,6 +1118,70 @@ private slots:
         QVERIFY(server("select integracao_neogrid_fornec from quarv_fis.empresa where codigo_empresa = 3").isNull());
     }
 
+    // A folder longer than its column holds (255), however it comes in:
+    // typed, pasted or picked in the chooser, it is refused by the field's
+    // name, never cut, and nothing is stored.
+    void folderOverTheLimitIsRefusedByName_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("typed") << "typed";
+        QTest::newRow("pasted") << "pasted";
+        QTest::newRow("folder chooser") << "chooser";
+    }
+    void folderOverTheLimitIsRefusedByName()
+    {
+        QFETCH(QString, way);
+        const QString longFolder = "/srv/" + QString(295, QLatin1Char('p'));
+        m_dialogs->answer(ui::mrOk); // the refusal
+        if (way == "chooser")
+            m_dialogs->answerFolder(longFolder);
+        inDetail(3, [&](Detail *d) {
+            TDBEdit *edit = d->DBEditCaminhoArquivo;
+            edit->setFocus();
+            if (way == "chooser") {
+                QVERIFY_THROWS_EXCEPTION(db::Abort, d->bCaminho->Click());
+            } else {
+                if (way == "typed") {
+                    QTest::keyClicks(edit, longFolder);
+                } else {
+                    QGuiApplication::clipboard()->setText(longFolder);
+                    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                }
+                QCOMPARE(edit->text(), longFolder); // not cut
+                QTest::keyClick(edit, Qt::Key_Tab);
+                QTRY_COMPARE(QApplication::focusWidget(), edit);
+            }
+            QCOMPARE(m_dialogs->boxes.size(), 1);
+            QCOMPARE(m_dialogs->boxes.first().text,
+                     "O valor '" + longFolder.left(60) + "... (300 caracteres)' não é válido para o campo "
+                     "Cominho Arquivos: informe no máximo 255 caracteres.");
+            QVERIFY(d->MainTable->fieldByName("INTEGRACAO_NEOGRID_CAMINHO").isNull());
+            d->MainTable->cancel();
+        });
+        QVERIFY(server("select integracao_neogrid_caminho from quarv_fis.empresa where codigo_empresa = 3").isNull());
+    }
+
+    // Alt and a letter no control takes (Alt+X with "Exportar" hidden, an
+    // unused one) types nothing into the focused edit.
+    void altLetterTypesNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Alt+X, Exportar hidden") << int(Qt::Key_X);
+        QTest::newRow("Alt+Q, unused") << int(Qt::Key_Q);
+    }
+    void altLetterTypesNothing()
+    {
+        QFETCH(int, key);
+        inDetail(1, [&](Detail *d) {
+            TDBEdit *edit = d->DBEditCaminhoArquivo;
+            edit->setFocus();
+            const QString before = edit->text();
+            QTest::keyClick(edit, Qt::Key(key), Qt::AltModifier);
+            QCOMPARE(edit->text(), before);
+            QVERIFY(!edit->Modified());
+        });
+    }
+
     // A value the server still refuses (its column changed since the screen
     // read it) is told in Portuguese, with the server's words after it.
     void refusedSaveInPortuguese()
@@ -1103,14 +1190,16 @@ private slots:
         m_dialogs->answer(ui::mrNo);  // leaving: discard
         inDetail(3, [&](Detail *d) {
             d->DBEditCaminhoArquivo->setFocus();
+            // The screen has read the column's limits (once per connection).
+            QCOMPARE(ui::limitsOf(d->MainTable, d->MainTable->fieldByName("INTEGRACAO_NEOGRID_CAMINHO")).length, 255);
             m_db->exec("alter table quarv_fis.empresa alter column integracao_neogrid_caminho type varchar(10)");
             QTest::keyClicks(d->DBEditCaminhoArquivo, "/srv/exportacao/neogrid");
             QTest::mouseClick(d->B_Grava, Qt::LeftButton);
             QVERIFY(d->isVisible());
         });
         const QString text = m_dialogs->boxes.first().text;
-        QVERIFY2(text.startsWith("O banco de dados recusou a gravação: um texto informado é mais longo do que o "
-                                 "campo aceita.\r\rMensagem do servidor: value too long"),
+        QVERIFY2(text.startsWith("O banco de dados recusou a gravação: o texto informado em Cominho Arquivos é mais "
+                                 "longo do que o campo aceita.\r\rMensagem do servidor: value too long"),
                  qPrintable(text));
         QVERIFY(server("select integracao_neogrid_caminho from quarv_fis.empresa where codigo_empresa = 3").isNull());
     }
@@ -1229,6 +1318,55 @@ private slots:
                  QString("Erro: Geração cancelada pelo usuário."));
         QVERIFY(QDir(folder()).entryList(QDir::Files).isEmpty());
         QVERIFY(!p->isVisible());
+    }
+
+    // "Cancelar" while the server holds a statement (the invoices are locked
+    // by another session, so the run waits on them): the statement is
+    // cancelled on the server and the run ends at once, with nothing
+    // published and the cancel in its history row; the window answered the
+    // whole time.
+    void cancelDuringALongStatement()
+    {
+        m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1' where codigo_empresa = 1")
+                       .arg(folder()));
+        QSqlDatabase locker = m_db->admin();
+        QSqlQuery lock(locker);
+        QVERIFY(lock.exec("begin"));
+        QVERIFY(lock.exec("lock table quarv_nfe.nota_fiscal in access exclusive mode"));
+        std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
+        p->vCodigoEmpresa = 1;
+        m_dialogs->answer(ui::mrYes);
+        m_dialogs->answer(ui::mrOk);
+        QElapsedTimer sinceCancel;
+        qint64 endedAfter = -1;
+        QTimer probe;
+        probe.setInterval(20);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            auto *progress = p->findChild<QDialog *>("ProgressWindow");
+            if (progress == nullptr || !progress->isVisible() || sinceCancel.isValid())
+                return;
+            // The run's session waits on the lock.
+            if (server("select count(*) from pg_stat_activity where wait_event_type = 'Lock'").toInt() == 0)
+                return;
+            sinceCancel.start();
+            QTest::mouseClick(progress->findChild<QPushButton *>("b_cancelarGeracao"), Qt::LeftButton);
+        });
+        whenShown(p.get(), [&] {
+            p->cxDateEditInicial->setDate(QDate(2024, 3, 1));
+            p->cxDateEditFinal->setDate(QDate(2024, 3, 31));
+            probe.start();
+            p->B_Sair->Click();
+            probe.stop();
+            endedAfter = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+        });
+        p->ShowModal();
+        QVERIFY(lock.exec("rollback"));
+        QVERIFY2(endedAfter >= 0 && endedAfter < 3000, qPrintable(QString::number(endedAfter)));
+        QCOMPARE(m_dialogs->boxes.last().text,
+                 QString("Erro na geração dos Arquivos NeoGrid/Virivovo!\rErro: Geração cancelada pelo usuário."));
+        QCOMPARE(server("select mensagem_integracao from quarv_ven.historico_neogrid where codigo_empresa = 1").toString(),
+                 QString("Erro: Geração cancelada pelo usuário."));
+        QVERIFY(QDir(folder()).entryList(QDir::Files).isEmpty());
     }
 
     // A company without a product list: the run writes nothing, and the
@@ -1417,6 +1555,29 @@ private slots:
 
     // --- lists a user can read ------------------------------------------------
 
+    // A list longer than one read fills in batches while the window answers
+    // (bench-screens measures how long the window ever waits); once whole
+    // it is ordered by code.
+    void longProductListFillsWhileTheWindowAnswers()
+    {
+        const int more = 2 * Detail::ProdutosPorLeitura + 500;
+        m_db->exec(QString("insert into quarv_ven.produto (sequencial_produto, codigo_produto, descricao, "
+                           "codigo_material, codigo_unidade_medida) select 1000 + n, 'VIRX' || lpad((%1 - n)::text, 6, '0'), "
+                           "'PRODUTO ' || n, 500, 'UN' from generate_series(1, %1) n; "
+                           "insert into quarv_ven.produto_neogrid (id_produto_neogrid, codigo_empresa, "
+                           "sequencial_produto, integracao_ativa) select 100 + n, 1, 1000 + n, 1 "
+                           "from generate_series(1, %1) n")
+                       .arg(more));
+        inDetail(1, [&](Detail *d) {
+            auto *model = d->cxGridDBTV->gridModel();
+            QTRY_COMPARE(d->Q_Produtos->recordCount(), more + 1);
+            QTRY_COMPARE(model->sortColumn(), 0);
+            QCOMPARE(model->cellText(0, 0), QString("VIR001"));
+            QCOMPARE(model->cellText(1, 0), QString("VIRX000000"));
+            QCOMPARE(model->cellText(more, 0), QString("VIRX%1").arg(more - 1, 6, 10, QLatin1Char('0')));
+        });
+    }
+
     // The product list comes by product code, whatever the server's order; a
     // title click orders it by that column; the code column fits its codes.
     void productListByCodeAndByTitle()
@@ -1523,6 +1684,28 @@ private slots:
             QCOMPARE(view->model()->rowCount(), 250);
             QCOMPARE(view->model()->data(view->model()->index(249, 0)).toString(),
                      QString("01/01/2024 01:00:00"));
+        });
+    }
+
+    // Ctrl+End in the history goes to its oldest row in one press, also with
+    // hundreds still on the server; Ctrl+Home back to the newest.
+    void historyCtrlEndReachesTheEnd()
+    {
+        m_db->exec("insert into quarv_ven.historico_neogrid (id_historico_neogrid, codigo_empresa, data_integracao, "
+                   "data_inicial, data_final, automatico) select n, 1, timestamp '2024-01-01' + n * interval '1 hour', "
+                   "'2024-01-01', '2024-01-31', 0 from generate_series(1, 650) n");
+        inDetail(1, [&](Detail *d) {
+            d->PageControl1->setActivePage(d->TabSheet2);
+            TcxGridDBTableView *view = d->cxGridDBTableView1;
+            view->setFocus();
+            QCoreApplication::processEvents();
+            QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+            QCOMPARE(view->model()->rowCount(), 650);
+            QCOMPARE(view->currentIndex().row(), 649);
+            QCOMPARE(d->q_historico->fieldByName("id_historico_neogrid").asInteger(), 1); // the oldest
+            QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+            QCOMPARE(view->currentIndex().row(), 0);
+            QCOMPARE(d->q_historico->fieldByName("id_historico_neogrid").asInteger(), 650);
         });
     }
 

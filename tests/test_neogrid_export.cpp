@@ -451,6 +451,22 @@ private slots:
         QVERIFY(linhas.at(0).endsWith(QStringLiteral("12_ACC_CADPROD_20240131.txt")));
     }
 
+    // A company whose supplier does not exist: status 1, the error names
+    // the code, nothing of it is written; the other company is done.
+    void fornecedorInexistente()
+    {
+        db().exec(QStringLiteral("UPDATE quarv_fis.empresa SET integracao_neogrid_fornec = 555 WHERE codigo_empresa = 5"));
+        const auto restaurar = qScopeGuard([&] {
+            db().exec(QStringLiteral("UPDATE quarv_fis.empresa SET integracao_neogrid_fornec = 900 WHERE codigo_empresa = 5"));
+        });
+        const Execucao r = executar(periodo(QStringLiteral("0")));
+        QCOMPARE(r.saida, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("empresa 5: Erro: O Fornecedor Integração 555 da empresa 5 não existe")),
+                 qPrintable(r.err));
+        QCOMPARE(QDir(pasta(5)).entryList(QDir::Files), QStringList());
+        QCOMPARE(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 6);
+    }
+
     // --report where a report must not go: the settings file, a folder, a
     // pipe, a missing folder (refused before connecting), or among a
     // company's files (refused once the companies' folders are read, before

@@ -98,6 +98,11 @@ void scriptRunWhoseFirstFileFails(const QString &folder, const QString &failure)
         row << QString("05_ACC_%1_20240131.txt").arg(name);
     }
     server().onText("_ACC_CADPROD_", Answer::select(selection, {row}));
+    // The company's supplier exists.
+    server().onText("SELECT integracao_neogrid_fornec FROM",
+                    Answer::select({Column::number("INTEGRACAO_NEOGRID_FORNEC", 10)}, {{"900"}}));
+    server().onText("SELECT CODIGO_FORNECEDOR FROM",
+                    Answer::select({Column::number("CODIGO_FORNECEDOR", 10).required()}, {{"900"}}));
     server().onText("e.cgc cnpj_distribuidor", Answer::failure(failure));
     server().onText("sq_historico_neogrid.NEXTVAL", Answer::select({Column::number("SEQUENCIAL")}, {{"77"}}));
     server().onText("from quarv_ven.historico_neogrid", Answer::select(historyColumns()));

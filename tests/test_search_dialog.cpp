@@ -353,6 +353,91 @@ private slots:
         QCOMPARE(d->Open(Sql, 2, 2, 1, TF_PesquisaGlobal7::pgWordSearch).toString(), QStringLiteral("CAFÉ"));
     }
 
+    // Opened again on the same search, the dialog shows the word, the field
+    // and the operator as the user left them; another search starts from
+    // its own defaults.
+    void sameSearchKeepsFieldAndOperator_data()
+    {
+        QTest::addColumn<bool>("sameSearch");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("op");
+        QTest::newRow("same search") << true << "Nome" << "=";
+        QTest::newRow("another search") << false << "Número" << "Iniciado";
+    }
+    void sameSearchKeepsFieldAndOperator()
+    {
+        QFETCH(bool, sameSearch);
+        QFETCH(QString, field);
+        QFETCH(QString, op);
+        ScriptedDialogs dialogs;
+        TF_PesquisaGlobalXE *d = m_dialog.get();
+        const QString first = QStringLiteral("select n \"Número\", 'linha ' || n \"Nome\" from generate_series(1, 9) n");
+        const QString other = QStringLiteral("select n \"Número\", 'item ' || n \"Nome\" from generate_series(1, 9) n");
+        whenShown(d, [&] { search(QStringLiteral("Nome"), QStringLiteral("="), QStringLiteral("same"), "linha 3"); });
+        QCOMPARE(d->Open(first, 1, 1, 1, TF_PesquisaGlobalXE::pgWordSearch).toInt(), 3);
+        QString shownField, shownOp, shownWord;
+        whenShown(d, [&] {
+            shownField = d->ComboBox1->currentText();
+            shownOp = d->ComboBox2->currentText();
+            shownWord = d->Word_Search->text();
+            d->B_Cancela->Click();
+        });
+        d->Open(sameSearch ? first : other, 1, 1, 1, TF_PesquisaGlobalXE::pgWordSearch);
+        QCOMPARE(shownField, field);
+        QCOMPARE(shownOp, op);
+        QCOMPARE(shownWord, QStringLiteral("linha 3"));
+        QCOMPARE(dialogs.boxes.size(), 0);
+    }
+
+    // A description longer than a column's usual width takes the room the
+    // list has left, and shows whole.
+    void longDescriptionIsNotCut()
+    {
+        ScriptedDialogs dialogs;
+        TF_PesquisaGlobalXE *d = m_dialog.get();
+        const QString text = QStringLiteral("BISCOITO RECHEADO SABOR CHOCOLATE COM AVELÃ 1 KG");
+        int needed = 0, width = 0, total = 0, room = 0;
+        whenShown(d, [&] {
+            needed = d->DBGrid1->fontMetrics().horizontalAdvance(text);
+            width = d->DBGrid1->columnWidth(1);
+            for (int c = 0; c < d->DBGrid1->model()->columnCount(); ++c)
+                total += d->DBGrid1->columnWidth(c);
+            room = d->DBGrid1->viewport()->width();
+            d->B_Cancela->Click();
+        });
+        d->Open(QStringLiteral("select 'VIR001' \"Código\", '%1' \"Descrição\", 1 \"Chave\"").arg(text), 1, 1, 1,
+                TF_PesquisaGlobalXE::pgWordSearch);
+        QVERIFY2(width > needed, qPrintable(QStringLiteral("%1 <= %2").arg(width).arg(needed)));
+        QVERIFY2(total <= room, qPrintable(QStringLiteral("%1 > %2").arg(total).arg(room)));
+        QCOMPARE(dialogs.boxes.size(), 0);
+    }
+
+    // Ctrl+End goes to the last row in one press, also with most rows still
+    // on the server; Ctrl+Home back to the first.
+    void ctrlEndReachesTheLastRow_data()
+    {
+        QTest::addColumn<bool>("home");
+        QTest::newRow("Ctrl+End") << false;
+        QTest::newRow("Ctrl+End, then Ctrl+Home") << true;
+    }
+    void ctrlEndReachesTheLastRow()
+    {
+        QFETCH(bool, home);
+        ScriptedDialogs dialogs;
+        TF_PesquisaGlobalXE *d = m_dialog.get();
+        whenShown(d, [&] {
+            d->DBGrid1->setFocus();
+            QTest::keyClick(d->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+            if (home)
+                QTest::keyClick(d->DBGrid1, Qt::Key_Home, Qt::ControlModifier);
+            QTest::keyClick(d->DBGrid1, Qt::Key_Return);
+        });
+        const QString many = QStringLiteral("select n \"Número\" from generate_series(1, 1250) n");
+        QCOMPARE(d->Open(many, 1, 1, 1, TF_PesquisaGlobalXE::pgWordSearch, QStringLiteral("Número")).toInt(),
+                 home ? 1 : 1250);
+        QCOMPARE(dialogs.boxes.size(), 0);
+    }
+
     // LibExit releases F_PesquisaGlobalXE, then F_PesquisaGlobal7, then the
     // library object; each reference is already cleared when its object goes.
     void libExitOrder()

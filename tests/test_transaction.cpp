@@ -104,6 +104,35 @@ private slots:
         QCOMPARE(nome(2), QString("de novo"));
     }
 
+    // A statement the server refuses inside a transaction leaves no
+    // prepared statement behind once the transaction is rolled back, in a
+    // refused update as in a refused insert.
+    void refusedStatementLeavesNoPreparedStatement_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("update, text too long") << "update quarv_ven.t_trans set nome = :nome where id = :id";
+        QTest::newRow("insert, key taken") << "insert into quarv_ven.t_trans (id, nome) values (:id, :nome)";
+    }
+    void refusedStatementLeavesNoPreparedStatement()
+    {
+        QFETCH(QString, sql);
+        const auto prepared = [&] {
+            db::Query q(&conn());
+            q.setSql(QStringList{"select count(*) from pg_prepared_statements"});
+            q.open();
+            return q.field(0).asInteger();
+        };
+        const qlonglong before = prepared();
+        conn().startTransaction();
+        db::Query q(&conn());
+        q.setSql(QStringList{sql});
+        q.setParam("nome", QString(30, QLatin1Char('x')), db::ParamType::Text);
+        q.setParam("id", 1, db::ParamType::Integer);
+        QVERIFY_THROWS_EXCEPTION(db::DbError, q.execSql());
+        conn().rollback();
+        QCOMPARE(prepared(), before);
+    }
+
     // The server ends the session inside a transaction: the COMMIT fails as
     // a lost session, and the work is not replayed in a new session; the
     // next use after the transaction connects again.

@@ -11,8 +11,14 @@
 // - a click on the product list's "Descrição" title sorted and painted, and
 //   one on "Produto" back;
 // - the history tab painted, then scrolled to its end (what reading every
-//   row as the user scrolls costs);
-// then closes the detail with "&Sair" and lets the event loop release it.
+//   row as the user scrolls costs), then read again and Ctrl+End pressed;
+// - while the detail opens (from the click until its product list is whole
+//   and ordered), the longest time the interface thread did not run its
+//   timers, which is how long an Esc would have waited;
+// then closes the detail with "&Sair" and lets the event loop release it,
+// and generates March 2024 for the company from the period selection
+// (answering its boxes), timing it and the longest time the interface
+// thread was away meanwhile.
 // With --search-company, it then opens company M's detail and its product
 // search (a company without a product list is offered every product), and
 // closes both. Printed per round: those times, the process's resident memory
@@ -27,12 +33,16 @@
 #include "host/ModuleLifecycle.h"
 #include "integration/U_IntegracaoNeoGridVirivovo.h"
 #include "integration/U_IntegracaoNeoGridVirivovoDetalhe.h"
+#include "integration/U_IntegracaoNeoGridVirivovoPeriodoSelecionado.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Grids.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextStream>
@@ -40,6 +50,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -140,12 +151,65 @@ void selectCompany(TF_IntegracaoNeoGridVirivovo *console, int company)
     settle();
 }
 
+// How long the interface thread was away at most: a timer asks to run every
+// 5 ms, and the widest gap between two of its runs is how long a user's Esc
+// would have waited.
+class Watchdog
+{
+public:
+    Watchdog()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_timer.start();
+        m_last.start();
+    }
+    double longest() const { return std::max(m_longest, double(m_last.nsecsElapsed()) / 1e9); }
+
+private:
+    void tick()
+    {
+        m_longest = std::max(m_longest, double(m_last.nsecsElapsed()) / 1e9);
+        m_last.restart();
+    }
+    QTimer m_timer;
+    QElapsedTimer m_last;
+    double m_longest = 0;
+};
+
+// The boxes of a generation answered as the user would: Yes to the question,
+// OK to the outcome, which is kept.
+class AnsweringDialogs : public ui::DialogSeam
+{
+public:
+    AnsweringDialogs() { ui::setDialogSeam(this); }
+    ~AnsweringDialogs() override { ui::setDialogSeam(nullptr); }
+    int messageBox(ui::MsgType type, const QString &text, ui::Buttons) override
+    {
+        last = text;
+        return type == ui::MsgType::Confirmation ? ui::mrYes : ui::mrOk;
+    }
+    std::optional<QString> chooseFolder(const QString &) override { return std::nullopt; }
+    QString last;
+};
+
+void sendKey(QWidget *w, int key, Qt::KeyboardModifiers modifiers)
+{
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent e(type, key, modifiers);
+        QApplication::sendEvent(w, &e);
+    }
+}
+
 struct Round
 {
     double detail = 0, search = 0, sortDescription = 0, sortCode = 0, history = 0, historyEnd = 0, bigSearch = 0;
     double rssBefore = 0, peakOpen = 0, peakSearch = 0, peakSort = 0, peakHistory = 0, rssAfter = 0;
     double peakBigSearch = 0, rssAfterBigSearch = 0;
     int products = 0, historyRead = 0, bigSearchRead = 0;
+    double listWhole = 0, stallOpen = 0, ctrlEnd = 0, peakCtrlEnd = 0, generation = 0, stallGeneration = 0;
+    int ctrlEndRows = 0;
+    QString generationOutcome;
 };
 
 double median(std::vector<double> v)
@@ -161,8 +225,15 @@ Round measure(TF_IntegracaoNeoGridVirivovo *console, int company, int searchComp
     r.rssBefore = statusMegabytes("VmRSS");
     resetPeak();
     QElapsedTimer clock;
+    std::optional<Watchdog> watchdog;
     onModal<TF_IntegracaoNeoGridVirivovoDetalhe>([&](TF_IntegracaoNeoGridVirivovoDetalhe *d) {
         r.detail = paintedAfter(d, clock);
+        // The list fills between the window's events, and is ordered once whole.
+        while (d->Q_Produtos->canFetchMore() || d->cxGridDBTV->gridModel()->sortColumn() < 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        r.listWhole = paintedAfter(d, clock);
+        r.stallOpen = watchdog->longest();
+        watchdog.reset();
         r.peakOpen = peak();
         r.products = d->Q_Produtos->recordCount();
 
@@ -197,12 +268,45 @@ Round measure(TF_IntegracaoNeoGridVirivovo *console, int company, int searchComp
         r.historyEnd = paintedAfter(d, clock);
         r.historyRead = history->rowCount();
         r.peakHistory = peak();
+
+        // Ctrl+End from the newest row, the history read again.
+        d->q_historico->close();
+        d->q_historico->open();
+        settle();
+        resetPeak();
+        d->cxGridDBTableView1->setFocus();
+        clock.start();
+        sendKey(d->cxGridDBTableView1, Qt::Key_End, Qt::ControlModifier);
+        r.ctrlEnd = paintedAfter(d, clock);
+        r.ctrlEndRows = d->cxGridDBTableView1->currentIndex().row() + 1;
+        r.peakCtrlEnd = peak();
         d->B_Sair->Click();
     });
     clock.start();
+    watchdog.emplace();
     console->btnAltera->Click();
     settle();
     r.rssAfter = statusMegabytes("VmRSS");
+
+    // A generation of March 2024 (the month of the test ERP's invoices).
+    {
+        AnsweringDialogs answers;
+        std::unique_ptr<TF_IntegracaoNeoGridVirivovoPeriodoSelecionado> period(
+            createForm<TF_IntegracaoNeoGridVirivovoPeriodoSelecionado>(*Global_Library));
+        period->vCodigoEmpresa = company;
+        std::optional<Watchdog> running;
+        onModal<TF_IntegracaoNeoGridVirivovoPeriodoSelecionado>([&](TF_IntegracaoNeoGridVirivovoPeriodoSelecionado *p) {
+            p->cxDateEditInicial->setDate(QDate(2024, 3, 1));
+            p->cxDateEditFinal->setDate(QDate(2024, 3, 31));
+            clock.start();
+            running.emplace();
+            p->B_Sair->Click();
+            r.generation = double(clock.nsecsElapsed()) / 1e9;
+            r.stallGeneration = running->longest();
+        });
+        period->ShowModal();
+        r.generationOutcome = answers.last.section(QLatin1Char('\r'), 0, 0);
+    }
 
     if (searchCompany != 0) {
         selectCompany(console, searchCompany);
@@ -262,7 +366,10 @@ int main(int argc, char **argv)
             results.push_back(r);
             out() << QStringLiteral("round %1: detail %2 s (%3 products), search %4 s, sort %5 / %6 s, history %7 s, "
                                     "all of it %8 s (%9 rows), search of every product %10 s (%11 rows read); "
-                                    "memory MB: before %12, peaks %13 / %14 / %15 / %16 / %17, after %18 / %19\n")
+                                    "memory MB: before %12, peaks %13 / %14 / %15 / %16 / %17, after %18 / %19; "
+                                    "list whole %20 s, interface thread away at most %21 s while opening; "
+                                    "Ctrl+End %22 s (%23 rows, peak %24 MB); generation %25 s (%26), "
+                                    "interface thread away at most %27 s\n")
                          .arg(round + 1)
                          .arg(r.detail, 0, 'f', 2)
                          .arg(r.products)
@@ -281,7 +388,15 @@ int main(int argc, char **argv)
                          .arg(r.peakHistory, 0, 'f', 1)
                          .arg(r.peakBigSearch, 0, 'f', 1)
                          .arg(r.rssAfter, 0, 'f', 1)
-                         .arg(r.rssAfterBigSearch, 0, 'f', 1);
+                         .arg(r.rssAfterBigSearch, 0, 'f', 1)
+                         .arg(r.listWhole, 0, 'f', 2)
+                         .arg(r.stallOpen, 0, 'f', 3)
+                         .arg(r.ctrlEnd, 0, 'f', 2)
+                         .arg(r.ctrlEndRows)
+                         .arg(r.peakCtrlEnd, 0, 'f', 1)
+                         .arg(r.generation, 0, 'f', 2)
+                         .arg(r.generationOutcome)
+                         .arg(r.stallGeneration, 0, 'f', 3);
             out().flush();
         }
         delete console;
@@ -320,6 +435,11 @@ int main(int argc, char **argv)
     line("list sorted by Produto", &Round::sortCode, "s");
     line("history tab painted", &Round::history, "s");
     line("history read to its end", &Round::historyEnd, "s");
+    line("product list whole and ordered", &Round::listWhole, "s");
+    line("interface away at most, opening", &Round::stallOpen, "s");
+    line("Ctrl+End to the oldest history row", &Round::ctrlEnd, "s");
+    line("generation (March 2024)", &Round::generation, "s");
+    line("interface away at most, generation", &Round::stallGeneration, "s");
     if (searchCompany != 0)
         line("search of every product painted", &Round::bigSearch, "s");
     line("resident memory before", &Round::rssBefore, "MB");
@@ -327,6 +447,7 @@ int main(int argc, char **argv)
     line("peak, with its product search", &Round::peakSearch, "MB");
     line("peak, list sorted", &Round::peakSort, "MB");
     line("peak, history read to its end", &Round::peakHistory, "MB");
+    line("peak, Ctrl+End in the history", &Round::peakCtrlEnd, "MB");
     line("resident memory, detail closed", &Round::rssAfter, "MB");
     if (searchCompany != 0) {
         line("peak, search of every product", &Round::peakBigSearch, "MB");

@@ -95,6 +95,17 @@ void Connection::setConnectOptions(const QString &options)
     m_connectOptions = options;
 }
 
+void Connection::copySettingsFrom(const Connection &other)
+{
+    closeForSettingChange();
+    m_driver = other.m_driver;
+    m_database = other.m_database;
+    m_user = other.m_user;
+    m_password = other.m_password;
+    m_connectOptions = other.m_connectOptions;
+    m_params = other.m_params;
+}
+
 void Connection::setParam(const QString &name, const QString &value)
 {
     // Extra entries are not driver settings: the session stays open.
@@ -274,8 +285,15 @@ std::unique_ptr<QSqlQuery> Connection::execute(const QString &text, const QVaria
             addBindValue(*q, v);
         ok = q->exec();
     }
-    if (!ok)
-        raiseFailure(serverMessage(q->lastError()));
+    if (!ok) {
+        const QString failure = serverMessage(q->lastError());
+        // Inside a transaction the server now refuses every statement but
+        // the rollback, also the DEALLOCATE of this one's prepared statement
+        // that releasing it sends: it is released when the transaction ends.
+        if (inTransaction())
+            m_failedInTransaction.push_back(std::move(q));
+        raiseFailure(failure);
+    }
     return q;
 }
 
@@ -379,6 +397,7 @@ void Connection::close()
     if (!db.isOpen() && !opened)
         return;
     emit aboutToClose();
+    m_failedInTransaction.clear();
     if (inTransaction()) {
         endTransaction();
         emit transactionRolledBack();
@@ -420,6 +439,7 @@ void Connection::endTransaction()
 {
     m_transactionDepth = 0;
     m_rollbackOnly = false;
+    m_failedInTransaction.clear();
 }
 
 void Connection::commit()

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSqlQuery;
 
@@ -72,6 +73,11 @@ public:
     // sets is the text's.
     void setConnectOptions(const QString &options);
     QString connectOptions() const { return m_connectOptions; }
+
+    // Takes every setting of `other` (driver, database, user, password,
+    // options, extra entries): a second session of the same account, for
+    // work on another thread. The hooks are not copied.
+    void copySettingsFrom(const Connection &other);
 
     // Extra parameter entries: kept with the settings, ignored by the driver.
     void setParam(const QString &name, const QString &value);
@@ -212,6 +218,9 @@ private:
     bool m_restoring = false;
     int m_sameSession = 0;
     QMap<QString, TableInfo> m_tables;
+    // Statements that failed inside the transaction under way, released
+    // when it ends (see execute()).
+    std::vector<std::unique_ptr<QSqlQuery>> m_failedInTransaction;
     QMutex m_cancelMutex; // m_cancel is read from other threads
     std::function<bool()> m_cancel;
 };

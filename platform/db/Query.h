@@ -70,6 +70,7 @@ public:
     // server, fetchMore() and a move past the last row read read on. 0, the
     // default: open() reads every row.
     void setFetchRows(int rows) { m_fetchRows = rows; }
+    int fetchRows() const { return m_fetchRows; }
     bool canFetchMore() const { return m_fetchRows > 0 && (m_stream != nullptr || !m_cursor.isEmpty()); }
     int fetchMore(); // the rows it read; sends no signal
 

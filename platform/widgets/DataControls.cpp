@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -145,16 +146,40 @@ db::Conversion typedValue(const db::Field &field, const QString &text, const Col
     if (text.trimmed().isEmpty())
         return {QVariant(), QString()};
     db::Conversion typed = db::parseValue(text, field.dataType());
-    if (typed.ok())
+    if (typed.ok()) {
         typed.error = beyondLimits(typed.value, field.dataType(), limits);
+    } else if (db::isNumeric(field.dataType()) && limits.scale == 0) {
+        // A fraction written with the other separator ("12.5" where the
+        // decimal separator is ",") is still a fraction: in a whole column
+        // it is told as one, as "12,5" is.
+        QString other = text;
+        other.replace(QLatin1Char('.'), QLatin1Char('#')).replace(QLatin1Char(','), QLatin1Char('.'));
+        other.replace(QLatin1Char('#'), QLatin1Char(','));
+        if (db::parseValue(other, db::FieldType::Float).ok())
+            typed.error = QStringLiteral("informe um número inteiro.");
+    }
     return typed;
 }
 
 void refuseTypedValue(const db::Field &field, const QString &text, const QString &error, const QString &label)
 {
-    MessageDlg(db::invalidValueMessage(text, label.isEmpty() ? field.fieldName() : label, error), MsgType::Warning,
+    // A long text is shown by its start and its length: the box stays readable.
+    constexpr int Shown = 80;
+    const QString shown = text.size() <= Shown
+        ? text
+        : QStringLiteral("%1... (%2 caracteres)").arg(text.left(Shown - 20)).arg(text.size());
+    MessageDlg(db::invalidValueMessage(shown, label.isEmpty() ? field.fieldName() : label, error), MsgType::Warning,
                Buttons::Ok);
     throw db::Abort();
+}
+
+void setCheckedValue(db::Query *dataSet, const QString &fieldName, const QString &text, const QString &label)
+{
+    db::Field &field = dataSet->fieldByName(fieldName);
+    const db::Conversion value = typedValue(field, text, limitsOf(dataSet, field));
+    if (!value.ok())
+        refuseTypedValue(field, text, value.error, label);
+    field.setValue(value.value);
 }
 
 } // namespace ui
@@ -317,15 +342,6 @@ void TDataEditLink::UpdateRecord()
     m_modified = false;
 }
 
-void TDataEditLink::applyLimits()
-{
-    // A text column takes no more than it holds, so the user cannot type
-    // what the server would refuse; a value stored longer is still shown whole.
-    db::Field *f = field();
-    const int length = f != nullptr && f->dataType() == db::FieldType::Text ? ui::limitsOf(dataSet(), *f).length : 0;
-    setMaxLength(length > 0 ? qMax(length, int(controlText().size())) : 0);
-}
-
 void TDataEditLink::takeEntry()
 {
     if (entryTaken())
@@ -364,29 +380,16 @@ TDBEdit::TDBEdit(QWidget *parent, const QString &name)
     : QLineEdit(parent), TDataEditLink(this)
 {
     setObjectName(name);
+    // Nothing typed or pasted is cut: a text longer than its column holds
+    // is refused by name when it is taken (UpdateRecord).
+    QLineEdit::setMaxLength(std::numeric_limits<int>::max());
     connect(this, &QLineEdit::textEdited, this, [this] { userEdited(); });
 }
 
 void TDBEdit::setControlText(const QString &text)
 {
-    // A value stored longer than the column now holds is shown whole.
-    if (text.size() > maxLength())
-        QLineEdit::setMaxLength(int(text.size()));
     setText(text);
     setCursorPosition(0);
-}
-
-void TDBEdit::setMaxLength(int length)
-{
-    QLineEdit::setMaxLength(length > 0 ? length : 32767);
-}
-
-void TDBEdit::focusInEvent(QFocusEvent *event)
-{
-    QLineEdit::focusInEvent(event);
-    // The column's limits as the user starts typing (the catalog is read
-    // once per connection).
-    ui::guarded([this] { applyLimits(); });
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent *event)
@@ -397,6 +400,13 @@ void TDBEdit::focusOutEvent(QFocusEvent *event)
 
 void TDBEdit::keyPressEvent(QKeyEvent *event)
 {
+    // Alt and a letter is a window's accelerator, never text: one that no
+    // control of the window takes types nothing (AltGr, Ctrl+Alt on Windows,
+    // still types its character).
+    if ((event->modifiers() & Qt::AltModifier) && !(event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
     if (OnKeyDown) {
         int key = event->key();
         ui::guarded([&] { OnKeyDown(this, key, event->modifiers()); });

@@ -72,6 +72,11 @@ db::Conversion typedValue(const db::Field &field, const QString &text, const Col
 [[noreturn]] void refuseTypedValue(const db::Field &field, const QString &text, const QString &error,
                                    const QString &label = QString());
 
+// Writes a value that comes from elsewhere than the keyboard (a chooser, a
+// search) into the field through the same checks as typing: a value that
+// does not fit is refused with the warning of refuseTypedValue.
+void setCheckedValue(db::Query *dataSet, const QString &fieldName, const QString &text, const QString &label);
+
 // A control whose exit step refused what was typed: the focus goes back to
 // it once the focus change under way has finished, and the control that had
 // received the focus runs no exit step meanwhile (keepingFocus()).
@@ -104,7 +109,8 @@ protected:
 };
 
 // Common part of the data-aware edits: the text is written into the field
-// when the control loses the focus; then its exit handler runs. A handler
+// when the control loses the focus, checked against the column's limits
+// (a text is never cut); then its exit handler runs. A handler
 // that raises (db::Abort for a silent refusal) keeps the focus in the control.
 // takeEntry() runs the same step without the focus moving.
 class TDataEditLink : public TFieldDataLink, public ui::PendingEntry
@@ -127,10 +133,6 @@ protected:
     explicit TDataEditLink(QWidget *control) : m_control(control) {}
     virtual QString controlText() const = 0;
     virtual void setControlText(const QString &text) = 0;
-    // The most characters the control takes (0: no limit).
-    virtual void setMaxLength(int) {}
-    // Gives the control the limits of the field's column.
-    void applyLimits();
 
     void bind(TDataSource *source, const QString &fieldName);
     void refresh(bool hard);
@@ -160,8 +162,6 @@ public:
 protected:
     QString controlText() const override { return text(); }
     void setControlText(const QString &text) override;
-    void setMaxLength(int length) override;
-    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 };

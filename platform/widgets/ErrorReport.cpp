@@ -33,6 +33,29 @@ QString fieldLabelOf(const QString &column)
     return QString();
 }
 
+// PostgreSQL does not name the column of a text too long, only its length:
+// the fields of the active window whose text is longer than that are named.
+QString fieldLabelsLongerThan(int length)
+{
+    QWidget *window = QApplication::activeModalWidget();
+    if (window == nullptr)
+        window = QApplication::activeWindow();
+    if (window == nullptr || length <= 0)
+        return QString();
+    QStringList labels;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        const auto *link = dynamic_cast<const TFieldDataLink *>(w);
+        const db::Field *field = link != nullptr ? link->field() : nullptr;
+        if (field == nullptr || field->dataType() != db::FieldType::Text || field->isNull()
+            || field->asString().size() <= length)
+            continue;
+        const QString label = labelOf(w);
+        if (!label.isEmpty() && !labels.contains(label))
+            labels << label;
+    }
+    return labels.join(QStringLiteral(" ou "));
+}
+
 // A value the server refused to store, told in Portuguese; empty for any
 // other failure. Oracle names the column in some of these messages
 // ("SCHEMA"."TABLE"."COLUMN"), PostgreSQL in others (column "name").
@@ -57,6 +80,9 @@ QString refusedValue(const QString &server)
     QString field = fieldLabelOf(column);
     if (field.isEmpty())
         field = column;
+    static const QRegularExpression pgLength(QStringLiteral("character varying\\((\\d+)\\)"));
+    if (field.isEmpty() && kind == TooLong)
+        field = fieldLabelsLongerThan(pgLength.match(server).captured(1).toInt());
     QString what;
     switch (kind) {
     case TooLong:

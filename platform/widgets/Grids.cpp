@@ -3,6 +3,7 @@
 #include "db/Query.h"
 #include "db/ValueText.h"
 #include "widgets/DataControls.h"
+#include "widgets/Cursor.h"
 #include "widgets/ErrorReport.h"
 #include "widgets/Language.h"
 #include "widgets/Style.h"
@@ -18,9 +19,12 @@
 #include <QHelpEvent>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <deque>
 #include <numeric>
 
@@ -402,6 +406,40 @@ void QueryTableModel::fetchMore(const QModelIndex &parent)
     endInsertRows();
 }
 
+void QueryTableModel::fetchAll()
+{
+    db::Query *q = dataSet();
+    if (q == nullptr || !q->isActive() || !q->canFetchMore())
+        return;
+    // The user asked for the end: few round trips, and one change for the
+    // views instead of one per batch.
+    constexpr int RowsPerBatch = 5000;
+    HourglassCursor busy;
+    const int batch = q->fetchRows();
+    q->setFetchRows(std::max(batch, RowsPerBatch));
+    int read = 0;
+    guarded([&] {
+        const auto restore = qScopeGuard([&] { q->setFetchRows(batch); });
+        while (q->canFetchMore()) {
+            const int n = q->fetchMore();
+            if (n <= 0)
+                break;
+            read += n;
+        }
+    });
+    if (read <= 0)
+        return;
+    beginInsertRows(QModelIndex(), m_rowCount, m_rowCount + read - 1);
+    m_rowCount += read;
+    if (!m_order.empty()) {
+        for (int r = m_rowCount - read; r < m_rowCount; ++r) {
+            m_order.push_back(r);
+            m_position.push_back(r);
+        }
+    }
+    endInsertRows();
+}
+
 int QueryTableModel::fieldOfColumn(int column) const
 {
     return column >= 0 && column < int(m_fieldOfColumn.size()) ? m_fieldOfColumn.at(size_t(column)) : -1;
@@ -684,6 +722,10 @@ void QueryGridView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // Ctrl+End reaches the last row of the list, also of rows still on the
+    // server; Ctrl+Home the first.
+    if (event->key() == Qt::Key_End && (event->modifiers() & Qt::ControlModifier))
+        m_model->fetchAll();
     QTableView::keyPressEvent(event);
 }
 
@@ -739,8 +781,10 @@ TDBGrid::TDBGrid(QWidget *parent, const QString &name)
     setShowGrid(true);
     setReadOnly(false);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        if (!m_applying && section >= 0 && section < gridModel()->columnCount() && size > 0)
+        if (!m_applying && section >= 0 && section < gridModel()->columnCount() && size > 0) {
             gridModel()->column(section).width = size;
+            m_userSized = true;
+        }
     });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (OnTitleClick && section >= 0 && section < int(m_columns.size()))
@@ -806,17 +850,52 @@ void TDBGrid::columnsRebuilt()
     m_applying = true;
     applyColumnLayout();
     if (!gridModel()->hasDeclaredColumns() && names != m_layoutFields) {
-        // New default columns: as wide as their title and first rows need, within limits.
+        // New default columns: as wide as their title and first rows need.
+        m_wanted.clear();
+        m_userSized = false;
         for (int i = 0; i < gridModel()->columnCount(); ++i) {
             resizeColumnToContents(i);
-            const int w = qBound(48, columnWidth(i) + 8, 260);
-            setColumnWidth(i, w);
-            gridModel()->column(i).width = w;
+            m_wanted.push_back(std::max(48, columnWidth(i) + 8));
         }
+        fitDefaultColumns();
     }
     m_applying = false;
     m_layoutFields = names;
     ui::QueryGridView::columnsRebuilt();
+}
+
+void TDBGrid::fitDefaultColumns()
+{
+    // Each column as wide as it needs up to 260 pixels; one that needs more
+    // (a description) takes what the view has left, so that it is not cut
+    // while there is room. Until the user sizes a column.
+    if (m_userSized || m_wanted.size() != size_t(gridModel()->columnCount()))
+        return;
+    const QScopedValueRollback<bool> applying(m_applying, true);
+    std::vector<int> widths;
+    int free = viewport()->width();
+    for (size_t i = 0; i < m_wanted.size(); ++i) {
+        widths.push_back(std::min(m_wanted[i], 260));
+        if (!isColumnHidden(int(i)))
+            free -= widths.back();
+    }
+    for (size_t i = 0; i < m_wanted.size() && free > 0; ++i) {
+        if (isColumnHidden(int(i)))
+            continue;
+        const int extra = std::min(m_wanted[i] - widths[i], free);
+        widths[i] += extra;
+        free -= extra;
+    }
+    for (size_t i = 0; i < widths.size(); ++i) {
+        setColumnWidth(int(i), widths[i]);
+        gridModel()->column(int(i)).width = widths[i];
+    }
+}
+
+void TDBGrid::resizeEvent(QResizeEvent *event)
+{
+    ui::QueryGridView::resizeEvent(event);
+    fitDefaultColumns();
 }
 
 // ---------------------------------------------------------------------------

@@ -89,6 +89,9 @@ public:
     // A dataset that reads its rows on demand reads on as the view scrolls.
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
+    // Reads every row still on the server, in large batches, and tells the
+    // views once (Ctrl+End: the last row, not the next batch).
+    void fetchAll();
     // Orders the rows by the column's values, here on the client: the
     // dataset keeps its rows and its statement its text. A column of -1 shows
     // the dataset's own order. The order is taken again whenever the rows
@@ -212,11 +215,15 @@ public:
 
 protected:
     void columnsRebuilt() override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QList<int> shownColumns() const;
+    void fitDefaultColumns();
     std::vector<std::unique_ptr<TColumn>> m_columns;
     QStringList m_layoutFields;
+    std::vector<int> m_wanted; // default columns: the width their text needs
+    bool m_userSized = false;
     bool m_applying = false;
 };
 
