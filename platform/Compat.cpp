@@ -32,6 +32,16 @@
 
 namespace compat {
 
+namespace {
+
+// A name of an open folder, for messages and (on Windows) to reach it.
+QString childPath(const Handle &folder, const QString &name)
+{
+    return QDir(folder.path()).filePath(name);
+}
+
+} // namespace
+
 #ifdef _WIN32
 
 namespace {
@@ -145,11 +155,6 @@ HANDLE nativeOf(const Handle &h)
     return reinterpret_cast<HANDLE>(h.native());
 }
 
-QString childPath(const Handle &folder, const QString &name)
-{
-    return QDir(folder.path()).filePath(name);
-}
-
 // Opens a name without following a reparse point at it; folders open only
 // with backup semantics. Without delete sharing, what is open cannot be
 // renamed or replaced until it is closed.
@@ -203,22 +208,6 @@ bool notFound(DWORD code)
 constexpr DWORD LockOffsetHigh = 0x7FFF;
 
 } // namespace
-
-Handle::Handle(Handle &&other) noexcept : m_native(other.m_native), m_path(std::move(other.m_path))
-{
-    other.m_native = -1;
-}
-
-Handle &Handle::operator=(Handle &&other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_native = other.m_native;
-        m_path = std::move(other.m_path);
-        other.m_native = -1;
-    }
-    return *this;
-}
 
 void Handle::close()
 {
@@ -299,17 +288,6 @@ Handle openFileAt(const Handle &folder, const QString &name, QString *error)
         return {};
     }
     return file;
-}
-
-bool readFileAt(const Handle &folder, const QString &name, qint64 limit, QByteArray *bytes, bool *missing,
-                QString *error)
-{
-    *missing = statusAt(folder, name).kind == EntryStatus::Kind::Missing;
-    const Handle file = openFileAt(folder, name, error);
-    if (!file.isValid())
-        return false;
-    *bytes = readContent(file, limit);
-    return true;
 }
 
 EntryStatus statusAt(const Handle &folder, const QString &name)
@@ -537,11 +515,6 @@ int fdOf(const Handle &h)
     return int(h.native());
 }
 
-QString childPath(const Handle &folder, const QString &name)
-{
-    return QDir(folder.path()).filePath(name);
-}
-
 EntryStatus statusFrom(const struct stat &st)
 {
     EntryStatus status;
@@ -574,22 +547,6 @@ EntryStatus statusFailed(int code)
 }
 
 } // namespace
-
-Handle::Handle(Handle &&other) noexcept : m_native(other.m_native), m_path(std::move(other.m_path))
-{
-    other.m_native = -1;
-}
-
-Handle &Handle::operator=(Handle &&other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_native = other.m_native;
-        m_path = std::move(other.m_path);
-        other.m_native = -1;
-    }
-    return *this;
-}
 
 void Handle::close()
 {
@@ -654,17 +611,6 @@ Handle openFileAt(const Handle &folder, const QString &name, QString *error)
         return {};
     }
     return file;
-}
-
-bool readFileAt(const Handle &folder, const QString &name, qint64 limit, QByteArray *bytes, bool *missing,
-                QString *error)
-{
-    *missing = statusAt(folder, name).kind == EntryStatus::Kind::Missing;
-    const Handle file = openFileAt(folder, name, error);
-    if (!file.isValid())
-        return false;
-    *bytes = readContent(file, limit);
-    return true;
 }
 
 EntryStatus statusAt(const Handle &folder, const QString &name)
@@ -896,6 +842,35 @@ bool writeStandardStream(int stream, const QByteArray &bytes, QString *error)
 }
 
 #endif
+
+// --- what both systems share -------------------------------------------
+
+Handle::Handle(Handle &&other) noexcept : m_native(other.m_native), m_path(std::move(other.m_path))
+{
+    other.m_native = -1;
+}
+
+Handle &Handle::operator=(Handle &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_native = other.m_native;
+        m_path = std::move(other.m_path);
+        other.m_native = -1;
+    }
+    return *this;
+}
+
+bool readFileAt(const Handle &folder, const QString &name, qint64 limit, QByteArray *bytes, bool *missing,
+                QString *error)
+{
+    *missing = statusAt(folder, name).kind == EntryStatus::Kind::Missing;
+    const Handle file = openFileAt(folder, name, error);
+    if (!file.isValid())
+        return false;
+    *bytes = readContent(file, limit);
+    return true;
+}
 
 QString qtTranslationsPath()
 {
