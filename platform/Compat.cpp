@@ -102,10 +102,21 @@ const wchar_t *nativePath(const QString &path, std::wstring &buffer)
     return buffer.c_str();
 }
 
-// The system's text for the calling thread's last error, in Qt's words.
+// The system's text for an error code, without the full stop Windows ends
+// it with: the messages put it after a sentence of their own, as for the
+// POSIX texts.
+QString systemText(DWORD code)
+{
+    QString text = qt_error_string(int(code)).trimmed();
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+// The system's text for the calling thread's last error.
 QString lastErrorText()
 {
-    return qt_error_string(int(GetLastError()));
+    return systemText(GetLastError());
 }
 
 } // namespace
@@ -237,7 +248,7 @@ Handle openFolder(const QString &path, QString *error)
     }
     Handle folder(reinterpret_cast<qintptr>(h), absolute);
     if (statusOfNative(h).kind != EntryStatus::Kind::Folder) {
-        *error = qt_error_string(ERROR_DIRECTORY);
+        *error = systemText(ERROR_DIRECTORY);
         return {};
     }
     return folder;
@@ -254,7 +265,7 @@ Handle openFolderAt(const Handle &folder, const QString &name, QString *error)
     }
     Handle child(reinterpret_cast<qintptr>(h), path);
     if (statusOfNative(h).kind != EntryStatus::Kind::Folder) {
-        *error = qt_error_string(ERROR_DIRECTORY);
+        *error = systemText(ERROR_DIRECTORY);
         return {};
     }
     return child;
@@ -267,7 +278,7 @@ bool makePrivateFolderAt(const Handle &folder, const QString &name, bool *exists
         return true;
     const DWORD code = GetLastError();
     *exists = code == ERROR_ALREADY_EXISTS;
-    *error = qt_error_string(int(code));
+    *error = systemText(code);
     return false;
 }
 
@@ -293,7 +304,7 @@ Handle openFileAt(const Handle &folder, const QString &name, QString *error)
     }
     Handle file(reinterpret_cast<qintptr>(h), path);
     if (statusOfNative(h).kind != EntryStatus::Kind::File) {
-        *error = qt_error_string(ERROR_INVALID_PARAMETER);
+        *error = systemText(ERROR_INVALID_PARAMETER);
         return {};
     }
     return file;
@@ -329,7 +340,7 @@ EntryStatus statusOfPath(const QString &path)
         const DWORD code = GetLastError();
         if (!notFound(code)) {
             st.kind = EntryStatus::Kind::Unknown;
-            st.error = qt_error_string(int(code));
+            st.error = systemText(code);
         }
         return st;
     }
@@ -392,6 +403,28 @@ bool renameAt(const Handle &from, const QString &fromName, const Handle &to, con
     return false;
 }
 
+bool mayReplaceAt(const Handle &folder, const QString &name, QString *error)
+{
+    // The right a replacing rename needs on the file it replaces; every
+    // handle open on it must share it.
+    const QString path = childPath(folder, name);
+    for (int attempt = 0;; ++attempt) {
+        HANDLE h = openNoFollow(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+        if (h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+            return true;
+        }
+        const DWORD code = GetLastError();
+        if (notFound(code))
+            return true;
+        if (code != ERROR_SHARING_VIOLATION || attempt == 20) {
+            *error = systemText(code);
+            return false;
+        }
+        Sleep(100);
+    }
+}
+
 bool removeFileAt(const Handle &folder, const QString &name, QString *error)
 {
     if (DeleteFileW(wide(childPath(folder, name)).c_str()))
@@ -431,7 +464,7 @@ LockResult tryLock(const Handle &file, QString *error)
     const DWORD code = GetLastError();
     if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING)
         return LockResult::Busy;
-    *error = qt_error_string(int(code));
+    *error = systemText(code);
     return LockResult::Failed;
 }
 
@@ -754,6 +787,12 @@ bool renameAt(const Handle &from, const QString &fromName, const Handle &to, con
         return true;
     *error = qt_error_string(errno);
     return false;
+}
+
+bool mayReplaceAt(const Handle &, const QString &, QString *)
+{
+    // A rename replaces a name whoever holds the file open.
+    return true;
 }
 
 bool removeFileAt(const Handle &folder, const QString &name, QString *error)

@@ -146,6 +146,12 @@ void setMode(const Handle &file, uint mode);
 // replacing what is there; a link there is replaced itself, never
 // followed. False with the system's reason.
 bool renameAt(const Handle &from, const QString &fromName, const Handle &to, const QString &toName, QString *error);
+// Whether a rename onto `name` of `folder` may replace what is there now.
+// Always on POSIX; on Windows false, with the system's reason, while
+// another program holds the file open without sharing its deletion (a
+// spreadsheet or a viewer showing it): a short-lived holder (an indexer,
+// an antivirus) is waited for up to about two seconds.
+bool mayReplaceAt(const Handle &folder, const QString &name, QString *error);
 // Removes the file (or link) `name` of `folder`.
 bool removeFileAt(const Handle &folder, const QString &name, QString *error);
 // Removes the folder `name` of `folder` with the files in it, never
