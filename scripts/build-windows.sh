@@ -8,7 +8,8 @@
 # x86_64 (the default): the module's DLL, neogrid-export, neogrid-host and
 # render-screens, with every DLL a Windows program needs gathered beside
 # them in OUTDIR/bin (Qt's, its platforms/ and sqldrivers/ plug-ins, libpq
-# and MinGW's runtime), ready to run under Wine.
+# and MinGW's runtime), ready to run under Wine; and the test stage's
+# hold-file.exe (tests/windows/hold-file.cpp).
 # i686: the module's DLL only, the one the 32-bit ERP host loads; this
 # machine links and inspects it but cannot run it.
 #
@@ -67,5 +68,9 @@ if [[ $arch == x86_64 ]]; then
     cp -u "$qt"/plugins/sqldrivers/qsqlpsql.dll "$bin/sqldrivers/"
     cp -u "/usr/lib/gcc/$triplet/12-posix/$runtime_gcc" "/usr/lib/gcc/$triplet/12-posix/libstdc++-6.dll" \
         "/usr/$triplet/lib/libwinpthread-1.dll" "$bin/"
+    # The test stage's reader that holds a file open without sharing its
+    # deletion.
+    "$triplet-g++-posix" -std=c++20 -O2 -s -Wall -Wextra -Werror -static -o "$bin/hold-file.exe" \
+        tests/windows/hold-file.cpp
 fi
 echo "built for Windows $arch in $bin"

@@ -1,0 +1,373 @@
+#!/usr/bin/env bash
+# The Windows stage of the test command: builds the module for 64-bit Windows
+# against the Windows kit (scripts/build-windows.sh) and runs it under wine64
+# against the test ERP, on a private cluster that listens on TCP 127.0.0.1 as
+# well (a Windows program reaches no Unix socket):
+#
+#   scripts/test-windows.sh OUTDIR
+#
+#   1. neogrid-export --check;
+#   2. the export of every company, twice over the same folders and report:
+#      the files byte for byte as tests/expected/export/, every history row
+#      recorded, the report read back;
+#   3. the publication's faults that Windows shows: a reader holding a final
+#      file open without sharing its deletion (nothing replaced, then the
+#      next run publishes), a reader holding the report, a run killed in the
+#      middle of its files, two runs at once on the folder's lock;
+#   4. the stand-in host loading the module's DLL and calling its entries,
+#      and the screens rendered by render-screens with the windows platform
+#      plug-in under Xvfb (PNG files in OUTDIR/screens);
+#   5. the module's 32-bit DLL linked against the 32-bit kit, when it is
+#      there, and its export table and SetEmpresa's stdcall return checked.
+#
+# Each check prints "ok" or "FAILED" with its name; the summary names every
+# failure, and the status is 1 when there is one. The Wine prefix stays in
+# OUTDIR/wineprefix between runs (a cold one takes about 10 s more).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+[[ $# -eq 1 ]] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
+mkdir -p "$1"
+out=$(cd "$1" && pwd)
+bin=$out/bin
+envfile=$out/pgtest.env
+failures=()
+stage_start=$SECONDS
+
+ok() { echo "ok: $*"; }
+fail() {
+    echo "FAILED: $*" >&2
+    failures+=("$*")
+}
+# check NAME COMMAND...: ok or FAILED by the command's status.
+check() {
+    local name=$1
+    shift
+    if "$@"; then ok "$name"; else fail "$name"; return 1; fi
+}
+
+env_value() { sed -n "s/^$2=//p" "$1" | head -n 1; }
+# A Linux path as Windows programs under Wine name it.
+winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+
+echo "== Windows build in $out (output in $out/build.log)"
+if ! NEOGRID_JOBS=${NEOGRID_JOBS:-$(nproc)} bash scripts/build-windows.sh "$out" >"$out/build.log" 2>&1; then
+    tail -n 50 "$out/build.log" >&2
+    echo "== FAILED: Windows build" >&2
+    exit 1
+fi
+echo "built in $((SECONDS - stage_start)) s"
+
+wine=/usr/lib/wine/wine64
+export WINEPREFIX=$out/wineprefix WINEDEBUG=-all
+# Wine takes its locale from the environment: a Brazilian workstation, whose
+# decimal comma the expected files carry.
+wine_env=(env LC_ALL=pt_BR.UTF-8 LANG=pt_BR.UTF-8 NEOGRID_DB_DRIVER=postgresql)
+
+work=$(mktemp -d /tmp/neogrid-win.XXXXXX)
+cleanup() {
+    [[ -n ${lock_holder:-} ]] && kill "$lock_holder" 2>/dev/null
+    /usr/lib/wine/wineserver -k 2>/dev/null
+    bash testerp/pgcluster.sh stop "$envfile" >/dev/null 2>&1
+    [[ $work == /tmp/neogrid-win.* ]] && rm -rf -- "$work"
+}
+trap cleanup EXIT
+
+echo "== test cluster on TCP 127.0.0.1"
+if ! bash testerp/pgcluster.sh start "$envfile" tcp; then
+    echo "== FAILED: the test cluster did not start" >&2
+    exit 1
+fi
+export PGHOST=$(env_value "$envfile" NEOGRID_PG_SOCKET) PGPORT=$(env_value "$envfile" NEOGRID_PG_PORT)
+export PGUSER=$(env_value "$envfile" NEOGRID_PG_ADMIN_USER)
+export PGPASSWORD=$(env_value "$envfile" NEOGRID_PG_ADMIN_PASSWORD)
+wine_env+=(NEOGRID_ROLE_PASSWORD="$(env_value "$envfile" NEOGRID_ROLE_PASSWORD)")
+psql_db() { psql -X -q -At -v ON_ERROR_STOP=1 -d "$@"; }
+
+# new_database NAME FIXTURE: a copy of the test ERP with the fixture's rows,
+# and a settings file for it over TCP (readable by its owner only).
+new_database() {
+    local name=$1 fixture=$2
+    psql_db postgres -c "CREATE DATABASE $name TEMPLATE $(env_value "$envfile" NEOGRID_PG_TEMPLATE)" &&
+        psql_db "$name" -f "$fixture" >/dev/null || return 1
+    (umask 077 && printf 'SERVER NAME=host=127.0.0.1 port=%s dbname=%s\r\nUSER NAME=%s\r\nPASSWORD=%s\r\n' \
+        "$PGPORT" "$name" "$(env_value "$envfile" NEOGRID_PG_USER)" "$(env_value "$envfile" NEOGRID_PG_PASSWORD)" \
+        >"$work/$name.settings")
+}
+
+# Starts the Wine server and makes the prefix, so that the first timed run
+# does not pay for it.
+"$wine" cmd /c exit >/dev/null 2>&1
+
+# run_export LOG ARGUMENT...: neogrid-export under Wine, standard output to
+# LOG.out, standard error to LOG.err; the status is the command's.
+run_export() {
+    local log=$1
+    shift
+    (cd "$bin" && timeout 180 "${wine_env[@]}" "$wine" neogrid-export.exe "$@" >"$log.out" 2>"$log.err")
+}
+
+if ! new_database win_export tests/fixtures/export_fixture.sql; then
+    echo "== FAILED: the export's database" >&2
+    exit 1
+fi
+settings=$(winpath "$work/win_export.settings")
+mkdir -p "$work/cinco" "$work/cento"
+psql_db win_export -c "UPDATE quarv_fis.empresa SET integracao_neogrid_caminho = CASE codigo_empresa
+    WHEN 5 THEN '$(winpath "$work/cinco")' ELSE '$(winpath "$work/cento")\\' END WHERE codigo_empresa IN (5, 123)"
+period=(--from 2024-01-01 --to 2024-01-31 --summary)
+types=(CADPROD CADSITE POSESTQ SELLOUT PDVS SELLOUTALL)
+
+# same_as_expected DIR PREFIX: the folder holds the six expected files of
+# the company and nothing else but the lock file.
+same_as_expected() {
+    local dir=$1 prefix=$2 t name names
+    for t in "${types[@]}"; do
+        name=${prefix}_ACC_${t}_20240131.txt
+        cmp -s "$dir/$name" "tests/expected/export/$name" || { echo "$dir/$name differs" >&2; return 1; }
+    done
+    names=$(ls -A "$dir" | grep -vx '.neogrid-virivovo.lock' | sort | tr '\n' ' ')
+    [[ $names == "$(printf '%s\n' "${types[@]/#/${prefix}_ACC_}" | sed 's/$/_20240131.txt/' | sort | tr '\n' ' ')" ]] ||
+        { echo "$dir holds: $names" >&2; return 1; }
+}
+# A folder's state: every name with its content's digest, but the lock
+# file's (it describes its last holder).
+state_of() { (cd "$1" && find . -mindepth 1 ! -name .neogrid-virivovo.lock | sort | while read -r f; do
+    if [[ -d $f ]]; then echo "$f/"; else echo "$f $(md5sum <"$f")"; fi
+done); }
+history() { psql_db win_export -c "SELECT codigo_empresa || '|' || automatico || '|' || coalesce(mensagem_integracao, '')
+    FROM quarv_ven.historico_neogrid ORDER BY id_historico_neogrid"; }
+history_count() { history | wc -l; }
+
+echo "== --check"
+start=$SECONDS
+(cd "$bin" && timeout 120 "${wine_env[@]}" "$wine" neogrid-export.exe --settings "$settings" --check \
+    >"$work/check.out" 2>&1)
+status=$?
+if [[ $status -eq 0 ]] && ! grep -vqE '^(OK|NLS) ' "$work/check.out"; then
+    ok "--check: $(grep -c '^OK' "$work/check.out") objects OK ($((SECONDS - start)) s)"
+else
+    cat "$work/check.out" >&2
+    fail "--check (status $status)"
+fi
+
+echo "== the export of every company, twice"
+report=$work/report.csv
+for round in 1 2; do
+    start=$SECONDS
+    run_export "$work/all$round" --settings "$settings" --company 0 "${period[@]}" --report "$(winpath "$report")"
+    status=$?
+    if [[ $status -ne 0 ]]; then
+        tail -n 20 "$work/all$round.err" >&2
+        fail "export $round: status $status"
+        continue
+    fi
+    ok "export $round: status 0 ($((SECONDS - start)) s)"
+    check "export $round: company 5's files byte for byte" same_as_expected "$work/cinco" 05
+    check "export $round: company 123's files byte for byte" same_as_expected "$work/cento" 12
+    printed=$(tr -d '\r' <"$work/all$round.out" | grep -c '^Z:.*_ACC_.*_20240131\.txt$')
+    check "export $round: 12 paths printed ($printed)" test "$printed" -eq 12
+    recorded=$(history | grep -c '^[0-9]*|1|$')
+    check "export $round: every history row recorded ($recorded of $((2 * round)))" test "$recorded" -eq $((2 * round))
+    # The report (CSV, CR LF lines): a header and one line per company and
+    # file, each with the file's Windows path, OK and its history row OK.
+    lines=$(tail -n +2 "$report" | tr -d '\r' | grep -c ',OK,OK,.*,2024-01-01,2024-01-31$')
+    if ! check "export $round: the report read back ($lines lines of 12 OK)" test "$lines" -eq 12 -a \
+        "$(wc -l <"$report")" -eq 13; then
+        head -n 3 "$report" | cat -A >&2
+    fi
+    check "export $round: the report names the files by their Windows paths" \
+        grep -qF "5,$(winpath "$work/cinco")\\05_ACC_CADPROD_20240131.txt," "$report"
+done
+
+# hold FILE: a reader holds FILE open (read access, reads shared only) until
+# release; the holder's process id in $holder.
+hold() {
+    rm -f "$work/release" "$work/held"
+    (cd "$bin" && timeout 180 "$wine" hold-file.exe "$(winpath "$1")" "$(winpath "$work/release")" >"$work/held") &
+    holder=$!
+    for _ in $(seq 100); do
+        grep -q held "$work/held" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+release() {
+    touch "$work/release"
+    wait "$holder"
+}
+
+echo "== a reader holds a final file open"
+before=$(state_of "$work/cinco")
+rows=$(history_count)
+if hold "$work/cinco/05_ACC_SELLOUT_20240131.txt"; then
+    run_export "$work/held" --settings "$settings" --company 5 "${period[@]}"
+    status=$?
+    check "held file: status 1 ($status)" test "$status" -eq 1
+    check "held file: the message says the file is open in another program" \
+        grep -q 'aberto em outro programa, que não deixa substituí-lo. Nenhum arquivo foi substituído' "$work/held.err"
+    check "held file: nothing replaced, nothing left beside" test "$(state_of "$work/cinco")" == "$before"
+    check "held file: the history row tells the error" \
+        test "$(history | tail -n 1 | cut -c1-10)" == "5|1|Erro: " -a "$(history_count)" -eq $((rows + 1))
+    release
+    run_export "$work/after-held" --settings "$settings" --company 5 "${period[@]}"
+    check "held file closed: the next run publishes (status $?)" same_as_expected "$work/cinco" 05
+else
+    release
+    fail "held file: the reader could not open the file"
+fi
+
+echo "== a reader holds the report open"
+before=$(md5sum <"$report")
+if hold "$report"; then
+    run_export "$work/held-report" --settings "$settings" --company 5 "${period[@]}" --report "$(winpath "$report")"
+    status=$?
+    check "held report: refused before the run (status $status)" test "$status" -eq 2
+    check "held report: the message names the report" grep -qF "$(winpath "$report")" "$work/held-report.err"
+    check "held report: the report as it was" test "$(md5sum <"$report")" == "$before"
+    check "held report: no file beside it" test "$(ls -A "$work" | grep -c '^report')" -eq 1
+    release
+else
+    release
+    fail "held report: the reader could not open the report"
+fi
+
+# A second session holds the invoices locked: a run waits in its sales file
+# until it goes.
+lock_invoices() {
+    PGAPPNAME=neogrid-win-lock psql -X -q -d win_export \
+        -c "BEGIN; LOCK TABLE quarv_nfe.nota_fiscal IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(600);" \
+        >/dev/null 2>&1 &
+    lock_holder=$!
+    for _ in $(seq 100); do
+        [[ $(psql_db win_export -c "SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a USING (pid)
+            WHERE a.application_name = 'neogrid-win-lock' AND l.mode = 'AccessExclusiveLock' AND l.granted") -gt 0 ]] &&
+            return 0
+        sleep 0.1
+    done
+    return 1
+}
+unlock_invoices() {
+    psql_db win_export -c "SELECT pg_terminate_backend(pid) FROM pg_stat_activity
+        WHERE application_name = 'neogrid-win-lock'" >/dev/null
+    wait "$lock_holder" 2>/dev/null
+    lock_holder=
+}
+# Waits until N sessions of the module wait for a lock.
+waiting_sessions() {
+    local n=$1
+    for _ in $(seq 300); do
+        [[ $(psql_db win_export -c "SELECT count(*) FROM pg_stat_activity WHERE datname = 'win_export'
+            AND usename = 'neogrid' AND wait_event_type = 'Lock'") -eq $n ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+echo "== a run killed in the middle of its files"
+before=$(state_of "$work/cinco")
+rows=$(history_count)
+lock_invoices || fail "killed run: the invoices could not be locked"
+(cd "$bin" && exec "${wine_env[@]}" "$wine" neogrid-export.exe --settings "$settings" --company 5 "${period[@]}" \
+    >"$work/killed.out" 2>"$work/killed.err") &
+killed=$!
+if waiting_sessions 1; then
+    kill -KILL "$killed"
+    wait "$killed" 2>/dev/null
+    unlock_invoices
+    after=$(state_of "$work/cinco" | grep -v '^\./\.neogrid-virivovo-[A-Za-z0-9]*/')
+    check "killed run: nothing published, its work folder left" test "$after" == "$before" -a \
+        "$(ls -A "$work/cinco" | grep -c '^\.neogrid-virivovo-')" -eq 1
+    check "killed run: no history row" test "$(history_count)" -eq "$rows"
+    run_export "$work/after-kill" --settings "$settings" --company 5 "${period[@]}"
+    status=$?
+    check "killed run: the next run is not held by its lock (status $status)" test "$status" -eq 0
+    check "killed run: the next run removes its work folder and publishes" same_as_expected "$work/cinco" 05
+else
+    kill -KILL "$killed" 2>/dev/null
+    unlock_invoices
+    fail "killed run: the run never waited in its sales file"
+fi
+
+echo "== two runs at once on the folder's lock"
+rows=$(history_count)
+lock_invoices || fail "two runs: the invoices could not be locked"
+(cd "$bin" && exec "${wine_env[@]}" "$wine" neogrid-export.exe --settings "$settings" --company 5 "${period[@]}" \
+    >"$work/first.out" 2>"$work/first.err") &
+first=$!
+if waiting_sessions 1; then
+    run_export "$work/second" --settings "$settings" --company 5 "${period[@]}"
+    status=$?
+    check "two runs: the second fails at once (status $status)" test "$status" -eq 1
+    check "two runs: the second names the lock's holder" grep -q 'está em uso por outra geração' "$work/second.err"
+    (cd "$bin" && exec "${wine_env[@]}" "$wine" neogrid-export.exe --settings "$settings" --company 5 "${period[@]}" \
+        --wait 60 >"$work/third.out" 2>"$work/third.err") &
+    third=$!
+    sleep 2
+    check "two runs: with --wait a third waits for the lock" kill -0 "$third"
+    unlock_invoices
+    wait "$first"
+    status=$?
+    check "two runs: the first ends well (status $status)" test "$status" -eq 0
+    wait "$third"
+    status=$?
+    check "two runs: the waiting one runs after it (status $status)" test "$status" -eq 0
+    check "two runs: one run's six files, whole" same_as_expected "$work/cinco" 05
+    check "two runs: each run's history row" test "$(history | tail -n 3 | cut -c1-10 | tr '\n' ' ')" == \
+        "5|1|Erro:  5|1| 5|1| "
+else
+    kill -KILL "$first" 2>/dev/null
+    unlock_invoices
+    fail "two runs: the first never waited in its sales file"
+fi
+check "every history row of the stage ($(history_count))" test "$(history_count)" -eq $((rows + 3))
+
+echo "== the stand-in host and the screens"
+if new_database win_screens tests/fixtures/screens_fixture.sql; then
+    screens_settings=$(winpath "$work/win_screens.settings")
+    (cd "$bin" && timeout 120 "${wine_env[@]}" "$wine" neogrid-host.exe neogrid_virivovo.dll "$screens_settings" \
+        --company 2 >"$work/host.out" 2>&1)
+    check "neogrid-host: DBSyncXE, SetEmpresa and LibExit of the DLL (status $?)" \
+        test "$(tr -d '\r' <"$work/host.out" | grep -c ' ok$')" -eq 3 || cat -A "$work/host.out" >&2
+    rm -rf "$out/screens"
+    mkdir -p "$out/screens"
+    start=$SECONDS
+    (cd "$bin" && timeout 180 xvfb-run -a -s "-screen 0 1280x1024x24" "${wine_env[@]}" "$wine" render-screens.exe \
+        "$(winpath "$out/screens")" --settings "$screens_settings" --company 1 -platform windows \
+        >"$work/screens.out" 2>&1)
+    status=$?
+    pngs=$(find "$out/screens" -name '*.png' -size +1k | wc -l)
+    check "render-screens: $pngs screens in $out/screens with the windows plug-in (status $status, $((SECONDS - start)) s)" \
+        test "$status" -eq 0 -a "$pngs" -ge 7
+else
+    fail "the screens' database"
+fi
+/usr/lib/wine/wineserver -k 2>/dev/null
+
+echo "== the 32-bit DLL"
+start=$SECONDS
+if [[ ! -f ${NEOGRID_WINDOWS_KIT_DIR:-$root/../shared/windows-kit}/qt5.15.8-mingw-w64-i686-kit.tar.xz ]]; then
+    echo "skipped: no 32-bit kit (qt5.15.8-mingw-w64-i686-kit.tar.xz) in the Windows kit's folder"
+elif NEOGRID_JOBS=${NEOGRID_JOBS:-$(nproc)} bash scripts/build-windows.sh "$out-i686" i686 >"$out/build-i686.log" 2>&1; then
+    dll=$out-i686/neogrid_virivovo.dll
+    exports=$(i686-w64-mingw32-objdump -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+        sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' | sort | tr '\n' ' ')
+    check "32-bit DLL exports exactly the host's six names: $exports" test "$exports" == \
+        "DBSyncXE Ex_F_IntegracaoNeoGridVirivovo LibExit NeoGridLastError NeoGridProcessEvents SetEmpresa "
+    setempresa=$(i686-w64-mingw32-objdump -d --no-show-raw-insn "$dll" | awk '/<_?SetEmpresa(@8)?>:$/ {on = 1; next}
+        on && /^$/ {exit} on && $2 ~ /^ret/ {last = $2 " " $3} END {print last}')
+    check "32-bit DLL: SetEmpresa removes its 8 bytes ($setempresa; $((SECONDS - start)) s)" \
+        grep -qE 'ret[lw]?[[:space:]]+\$0x8' <<<"$setempresa"
+else
+    tail -n 30 "$out/build-i686.log" >&2
+    fail "32-bit DLL: build"
+fi
+
+echo "== Windows stage: $((SECONDS - stage_start)) s"
+if [[ ${#failures[@]} -gt 0 ]]; then
+    echo "== Windows stage FAILED:" >&2
+    printf '  %s\n' "${failures[@]}" >&2
+    exit 1
+fi
+echo "== Windows stage: all passed"
