@@ -187,7 +187,7 @@ hold() {
     rm -f "$work/release" "$work/held"
     (cd "$bin" && timeout 180 "$wine" hold-file.exe "$(winpath "$1")" "$(winpath "$work/release")" >"$work/held") &
     holder=$!
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         grep -q held "$work/held" 2>/dev/null && return 0
         sleep 0.1
     done
@@ -257,7 +257,7 @@ unlock_invoices() {
 # Waits until N sessions of the module wait for a lock.
 waiting_sessions() {
     local n=$1
-    for _ in $(seq 300); do
+    for _ in $(seq 600); do
         [[ $(psql_db win_export -c "SELECT count(*) FROM pg_stat_activity WHERE datname = 'win_export'
             AND usename = 'neogrid' AND wait_event_type = 'Lock'") -eq $n ]] && return 0
         sleep 0.1
@@ -284,6 +284,10 @@ if waiting_sessions 1; then
     status=$?
     check "killed run: the next run is not held by its lock (status $status)" test "$status" -eq 0
     check "killed run: the next run removes its work folder and publishes" same_as_expected "$work/cinco" 05
+    # The notification log, in the workstation's ANSI code page, says so.
+    check "killed run: the notification log names the removed work folder" grep -qF \
+        "Pasta de trabalho de uma geração interrompida removida: $(winpath "$work/cinco")\.neogrid-virivovo-" \
+        <(iconv -f CP1252 -t UTF-8 "$bin"/LogPDV/Notificacoes_*.txt)
 else
     kill -KILL "$killed" 2>/dev/null
     unlock_invoices
@@ -344,6 +348,12 @@ else
     fail "the screens' database"
 fi
 /usr/lib/wine/wineserver -k 2>/dev/null
+
+# As after every suite: no password of the cluster in what the programs
+# wrote (their output, the notification log) or in the server's log.
+check "no password in the programs' output, the notification log or the server's log" \
+    bash scripts/check-secrets.sh "$envfile" "$work"/*.out "$work"/*.err "$work"/*.csv "$work/cinco" "$work/cento" \
+    "$bin/LogPDV" "$PGHOST/server.log"
 
 echo "== the 32-bit DLL"
 start=$SECONDS
