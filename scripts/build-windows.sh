@@ -70,7 +70,7 @@ if [[ $arch == x86_64 ]]; then
         "/usr/$triplet/lib/libwinpthread-1.dll" "$bin/"
     # The test stage's reader that holds a file open without sharing its
     # deletion.
-    "$triplet-g++-posix" -std=c++20 -O2 -s -Wall -Wextra -Werror -static -o "$bin/hold-file.exe" \
+    "$triplet-g++-posix" -std=c++20 -O2 -s -Wall -Wextra -Werror -static -municode -o "$bin/hold-file.exe" \
         tests/windows/hold-file.cpp
 fi
 echo "built for Windows $arch in $bin"

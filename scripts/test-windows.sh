@@ -7,13 +7,16 @@
 #   scripts/test-windows.sh OUTDIR
 #
 #   1. neogrid-export --check;
-#   2. the export of every company, twice over the same folders and report:
-#      the files byte for byte as tests/expected/export/, every history row
-#      recorded, the report read back;
+#   2. the export of every company, twice over the same folders and report
+#      (a folder and a report with accents in their names, a folder given
+#      with forward slashes and a final backslash): the files byte for byte
+#      as tests/expected/export/, every history row recorded, the report
+#      read back;
 #   3. the publication's faults that Windows shows: a reader holding a final
 #      file open without sharing its deletion (nothing replaced, then the
 #      next run publishes), a reader holding the report, a run killed in the
-#      middle of its files, two runs at once on the folder's lock;
+#      middle of its files, a run past its time limit, two runs at once on
+#      the folder's lock;
 #   4. the stand-in host loading the module's DLL and calling its entries,
 #      and the screens rendered by render-screens with the windows platform
 #      plug-in under Xvfb (PNG files in OUTDIR/screens);
@@ -62,8 +65,17 @@ echo "built in $((SECONDS - stage_start)) s"
 wine=/usr/lib/wine/wine64
 export WINEPREFIX=$out/wineprefix WINEDEBUG=-all
 # Wine takes its locale from the environment: a Brazilian workstation, whose
-# decimal comma the expected files carry.
+# decimal comma the expected files carry. The C library must know the locale
+# too, or Wine hands the programs their non-ASCII arguments mangled: it is
+# compiled into OUTDIR/locale when the system has not got it.
 wine_env=(env LC_ALL=pt_BR.UTF-8 LANG=pt_BR.UTF-8 NEOGRID_DB_DRIVER=postgresql)
+if ! locale -a 2>/dev/null | grep -qix 'pt_BR.utf-\?8'; then
+    if [[ ! -d $out/locale/pt_BR.UTF-8 ]]; then
+        mkdir -p "$out/locale"
+        localedef -i pt_BR -f UTF-8 "$out/locale/pt_BR.UTF-8" || echo "pt_BR.UTF-8 could not be compiled" >&2
+    fi
+    wine_env+=(LOCPATH="$out/locale")
+fi
 
 work=$(mktemp -d /tmp/neogrid-win.XXXXXX)
 cleanup() {
@@ -113,9 +125,9 @@ if ! new_database win_export tests/fixtures/export_fixture.sql; then
     exit 1
 fi
 settings=$(winpath "$work/win_export.settings")
-mkdir -p "$work/cinco" "$work/cento"
+mkdir -p "$work/exportação" "$work/cento"
 psql_db win_export -c "UPDATE quarv_fis.empresa SET integracao_neogrid_caminho = CASE codigo_empresa
-    WHEN 5 THEN '$(winpath "$work/cinco")' ELSE '$(winpath "$work/cento")\\' END WHERE codigo_empresa IN (5, 123)"
+    WHEN 5 THEN '$(winpath "$work/exportação")' ELSE 'Z:$work/cento/' END WHERE codigo_empresa IN (5, 123)"
 period=(--from 2024-01-01 --to 2024-01-31 --summary)
 types=(CADPROD CADSITE POSESTQ SELLOUT PDVS SELLOUTALL)
 
@@ -153,7 +165,7 @@ else
 fi
 
 echo "== the export of every company, twice"
-report=$work/report.csv
+report=$work/relatório.csv
 for round in 1 2; do
     start=$SECONDS
     run_export "$work/all$round" --settings "$settings" --company 0 "${period[@]}" --report "$(winpath "$report")"
@@ -164,7 +176,7 @@ for round in 1 2; do
         continue
     fi
     ok "export $round: status 0 ($((SECONDS - start)) s)"
-    check "export $round: company 5's files byte for byte" same_as_expected "$work/cinco" 05
+    check "export $round: company 5's files byte for byte" same_as_expected "$work/exportação" 05
     check "export $round: company 123's files byte for byte" same_as_expected "$work/cento" 12
     printed=$(tr -d '\r' <"$work/all$round.out" | grep -c '^Z:.*_ACC_.*_20240131\.txt$')
     check "export $round: 12 paths printed ($printed)" test "$printed" -eq 12
@@ -178,14 +190,14 @@ for round in 1 2; do
         head -n 3 "$report" | cat -A >&2
     fi
     check "export $round: the report names the files by their Windows paths" \
-        grep -qF "5,$(winpath "$work/cinco")\\05_ACC_CADPROD_20240131.txt," "$report"
+        grep -qF "5,$(winpath "$work/exportação")\\05_ACC_CADPROD_20240131.txt," "$report"
 done
 
 # hold FILE: a reader holds FILE open (read access, reads shared only) until
 # release; the holder's process id in $holder.
 hold() {
     rm -f "$work/release" "$work/held"
-    (cd "$bin" && timeout 180 "$wine" hold-file.exe "$(winpath "$1")" "$(winpath "$work/release")" >"$work/held") &
+    (cd "$bin" && timeout 180 "${wine_env[@]}" "$wine" hold-file.exe "$(winpath "$1")" "$(winpath "$work/release")" >"$work/held") &
     holder=$!
     for _ in $(seq 300); do
         grep -q held "$work/held" 2>/dev/null && return 0
@@ -199,20 +211,20 @@ release() {
 }
 
 echo "== a reader holds a final file open"
-before=$(state_of "$work/cinco")
+before=$(state_of "$work/exportação")
 rows=$(history_count)
-if hold "$work/cinco/05_ACC_SELLOUT_20240131.txt"; then
+if hold "$work/exportação/05_ACC_SELLOUT_20240131.txt"; then
     run_export "$work/held" --settings "$settings" --company 5 "${period[@]}"
     status=$?
     check "held file: status 1 ($status)" test "$status" -eq 1
     check "held file: the message says the file is open in another program" \
         grep -q 'aberto em outro programa, que não deixa substituí-lo. Nenhum arquivo foi substituído' "$work/held.err"
-    check "held file: nothing replaced, nothing left beside" test "$(state_of "$work/cinco")" == "$before"
+    check "held file: nothing replaced, nothing left beside" test "$(state_of "$work/exportação")" == "$before"
     check "held file: the history row tells the error" \
         test "$(history | tail -n 1 | cut -c1-10)" == "5|1|Erro: " -a "$(history_count)" -eq $((rows + 1))
     release
     run_export "$work/after-held" --settings "$settings" --company 5 "${period[@]}"
-    check "held file closed: the next run publishes (status $?)" same_as_expected "$work/cinco" 05
+    check "held file closed: the next run publishes (status $?)" same_as_expected "$work/exportação" 05
 else
     release
     fail "held file: the reader could not open the file"
@@ -226,7 +238,7 @@ if hold "$report"; then
     check "held report: refused before the run (status $status)" test "$status" -eq 2
     check "held report: the message names the report" grep -qF "$(winpath "$report")" "$work/held-report.err"
     check "held report: the report as it was" test "$(md5sum <"$report")" == "$before"
-    check "held report: no file beside it" test "$(ls -A "$work" | grep -c '^report')" -eq 1
+    check "held report: no file beside it" test "$(ls -A "$work" | grep -c '^relat')" -eq 1
     release
 else
     release
@@ -266,7 +278,7 @@ waiting_sessions() {
 }
 
 echo "== a run killed in the middle of its files"
-before=$(state_of "$work/cinco")
+before=$(state_of "$work/exportação")
 rows=$(history_count)
 lock_invoices || fail "killed run: the invoices could not be locked"
 (cd "$bin" && exec "${wine_env[@]}" "$wine" neogrid-export.exe --settings "$settings" --company 5 "${period[@]}" \
@@ -276,23 +288,36 @@ if waiting_sessions 1; then
     kill -KILL "$killed"
     wait "$killed" 2>/dev/null
     unlock_invoices
-    after=$(state_of "$work/cinco" | grep -v '^\./\.neogrid-virivovo-[A-Za-z0-9]*/')
+    after=$(state_of "$work/exportação" | grep -v '^\./\.neogrid-virivovo-[A-Za-z0-9]*/')
     check "killed run: nothing published, its work folder left" test "$after" == "$before" -a \
-        "$(ls -A "$work/cinco" | grep -c '^\.neogrid-virivovo-')" -eq 1
+        "$(ls -A "$work/exportação" | grep -c '^\.neogrid-virivovo-')" -eq 1
     check "killed run: no history row" test "$(history_count)" -eq "$rows"
     run_export "$work/after-kill" --settings "$settings" --company 5 "${period[@]}"
     status=$?
     check "killed run: the next run is not held by its lock (status $status)" test "$status" -eq 0
-    check "killed run: the next run removes its work folder and publishes" same_as_expected "$work/cinco" 05
+    check "killed run: the next run removes its work folder and publishes" same_as_expected "$work/exportação" 05
     # The notification log, in the workstation's ANSI code page, says so.
     check "killed run: the notification log names the removed work folder" grep -qF \
-        "Pasta de trabalho de uma geração interrompida removida: $(winpath "$work/cinco")\.neogrid-virivovo-" \
+        "Pasta de trabalho de uma geração interrompida removida: $(winpath "$work/exportação")\.neogrid-virivovo-" \
         <(iconv -f CP1252 -t UTF-8 "$bin"/LogPDV/Notificacoes_*.txt)
 else
     kill -KILL "$killed" 2>/dev/null
     unlock_invoices
     fail "killed run: the run never waited in its sales file"
 fi
+
+echo "== a run past its time limit"
+before=$(state_of "$work/exportação")
+rows=$(history_count)
+lock_invoices || fail "time limit: the invoices could not be locked"
+start=$SECONDS
+run_export "$work/timeout" --settings "$settings" --company 5 "${period[@]}" --timeout 3
+status=$?
+unlock_invoices
+check "time limit: stopped with status 4 ($status, $((SECONDS - start)) s)" test "$status" -eq 4
+check "time limit: nothing published, nothing left beside" test "$(state_of "$work/exportação")" == "$before"
+check "time limit: the history row tells it" \
+    test "$(history | tail -n 1 | cut -c1-20)" == "5|1|Erro: Tempo esgo" -a "$(history_count)" -eq $((rows + 1))
 
 echo "== two runs at once on the folder's lock"
 rows=$(history_count)
@@ -317,7 +342,7 @@ if waiting_sessions 1; then
     wait "$third"
     status=$?
     check "two runs: the waiting one runs after it (status $status)" test "$status" -eq 0
-    check "two runs: one run's six files, whole" same_as_expected "$work/cinco" 05
+    check "two runs: one run's six files, whole" same_as_expected "$work/exportação" 05
     check "two runs: each run's history row" test "$(history | tail -n 3 | cut -c1-10 | tr '\n' ' ')" == \
         "5|1|Erro:  5|1| 5|1| "
 else
@@ -352,7 +377,8 @@ fi
 # As after every suite: no password of the cluster in what the programs
 # wrote (their output, the notification log) or in the server's log.
 check "no password in the programs' output, the notification log or the server's log" \
-    bash scripts/check-secrets.sh "$envfile" "$work"/*.out "$work"/*.err "$work"/*.csv "$work/cinco" "$work/cento" \
+    bash scripts/check-secrets.sh "$envfile" "$work"/*.out "$work"/*.err "$work"/*.csv "$work/exportação" \
+    "$work/cento" \
     "$bin/LogPDV" "$PGHOST/server.log"
 
 echo "== the 32-bit DLL"

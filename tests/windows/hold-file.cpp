@@ -10,40 +10,27 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <string>
+#include <cwchar>
 
-namespace {
-
-std::wstring wide(const char *text)
-{
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring out(size_t(n > 0 ? n : 1), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), n);
-    out.resize(out.size() - 1);
-    return out;
-}
-
-} // namespace
-
-int main(int argc, char **argv)
+// wmain (built with -municode): the arguments as the system has them, in
+// UTF-16, whatever the code page.
+int wmain(int argc, wchar_t **argv)
 {
     if (argc < 3 || argc > 4) {
         std::fprintf(stderr, "usage: hold-file FILE RELEASE [SECONDS]\n");
         return 2;
     }
-    const int seconds = argc == 4 ? std::atoi(argv[3]) : 120;
-    HANDLE h = CreateFileW(wide(argv[1]).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    const long seconds = argc == 4 ? std::wcstol(argv[3], nullptr, 10) : 120;
+    HANDLE h = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        std::fprintf(stderr, "hold-file: cannot open %s: error %lu\n", argv[1], GetLastError());
+        std::fprintf(stderr, "hold-file: cannot open %ls: error %lu\n", argv[1], GetLastError());
         return 1;
     }
     std::printf("held\n");
     std::fflush(stdout);
-    const std::wstring release = wide(argv[2]);
-    for (int waited = 0; waited < seconds * 10; ++waited) {
-        if (GetFileAttributesW(release.c_str()) != INVALID_FILE_ATTRIBUTES)
+    for (long waited = 0; waited < seconds * 10; ++waited) {
+        if (GetFileAttributesW(argv[2]) != INVALID_FILE_ATTRIBUTES)
             break;
         Sleep(100);
     }
