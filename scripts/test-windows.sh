@@ -62,6 +62,17 @@ if ! NEOGRID_JOBS=${NEOGRID_JOBS:-$(nproc)} bash scripts/build-windows.sh "$out"
 fi
 echo "built in $((SECONDS - stage_start)) s"
 
+# The 32-bit DLL builds beside the runs, which mostly wait for Wine and the
+# server.
+kit_i686=${NEOGRID_WINDOWS_KIT_DIR:-$root/../shared/windows-kit}/qt5.15.8-mingw-w64-i686-kit.tar.xz
+build_i686=
+i686_start=$SECONDS
+if [[ -f $kit_i686 ]]; then
+    NEOGRID_JOBS=${NEOGRID_JOBS:-$(nproc)} nice -n 5 bash scripts/build-windows.sh "$out-i686" i686 \
+        >"$out/build-i686.log" 2>&1 &
+    build_i686=$!
+fi
+
 wine=/usr/lib/wine/wine64
 export WINEPREFIX=$out/wineprefix WINEDEBUG=-all
 # Wine takes its locale from the environment: a Brazilian workstation, whose
@@ -80,6 +91,7 @@ fi
 work=$(mktemp -d /tmp/neogrid-win.XXXXXX)
 cleanup() {
     [[ -n ${lock_holder:-} ]] && kill "$lock_holder" 2>/dev/null
+    [[ -n ${build_i686:-} ]] && kill "$build_i686" 2>/dev/null
     /usr/lib/wine/wineserver -k 2>/dev/null
     bash testerp/pgcluster.sh stop "$envfile" >/dev/null 2>&1
     [[ $work == /tmp/neogrid-win.* ]] && rm -rf -- "$work"
@@ -382,10 +394,15 @@ check "no password in the programs' output, the notification log or the server's
     "$bin/LogPDV" "$PGHOST/server.log"
 
 echo "== the 32-bit DLL"
-start=$SECONDS
-if [[ ! -f ${NEOGRID_WINDOWS_KIT_DIR:-$root/../shared/windows-kit}/qt5.15.8-mingw-w64-i686-kit.tar.xz ]]; then
-    echo "skipped: no 32-bit kit (qt5.15.8-mingw-w64-i686-kit.tar.xz) in the Windows kit's folder"
-elif NEOGRID_JOBS=${NEOGRID_JOBS:-$(nproc)} bash scripts/build-windows.sh "$out-i686" i686 >"$out/build-i686.log" 2>&1; then
+i686_status=1
+if [[ -n $build_i686 ]]; then
+    wait "$build_i686"
+    i686_status=$?
+    build_i686=
+fi
+if [[ ! -f $kit_i686 ]]; then
+    echo "skipped: no 32-bit kit ($kit_i686)"
+elif [[ $i686_status -eq 0 ]]; then
     dll=$out-i686/neogrid_virivovo.dll
     exports=$(i686-w64-mingw32-objdump -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
         sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' | sort | tr '\n' ' ')
@@ -393,7 +410,7 @@ elif NEOGRID_JOBS=${NEOGRID_JOBS:-$(nproc)} bash scripts/build-windows.sh "$out-
         "DBSyncXE Ex_F_IntegracaoNeoGridVirivovo LibExit NeoGridLastError NeoGridProcessEvents SetEmpresa "
     setempresa=$(i686-w64-mingw32-objdump -d --no-show-raw-insn "$dll" | awk '/<_?SetEmpresa(@8)?>:$/ {on = 1; next}
         on && /^$/ {exit} on && $2 ~ /^ret/ {last = $2 " " $3} END {print last}')
-    check "32-bit DLL: SetEmpresa removes its 8 bytes ($setempresa; $((SECONDS - start)) s)" \
+    check "32-bit DLL: SetEmpresa removes its 8 bytes ($setempresa; the build ready after $((SECONDS - i686_start)) s)" \
         grep -qE 'ret[lw]?[[:space:]]+\$0x8' <<<"$setempresa"
 else
     tail -n 30 "$out/build-i686.log" >&2
