@@ -924,6 +924,15 @@ bool writeStandardStream(int stream, const QByteArray &bytes, QString *error)
 
 #endif
 
+bool hasDisplay()
+{
+#ifdef _WIN32
+    return true;
+#else
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#endif
+}
+
 QString qtTranslationsPath()
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)

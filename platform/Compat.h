@@ -30,6 +30,10 @@ QString binaryPathOf(const void *address);
 // Qt's own translations folder, as Qt was built or configured (qt.conf).
 QString qtTranslationsPath();
 
+// Whether windows can be shown: always in a Windows session (it has no
+// DISPLAY variable); elsewhere when DISPLAY or WAYLAND_DISPLAY names one.
+bool hasDisplay();
+
 // Hands the memory the process has freed back to the system where the C
 // library keeps it for itself: glibc keeps the freed small blocks of a
 // screen that held many rows, the Microsoft C runtime its freed heap pages.

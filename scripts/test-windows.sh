@@ -367,10 +367,18 @@ check "every history row of the stage ($(history_count))" test "$(history_count)
 echo "== the stand-in host and the screens"
 if new_database win_screens tests/fixtures/screens_fixture.sql; then
     screens_settings=$(winpath "$work/win_screens.settings")
-    (cd "$bin" && timeout 120 "${wine_env[@]}" "$wine" neogrid-host.exe neogrid_virivovo.dll "$screens_settings" \
-        --company 2 >"$work/host.out" 2>&1)
-    check "neogrid-host: DBSyncXE, SetEmpresa and LibExit of the DLL (status $?)" \
-        test "$(tr -d '\r' <"$work/host.out" | grep -c ' ok$')" -eq 3 || cat -A "$work/host.out" >&2
+    # A Windows session has no DISPLAY variable (Wine passes the Linux one
+    # on): cleared, the module must still choose the windows plug-in, or its
+    # console would be drawn nowhere.
+    (cd "$bin" && timeout 120 xvfb-run -a "${wine_env[@]}" "$wine" cmd /c \
+        "set DISPLAY=&& neogrid-host.exe neogrid_virivovo.dll $screens_settings --company 2 --console-modeless --quit-after 2" \
+        >"$work/host.out" 2>&1)
+    status=$?
+    tr -d '\r' <"$work/host.out" >"$work/host.txt"
+    check "neogrid-host: DBSyncXE, SetEmpresa, the console and LibExit of the DLL (status $status)" \
+        test "$(grep -c ' ok$' "$work/host.txt")" -eq 4 || cat "$work/host.txt" >&2
+    check "neogrid-host: the module shows its windows through the windows plug-in without DISPLAY" \
+        grep -qx 'neogrid-host: Qt platform windows' "$work/host.txt" || cat "$work/host.txt" >&2
     rm -rf "$out/screens"
     mkdir -p "$out/screens"
     start=$SECONDS
