@@ -25,8 +25,8 @@ void ensureApplication()
     if (QCoreApplication::instance())
         return;
     // Without a display the windowing plug-in would abort the host process.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !compat::hasDisplay())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!compat::hasDisplay())
+        compat::useOffscreenPlatform();
     static int argc = 1;
     static char arg0[] = "neogrid_virivovo";
     static char *argv[] = {arg0, nullptr};

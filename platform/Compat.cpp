@@ -933,6 +933,21 @@ bool hasDisplay()
 #endif
 }
 
+void useOffscreenPlatform()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef _WIN32
+    wchar_t windows[MAX_PATH];
+    const UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR") && n > 0 && n < MAX_PATH) {
+        const QString fonts = QString::fromWCharArray(windows, int(n)) + QStringLiteral("\\Fonts");
+        qputenv("QT_QPA_FONTDIR", fonts.toLocal8Bit());
+    }
+#endif
+}
+
 QString qtTranslationsPath()
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)

@@ -34,6 +34,12 @@ QString qtTranslationsPath();
 // DISPLAY variable); elsewhere when DISPLAY or WAYLAND_DISPLAY names one.
 bool hasDisplay();
 
+// Draws with the offscreen plug-in unless a plug-in is chosen already; call
+// before the application object. On Windows that plug-in finds no font of
+// its own (text would be drawn as nothing): it is given the system's font
+// folder unless QT_QPA_FONTDIR names one.
+void useOffscreenPlatform();
+
 // Hands the memory the process has freed back to the system where the C
 // library keeps it for itself: glibc keeps the freed small blocks of a
 // screen that held many rows, the Microsoft C runtime its freed heap pages.

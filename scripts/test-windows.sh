@@ -17,9 +17,11 @@
 #      next run publishes), a reader holding the report, a run killed in the
 #      middle of its files, a run past its time limit, two runs at once on
 #      the folder's lock;
-#   4. the stand-in host loading the module's DLL and calling its entries,
-#      and the screens rendered by render-screens with the windows platform
-#      plug-in under Xvfb (PNG files in OUTDIR/screens);
+#   4. the stand-in host loading the module's DLL and calling its entries
+#      (the console shown and closed, with the windows plug-in although
+#      DISPLAY is cleared), and the screens rendered by render-screens
+#      offscreen and with the windows plug-in under Xvfb (PNG files in
+#      OUTDIR/screens-offscreen and OUTDIR/screens-windows);
 #   5. the module's 32-bit DLL linked against the 32-bit kit, when it is
 #      there, and its export table and SetEmpresa's stdcall return checked.
 #
@@ -121,8 +123,11 @@ new_database() {
 }
 
 # Starts the Wine server and makes the prefix, so that the first timed run
-# does not pay for it.
+# does not pay for it. Wine brings no Windows fonts here: DejaVu Sans plays
+# them in the Windows folder's Fonts.
 "$wine" cmd /c exit >/dev/null 2>&1
+cp -u /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf \
+    "$WINEPREFIX/drive_c/windows/Fonts/"
 
 # run_export LOG ARGUMENT...: neogrid-export under Wine, standard output to
 # LOG.out, standard error to LOG.err; the status is the command's.
@@ -379,16 +384,27 @@ if new_database win_screens tests/fixtures/screens_fixture.sql; then
         test "$(grep -c ' ok$' "$work/host.txt")" -eq 4 || cat "$work/host.txt" >&2
     check "neogrid-host: the module shows its windows through the windows plug-in without DISPLAY" \
         grep -qx 'neogrid-host: Qt platform windows' "$work/host.txt" || cat "$work/host.txt" >&2
-    rm -rf "$out/screens"
-    mkdir -p "$out/screens"
-    start=$SECONDS
-    (cd "$bin" && timeout 180 xvfb-run -a -s "-screen 0 1280x1024x24" "${wine_env[@]}" "$wine" render-screens.exe \
-        "$(winpath "$out/screens")" --settings "$screens_settings" --company 1 -platform windows \
-        >"$work/screens.out" 2>&1)
-    status=$?
-    pngs=$(find "$out/screens" -name '*.png' -size +1k | wc -l)
-    check "render-screens: $pngs screens in $out/screens with the windows plug-in (status $status, $((SECONDS - start)) s)" \
-        test "$status" -eq 0 -a "$pngs" -ge 7
+    # Without a display, as on Linux (offscreen, with the Windows fonts), and
+    # through the windows plug-in on an Xvfb display.
+    for platform in offscreen windows; do
+        rm -rf "$out/screens-$platform"
+        mkdir -p "$out/screens-$platform"
+        start=$SECONDS
+        if [[ $platform == offscreen ]]; then
+            display=()
+            option=()
+        else
+            display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+            option=(-platform windows)
+        fi
+        (cd "$bin" && timeout 180 "${display[@]}" "${wine_env[@]}" "$wine" render-screens.exe \
+            "$(winpath "$out/screens-$platform")" --settings "$screens_settings" --company 1 "${option[@]}" \
+            >"$work/screens-$platform.out" 2>&1)
+        status=$?
+        pngs=$(find "$out/screens-$platform" -name '*.png' -size +1k | wc -l)
+        check "render-screens, $platform: $pngs screens in $out/screens-$platform (status $status, $((SECONDS - start)) s)" \
+            test "$status" -eq 0 -a "$pngs" -ge 7
+    done
 else
     fail "the screens' database"
 fi

@@ -28,6 +28,8 @@
 #include "integration/U_IntegracaoNeoGridVirivovo.h"
 #include "integration/U_IntegracaoNeoGridVirivovoDetalhe.h"
 
+#include "Compat.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -229,8 +231,7 @@ Round measure(TF_IntegracaoNeoGridVirivovo *console, int company, int searchComp
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    compat::useOffscreenPlatform();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Times the integration detail at scale."));
