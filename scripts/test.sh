@@ -236,7 +236,7 @@ windows_ok=1
 wait $windows_stage || windows_ok=0
 timings+=("Windows stage (its end): $((SECONDS - windows_start)) s")
 echo "== Windows stage"
-grep -E '^(ok|FAILED|skipped|built in|== Windows stage)' build-win64/stage.log || true
+grep -aE '^(ok|FAILED|skipped|built in|== Windows stage)' build-win64/stage.log || true
 if [[ $windows_ok -eq 0 ]]; then
     tail -n 30 build-win64/stage.log >&2
     failed+=("Windows stage")
