@@ -96,9 +96,26 @@ QString binaryPathOf(const void *address)
 
 namespace {
 
+// A path as the file calls take it. Plain paths stop at MAX_PATH (260
+// characters; 248 for a folder to be made) unless the machine enables long
+// paths: a longer absolute path takes the \\?\ form, which has no such
+// limit and is taken as it stands, so it is cleaned first.
+std::wstring wide(const QString &path)
+{
+    QString native = QDir::toNativeSeparators(path);
+    if (native.size() < MAX_PATH - 12 || native.startsWith(QLatin1String("\\\\?\\")))
+        return native.toStdWString();
+    native = QDir::toNativeSeparators(QDir::cleanPath(path));
+    if (native.startsWith(QLatin1String("\\\\")))
+        native = QStringLiteral("\\\\?\\UNC\\") + native.mid(2);
+    else if (native.size() > 2 && native.at(1) == QLatin1Char(':') && native.at(2) == QLatin1Char('\\'))
+        native = QStringLiteral("\\\\?\\") + native;
+    return native.toStdWString();
+}
+
 const wchar_t *nativePath(const QString &path, std::wstring &buffer)
 {
-    buffer = QDir::toNativeSeparators(path).toStdWString();
+    buffer = wide(path);
     return buffer.c_str();
 }
 
@@ -143,11 +160,6 @@ FileIdentity fileIdentity(const QString &path)
 }
 
 namespace {
-
-std::wstring wide(const QString &path)
-{
-    return QDir::toNativeSeparators(path).toStdWString();
-}
 
 HANDLE nativeOf(const Handle &h)
 {

@@ -369,6 +369,21 @@ else
 fi
 check "every history row of the stage ($(history_count))" test "$(history_count)" -eq $((rows + 3))
 
+# The folder column takes 255 characters: the work folder's files inside
+# such a folder pass Windows' 260.
+echo "== files past MAX_PATH"
+deep=$work/cento
+for level in 1 2 3; do
+    deep+=/pasta-de-exportacao-com-um-nome-bem-comprido-para-passar-do-limite-$level
+done
+mkdir -p "$deep"
+psql_db win_export -c "UPDATE quarv_fis.empresa SET integracao_neogrid_caminho = '$(winpath "$deep")'
+    WHERE codigo_empresa = 123"
+run_export "$work/deep" --settings "$settings" --company 123 "${period[@]}"
+status=$?
+check "long folder (${#deep} characters, its work files over 260): status $status" test "$status" -eq 0
+check "long folder: company 123's files byte for byte" same_as_expected "$deep" 12
+
 echo "== the stand-in host and the screens"
 if new_database win_screens tests/fixtures/screens_fixture.sql; then
     screens_settings=$(winpath "$work/win_screens.settings")
