@@ -146,6 +146,18 @@ std::optional<QStringList> pendentes(const compat::Handle &pasta, const compat::
 void renomear(const compat::Handle &pasta, const compat::Handle &trabalho, const QStringList &nomes,
               QStringList &publicados, const std::function<void(const QString &)> &aoPublicar = {})
 {
+    // A file another program holds open on Windows without sharing its
+    // deletion (a spreadsheet showing it) would refuse its rename after
+    // others were done: refused before any, so that the earlier set stays
+    // whole until it is closed.
+    for (const QString &nome : nomes) {
+        QString erro;
+        if (!compat::mayReplaceAt(pasta, nome, &erro))
+            throw ErroArquivo(QStringLiteral("Não foi possível pôr o arquivo %1 no lugar: %2; ele está aberto em outro "
+                                             "programa, que não deixa substituí-lo. Nenhum arquivo foi substituído; "
+                                             "feche-o e gere de novo.")
+                                  .arg(caminhoEm(pasta, nome), erro));
+    }
     for (const QString &nome : nomes) {
         QString erro;
         {
@@ -187,7 +199,9 @@ QString recolher(const compat::Handle &pasta, const QString &nome, const compat:
 {
     const QString mostrada = caminhoEm(pasta, nome);
     QString erro;
-    const compat::Handle trabalho = compat::openFolderAt(pasta, nome, &erro);
+    // Closed before the folder is removed: on Windows a folder that is open
+    // cannot be removed.
+    compat::Handle trabalho = compat::openFolderAt(pasta, nome, &erro);
     if (!trabalho.isValid() || compat::statusOf(trabalho).identity != st.identity)
         throw ErroArquivo(QStringLiteral("A publicação interrompida em %1 não pôde ser aberta: %2. Nada foi publicado "
                                          "nesta pasta.")
@@ -200,6 +214,7 @@ QString recolher(const compat::Handle &pasta, const QString &nome, const compat:
                                              "publicado nesta pasta.")
                                   .arg(mostrada, erro));
         // Killed before its renames: nothing of it was published.
+        trabalho.close();
         remover(pasta, nome, QStringLiteral("de uma geração interrompida"));
         return QStringLiteral("Pasta de trabalho de uma geração interrompida removida: %1").arg(mostrada);
     }
@@ -209,6 +224,7 @@ QString recolher(const compat::Handle &pasta, const QString &nome, const compat:
     if (lerLista(bytes, &itens))
         restantes = pendentes(pasta, trabalho, itens, &motivo);
     if (!restantes) {
+        trabalho.close();
         remover(pasta, nome, QStringLiteral("de uma publicação interrompida descartada"));
         return QStringLiteral("Publicação interrompida em %1 descartada sem completar, porque %2: arquivos mais novos "
                               "podem ter sido publicados depois dela.")
@@ -222,6 +238,7 @@ QString recolher(const compat::Handle &pasta, const QString &nome, const compat:
                                          "publicado nesta pasta.")
                               .arg(mostrada, e.mensagem()));
     }
+    trabalho.close();
     remover(pasta, nome, QStringLiteral("de uma publicação interrompida completada"));
     return QStringLiteral("Publicação interrompida completada em %1: %2")
         .arg(mostrar(pasta.path()), publicados.join(QStringLiteral(", ")));

@@ -9,6 +9,8 @@
 #include "widgets/KeyDispatch.h"
 #include "widgets/Language.h"
 
+#include "Compat.h"
+
 #include <QApplication>
 
 namespace module {
@@ -23,9 +25,8 @@ void ensureApplication()
     if (QCoreApplication::instance())
         return;
     // Without a display the windowing plug-in would abort the host process.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!compat::hasDisplay())
+        compat::useOffscreenPlatform();
     static int argc = 1;
     static char arg0[] = "neogrid_virivovo";
     static char *argv[] = {arg0, nullptr};

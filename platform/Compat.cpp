@@ -108,16 +108,44 @@ QString binaryPathOf(const void *address)
 
 namespace {
 
+// A path as the file calls take it. Plain paths stop at MAX_PATH (260
+// characters; 248 for a folder to be made) unless the machine enables long
+// paths: a longer absolute path takes the \\?\ form, which has no such
+// limit and is taken as it stands, so it is cleaned first.
+std::wstring wide(const QString &path)
+{
+    QString native = QDir::toNativeSeparators(path);
+    if (native.size() < MAX_PATH - 12 || native.startsWith(QLatin1String("\\\\?\\")))
+        return native.toStdWString();
+    native = QDir::toNativeSeparators(QDir::cleanPath(path));
+    if (native.startsWith(QLatin1String("\\\\")))
+        native = QStringLiteral("\\\\?\\UNC\\") + native.mid(2);
+    else if (native.size() > 2 && native.at(1) == QLatin1Char(':') && native.at(2) == QLatin1Char('\\'))
+        native = QStringLiteral("\\\\?\\") + native;
+    return native.toStdWString();
+}
+
 const wchar_t *nativePath(const QString &path, std::wstring &buffer)
 {
-    buffer = QDir::toNativeSeparators(path).toStdWString();
+    buffer = wide(path);
     return buffer.c_str();
 }
 
-// The system's text for the calling thread's last error, in Qt's words.
+// The system's text for an error code, without the full stop Windows ends
+// it with: the messages put it after a sentence of their own, as for the
+// POSIX texts.
+QString systemText(DWORD code)
+{
+    QString text = qt_error_string(int(code)).trimmed();
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+// The system's text for the calling thread's last error.
 QString lastErrorText()
 {
-    return qt_error_string(int(GetLastError()));
+    return systemText(GetLastError());
 }
 
 } // namespace
@@ -144,11 +172,6 @@ FileIdentity fileIdentity(const QString &path)
 }
 
 namespace {
-
-std::wstring wide(const QString &path)
-{
-    return QDir::toNativeSeparators(path).toStdWString();
-}
 
 HANDLE nativeOf(const Handle &h)
 {
@@ -228,7 +251,7 @@ Handle openFolder(const QString &path, QString *error)
     }
     Handle folder(reinterpret_cast<qintptr>(h), absolute);
     if (statusOfNative(h).kind != EntryStatus::Kind::Folder) {
-        *error = qt_error_string(ERROR_DIRECTORY);
+        *error = systemText(ERROR_DIRECTORY);
         return {};
     }
     return folder;
@@ -245,7 +268,7 @@ Handle openFolderAt(const Handle &folder, const QString &name, QString *error)
     }
     Handle child(reinterpret_cast<qintptr>(h), path);
     if (statusOfNative(h).kind != EntryStatus::Kind::Folder) {
-        *error = qt_error_string(ERROR_DIRECTORY);
+        *error = systemText(ERROR_DIRECTORY);
         return {};
     }
     return child;
@@ -258,7 +281,7 @@ bool makePrivateFolderAt(const Handle &folder, const QString &name, bool *exists
         return true;
     const DWORD code = GetLastError();
     *exists = code == ERROR_ALREADY_EXISTS;
-    *error = qt_error_string(int(code));
+    *error = systemText(code);
     return false;
 }
 
@@ -284,7 +307,7 @@ Handle openFileAt(const Handle &folder, const QString &name, QString *error)
     }
     Handle file(reinterpret_cast<qintptr>(h), path);
     if (statusOfNative(h).kind != EntryStatus::Kind::File) {
-        *error = qt_error_string(ERROR_INVALID_PARAMETER);
+        *error = systemText(ERROR_INVALID_PARAMETER);
         return {};
     }
     return file;
@@ -309,7 +332,7 @@ EntryStatus statusOfPath(const QString &path)
         const DWORD code = GetLastError();
         if (!notFound(code)) {
             st.kind = EntryStatus::Kind::Unknown;
-            st.error = qt_error_string(int(code));
+            st.error = systemText(code);
         }
         return st;
     }
@@ -372,6 +395,28 @@ bool renameAt(const Handle &from, const QString &fromName, const Handle &to, con
     return false;
 }
 
+bool mayReplaceAt(const Handle &folder, const QString &name, QString *error)
+{
+    // The right a replacing rename needs on the file it replaces; every
+    // handle open on it must share it.
+    const QString path = childPath(folder, name);
+    for (int attempt = 0;; ++attempt) {
+        HANDLE h = openNoFollow(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+        if (h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+            return true;
+        }
+        const DWORD code = GetLastError();
+        if (notFound(code))
+            return true;
+        if (code != ERROR_SHARING_VIOLATION || attempt == 20) {
+            *error = systemText(code);
+            return false;
+        }
+        Sleep(100);
+    }
+}
+
 bool removeFileAt(const Handle &folder, const QString &name, QString *error)
 {
     if (DeleteFileW(wide(childPath(folder, name)).c_str()))
@@ -411,7 +456,7 @@ LockResult tryLock(const Handle &file, QString *error)
     const DWORD code = GetLastError();
     if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING)
         return LockResult::Busy;
-    *error = qt_error_string(int(code));
+    *error = systemText(code);
     return LockResult::Failed;
 }
 
@@ -714,6 +759,12 @@ bool renameAt(const Handle &from, const QString &fromName, const Handle &to, con
     return false;
 }
 
+bool mayReplaceAt(const Handle &, const QString &, QString *)
+{
+    // A rename replaces a name whoever holds the file open.
+    return true;
+}
+
 bool removeFileAt(const Handle &folder, const QString &name, QString *error)
 {
     if (::unlinkat(fdOf(folder), encoded(name).constData(), 0) == 0)
@@ -870,6 +921,30 @@ bool readFileAt(const Handle &folder, const QString &name, qint64 limit, QByteAr
         return false;
     *bytes = readContent(file, limit);
     return true;
+}
+
+bool hasDisplay()
+{
+#ifdef _WIN32
+    return true;
+#else
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#endif
+}
+
+void useOffscreenPlatform()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef _WIN32
+    wchar_t windows[MAX_PATH];
+    const UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR") && n > 0 && n < MAX_PATH) {
+        const QString fonts = QString::fromWCharArray(windows, int(n)) + QStringLiteral("\\Fonts");
+        qputenv("QT_QPA_FONTDIR", fonts.toLocal8Bit());
+    }
+#endif
 }
 
 QString qtTranslationsPath()

@@ -30,6 +30,16 @@ QString binaryPathOf(const void *address);
 // Qt's own translations folder, as Qt was built or configured (qt.conf).
 QString qtTranslationsPath();
 
+// Whether windows can be shown: always in a Windows session (it has no
+// DISPLAY variable); elsewhere when DISPLAY or WAYLAND_DISPLAY names one.
+bool hasDisplay();
+
+// Draws with the offscreen plug-in unless a plug-in is chosen already; call
+// before the application object. On Windows that plug-in finds no font of
+// its own (text would be drawn as nothing): it is given the system's font
+// folder unless QT_QPA_FONTDIR names one.
+void useOffscreenPlatform();
+
 // Hands the memory the process has freed back to the system where the C
 // library keeps it for itself: glibc keeps the freed small blocks of a
 // screen that held many rows, the Microsoft C runtime its freed heap pages.
@@ -146,6 +156,12 @@ void setMode(const Handle &file, uint mode);
 // replacing what is there; a link there is replaced itself, never
 // followed. False with the system's reason.
 bool renameAt(const Handle &from, const QString &fromName, const Handle &to, const QString &toName, QString *error);
+// Whether a rename onto `name` of `folder` may replace what is there now.
+// Always on POSIX; on Windows false, with the system's reason, while
+// another program holds the file open without sharing its deletion (a
+// spreadsheet or a viewer showing it): a short-lived holder (an indexer,
+// an antivirus) is waited for up to about two seconds.
+bool mayReplaceAt(const Handle &folder, const QString &name, QString *error);
 // Removes the file (or link) `name` of `folder`.
 bool removeFileAt(const Handle &folder, const QString &name, QString *error);
 // Removes the folder `name` of `folder` with the files in it, never

@@ -5,9 +5,12 @@
 # The 32-bit host check needs Qt 5.15 and libpq for i386, which install
 # beside the 64-bit Qt 6 (libpq-dev:i386 does not: the build takes the
 # common headers), the i686 cross compiler, and MinGW's for the Windows
-# entries. Installing libpq5:i386 brings the 64-bit PostgreSQL packages to
-# the same version, so this runs before any test cluster starts: a server
-# started before such an upgrade fails to load its own libraries afterwards.
+# entries. The Windows stage builds against the Windows kit with MinGW's
+# posix-thread compilers and runs the 64-bit programs under wine64, the
+# screens on an Xvfb display. Installing libpq5:i386 brings the 64-bit
+# PostgreSQL packages to the same version, so this runs before any test
+# cluster starts: a server started before such an upgrade fails to load its
+# own libraries afterwards.
 # Free Pascal's i386 compiler conflicts with the 64-bit build tools as a
 # package; scripts/build-host32.sh fetches it without installing it.
 set -euo pipefail
@@ -21,6 +24,7 @@ packages=(
   qtbase5-dev:i386 libqt5sql5-psql:i386 libpq5:i386 qttranslations5-l10n
   qtbase5-dev libqt5sql5-psql
   g++-i686-linux-gnu g++-mingw-w64-i686
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools wine64 xvfb
 )
 
 update=0

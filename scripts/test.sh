@@ -18,7 +18,13 @@
 #   5. builds the whole tree again (module, tools, every test program)
 #      against Debian's Qt 5.15 for amd64 in ./build-qt5, the Qt of the
 #      ERP host's kits, and runs every test there through CTest as well;
-#   6. after each test suite, before its cluster is stopped, checks that no
+#   6. builds the module for Windows (x86_64) with MinGW against the Qt 5.15
+#      kit of ../shared/windows-kit/ in ./build-win64 and runs it under
+#      wine64 against its own cluster over TCP: the check, the export byte
+#      for byte, the history, the report, the publication's and the lock's
+#      faults, the stand-in host, the screens under Xvfb; links the 32-bit
+#      DLL against the i686 kit when it is there (scripts/test-windows.sh);
+#   7. after each test suite, before its cluster is stopped, checks that no
 #      password of the cluster, nor one a test used on purpose, occurs in the
 #      run's logs and messages, the server's log, the notification logs, the
 #      suite's settings in its environment (kept in DIR/ctest-environment.log)
@@ -29,7 +35,8 @@
 # The tests mostly wait for the server, so the next build runs beside them,
 # at a lower priority: the sanitizer and 32-bit builds beside the first test
 # suite, the 32-bit host test beside the rest of the sanitizer build, the
-# fuzz build and runs and the Qt 5.15 build beside the sanitizer suite.
+# fuzz build and runs, the Qt 5.15 build and the Windows stage beside the
+# sanitizer suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -46,7 +53,8 @@ timings=()
 # password check can still read their env files and server logs; also when
 # this script is interrupted.
 stop_clusters() {
-    for envfile in build/pgtest.env build-asan/pgtest.env build-i386/pgtest.env build-qt5/pgtest.env; do
+    for envfile in build/pgtest.env build-asan/pgtest.env build-i386/pgtest.env build-qt5/pgtest.env \
+        build-win64/pgtest.env; do
         bash testerp/pgcluster.sh stop "$envfile" >/dev/null 2>&1 || true
     done
 }
@@ -194,6 +202,12 @@ nice -n 10 bash -c "$(declare -f build fuzz); jobs=$jobs; root=$root; fuzz_secon
     fuzz_targets=(${fuzz_targets[*]}); fuzz" &
 fuzzing=$!
 
+echo "== Windows stage in build-win64 (beside the tests; output in build-win64/stage.log)"
+windows_start=$SECONDS
+mkdir -p build-win64
+nice -n 10 bash scripts/test-windows.sh build-win64 >build-win64/stage.log 2>&1 &
+windows_stage=$!
+
 if [[ $asan_built -eq 1 ]]; then
     # Any finding ends the program with an error, so the test fails. Leaks
     # that are not the module's would be listed in the suppression file.
@@ -217,7 +231,18 @@ else
     failed+=("Qt 5.15 build")
 fi
 
-# 4. The fuzzing results.
+# 4. The Windows stage's results.
+windows_ok=1
+wait $windows_stage || windows_ok=0
+timings+=("Windows stage (its end): $((SECONDS - windows_start)) s")
+echo "== Windows stage"
+grep -aE '^(ok|FAILED|skipped|built in|== Windows stage)' build-win64/stage.log || true
+if [[ $windows_ok -eq 0 ]]; then
+    tail -n 30 build-win64/stage.log >&2
+    failed+=("Windows stage")
+fi
+
+# 5. The fuzzing results.
 fuzz_ok=1
 wait $fuzzing || fuzz_ok=0
 timings+=("fuzz build and runs (their end): $((SECONDS - fuzz_start)) s")

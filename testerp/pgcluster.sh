@@ -1,26 +1,29 @@
 #!/usr/bin/env bash
 # A private PostgreSQL 15 cluster holding the test ERP, for the tests and the demo.
 #
-#   testerp/pgcluster.sh start ENVFILE   fresh cluster in /tmp/neogrid-pg.XXXXXX;
+#   testerp/pgcluster.sh start ENVFILE [tcp]
+#                                        fresh cluster in /tmp/neogrid-pg.XXXXXX;
 #                                        database quarv_template = erp.sql + install.sql
 #   testerp/pgcluster.sh stop ENVFILE    stop it and remove its folder and ENVFILE
 #
 # ENVFILE receives KEY=VALUE lines (socket folder, port, users, passwords; see
 # write_envfile). Clients connect through the Unix socket only:
 #   PGHOST=$NEOGRID_PG_SOCKET PGPORT=$NEOGRID_PG_PORT PGUSER=... PGPASSWORD=...
+# With "tcp" it listens on 127.0.0.1 as well (NEOGRID_PG_TCP_HOST), on a free
+# port, with passwords: a Windows program under Wine reaches no Unix socket.
 # The server refuses to run as root, so as root it runs as the postgres user;
 # any other user runs it as itself.
 set -euo pipefail
 
 PGBIN=/usr/lib/postgresql/15/bin   # not /usr/local/bin: pg_ctl there is something else
-PORT=54329                         # only names the socket file; no TCP port is opened
+PORT=54329                         # names the socket file; a TCP port only with "tcp"
 ADMIN_USER=postgres
 LOGIN_USER=neogrid
 TEMPLATE_DB=quarv_template
 SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 usage() {
-    echo "usage: $0 start|stop ENVFILE" >&2
+    echo "usage: $0 start ENVFILE [tcp] | stop ENVFILE" >&2
     exit 2
 }
 
@@ -86,6 +89,9 @@ NEOGRID_PG_PASSWORD=$login_password
 NEOGRID_ROLE_PASSWORD=$role_password
 NEOGRID_PG_TEMPLATE=$TEMPLATE_DB
 EOF
+    if [[ $tcp == tcp ]]; then
+        echo "NEOGRID_PG_TCP_HOST=127.0.0.1" >>"$tmp"
+    fi
     mv -f "$tmp" "$envfile"
 }
 
@@ -107,8 +113,21 @@ abandon_start() {
     fi
 }
 
+# A TCP port nothing listens on, from 54330 up.
+free_port() {
+    local port
+    for ((port = 54330; port < 54430; port++)); do
+        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+            echo "$port"
+            return 0
+        fi
+    done
+    echo "pgcluster: no free TCP port in 54330-54429" >&2
+    return 1
+}
+
 start_cluster() {
-    local envfile=$1
+    local envfile=$1 tcp=$2 auth_host=reject listen=""
     if [[ ! -d $(dirname "$envfile") ]]; then
         echo "pgcluster: folder of $envfile does not exist" >&2
         exit 1
@@ -126,6 +145,12 @@ start_cluster() {
         chown postgres:postgres "$folder"
     fi
 
+    if [[ $tcp == tcp ]]; then
+        PORT=$(free_port)
+        auth_host=scram-sha-256
+        listen=127.0.0.1
+    fi
+
     admin_password=$(random_text 24 'A-Za-z0-9')
     login_password=$(random_text 24 'A-Za-z0-9')
     role_password=$(random_text 29 'A-Z0-9')
@@ -135,18 +160,18 @@ start_cluster() {
         chown postgres:postgres "$folder/pwfile"
     fi
     as_owner "$PGBIN/initdb" -D "$folder/data" -U "$ADMIN_USER" --pwfile="$folder/pwfile" \
-        --locale=C --encoding=UTF8 --auth-local=scram-sha-256 --auth-host=reject \
+        --locale=C --encoding=UTF8 --auth-local=scram-sha-256 --auth-host=$auth_host \
         --no-sync --no-instructions >"$folder/initdb.log" 2>&1 ||
         { cat "$folder/initdb.log" >&2; exit 1; }
     rm -f "$folder/pwfile"
 
-    # Unix socket only. A throw-away cluster: no fsync. Failing statements
+    # Unix socket only, unless asked for TCP on the loopback. A throw-away cluster: no fsync. Failing statements
     # are logged with their text (the server's default), as on a real
     # server: no password may travel in a statement's text.
     cat >>"$folder/data/postgresql.conf" <<EOF
 
 # pgcluster.sh
-listen_addresses = ''
+listen_addresses = '$listen'
 unix_socket_directories = '$folder'
 port = $PORT
 fsync = off
@@ -171,13 +196,13 @@ EOF
     trap - EXIT
 }
 
-[[ $# -eq 2 ]] || usage
+[[ $# -eq 2 || ($# -eq 3 && $1 == start && $3 == tcp) ]] || usage
 case $1 in
 start)
     # The server and the tools run as postgres, which may not enter the caller's folder.
     envfile=$(realpath -m -- "$2")
     cd /
-    start_cluster "$envfile"
+    start_cluster "$envfile" "${3:-}"
     ;;
 stop)
     envfile=$(realpath -m -- "$2")

@@ -37,6 +37,8 @@
 #include "widgets/Dialogs.h"
 #include "widgets/Grids.h"
 
+#include "Compat.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -333,8 +335,7 @@ Round measure(TF_IntegracaoNeoGridVirivovo *console, int company, int searchComp
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    compat::useOffscreenPlatform();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Times the integration detail at scale."));

@@ -12,7 +12,9 @@
 // module's windows until every one is closed (or S seconds have passed).
 #include "host/ModuleEntries.h"
 
+#include <QCoreApplication>
 #include <QLibrary>
+#include <QVariant>
 
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +112,11 @@ int main(int argc, char **argv)
     }
     if (status == 0) {
         dbSync(nullptr, nullptr, settings.c_str());
+        // The module made its application object in this process: the
+        // windowing plug-in it chose tells whether its windows can be seen.
+        if (QCoreApplication::instance())
+            std::fprintf(stderr, "neogrid-host: Qt platform %s\n",
+                         qPrintable(QCoreApplication::instance()->property("platformName").toString()));
         if (report("DBSyncXE")) {
             for (double c : companies) {
                 setEmpresa(c);

@@ -21,6 +21,8 @@
 #include "widgets/Dialogs.h"
 #include "widgets/Grids.h"
 
+#include "Compat.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -130,8 +132,7 @@ const char *const SearchRows =
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    compat::useOffscreenPlatform();
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QCommandLineParser parser;

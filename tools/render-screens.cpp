@@ -23,6 +23,8 @@
 #include "integration/U_IntegracaoNeoGridVirivovoPeriodoSelecionado.h"
 #include "widgets/TextViewer.h"
 
+#include "Compat.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -71,8 +73,7 @@ void duringModal(std::function<void()> step)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    compat::useOffscreenPlatform();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Renders the integration screens to PNG files."));
