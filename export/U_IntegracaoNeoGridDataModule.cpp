@@ -620,35 +620,45 @@ QString TF_IntegracaoNeoGridDataModule::gravar_historico(double codigo_empresa, 
                                                          const QDate &data_inicial, const QDate &data_final,
                                                          bool Automatico, const QString &mensagem)
 {
-    try {
-        Q_historico->close();
-        Q_historico->open();
-        Q_historico->append();
-        QDateTime agora = QDateTime::currentDateTime();
-        agora.setTime(QTime(agora.time().hour(), agora.time().minute(), agora.time().second()));
-        Q_historico->fieldByName(QStringLiteral("data_integracao")).setValue(agora);
-        Q_historico->fieldByName(QStringLiteral("codigo_empresa")).setValue(codigo_empresa);
-        Q_historico->fieldByName(QStringLiteral("data_inicial")).setValue(QDateTime(data_inicial, QTime(0, 0)));
-        Q_historico->fieldByName(QStringLiteral("data_final")).setValue(QDateTime(data_final, QTime(0, 0)));
-        Q_historico->fieldByName(QStringLiteral("automatico")).setValue(Automatico ? 1 : 0);
-        // Oracle keeps no empty text: an empty folder or message is a null.
-        if (!caminho.isEmpty())
-            Q_historico->fieldByName(QStringLiteral("caminho_arquivos")).setValue(caminho);
-        if (!mensagem.isEmpty())
-            Q_historico->fieldByName(QStringLiteral("mensagem_integracao")).setValue(MensagemHistorico::limitar(mensagem));
-        Q_historico->post();
-        return QString();
-    } catch (const std::exception &e) {
-        const QString motivo = mensagemDe(e);
+    // A stop cancels the statement under way on the server, but the request
+    // travels on its own: it may land on this row's statements instead,
+    // when the run had already stopped between rows. The row of a stopped
+    // run is then written again (twice at most: one request per stop).
+    const bool parou = parar && !parar().isEmpty();
+    for (int tentativa = 0;; ++tentativa) {
         try {
-            if (Q_historico->state() == db::Query::State::Insert)
-                Q_historico->cancel();
-        } catch (...) {
+            Q_historico->close();
+            Q_historico->open();
+            Q_historico->append();
+            QDateTime agora = QDateTime::currentDateTime();
+            agora.setTime(QTime(agora.time().hour(), agora.time().minute(), agora.time().second()));
+            Q_historico->fieldByName(QStringLiteral("data_integracao")).setValue(agora);
+            Q_historico->fieldByName(QStringLiteral("codigo_empresa")).setValue(codigo_empresa);
+            Q_historico->fieldByName(QStringLiteral("data_inicial")).setValue(QDateTime(data_inicial, QTime(0, 0)));
+            Q_historico->fieldByName(QStringLiteral("data_final")).setValue(QDateTime(data_final, QTime(0, 0)));
+            Q_historico->fieldByName(QStringLiteral("automatico")).setValue(Automatico ? 1 : 0);
+            // Oracle keeps no empty text: an empty folder or message is a null.
+            if (!caminho.isEmpty())
+                Q_historico->fieldByName(QStringLiteral("caminho_arquivos")).setValue(caminho);
+            if (!mensagem.isEmpty())
+                Q_historico->fieldByName(QStringLiteral("mensagem_integracao"))
+                    .setValue(MensagemHistorico::limitar(mensagem));
+            Q_historico->post();
+            return QString();
+        } catch (const std::exception &e) {
+            const QString motivo = mensagemDe(e);
+            try {
+                if (Q_historico->state() == db::Query::State::Insert)
+                    Q_historico->cancel();
+            } catch (...) {
+            }
+            if (parou && tentativa < 2 && !dynamic_cast<const db::SessionLost *>(&e))
+                continue;
+            registrar(QStringLiteral("Histórico NeoGrid/Virivovo da empresa %1 não gravado: %2")
+                          .arg(qlonglong(codigo_empresa))
+                          .arg(db::errorDetails(e)));
+            return motivo.isEmpty() ? QStringLiteral("não gravado") : motivo;
         }
-        registrar(QStringLiteral("Histórico NeoGrid/Virivovo da empresa %1 não gravado: %2")
-                      .arg(qlonglong(codigo_empresa))
-                      .arg(db::errorDetails(e)));
-        return motivo.isEmpty() ? QStringLiteral("não gravado") : motivo;
     }
 }
 

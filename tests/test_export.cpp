@@ -734,6 +734,33 @@ private slots:
         COMPARE_FILE(cadastro, nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD")));
     }
 
+    // A stop cancels the statement under way on the server, and the request
+    // may land on the history row's insert once the run has stopped between
+    // rows (here: the first insert fails as a cancelled one would): the row
+    // of the stopped run is written again, not lost.
+    void historicoDeUmaParadaApesarDoCancelamento()
+    {
+        db().exec(QStringLiteral(
+            "CREATE SEQUENCE quarv_ven.tentativas_historico; "
+            "CREATE FUNCTION quarv_ven.cancela_uma_vez() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$ BEGIN "
+            "IF nextval('quarv_ven.tentativas_historico') = 1 THEN "
+            "RAISE EXCEPTION 'canceling statement due to user request' USING ERRCODE = '57014'; END IF; "
+            "RETURN NEW; END $$; "
+            "CREATE TRIGGER cancela_uma_vez BEFORE INSERT ON quarv_ven.historico_neogrid "
+            "FOR EACH ROW EXECUTE FUNCTION quarv_ven.cancela_uma_vez()"));
+        const QString motivo = QStringLiteral("Geração cancelada pelo usuário.");
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
+        int arquivos = 0;
+        dm.progresso = [&](int, const QString &) { ++arquivos; };
+        dm.parar = [&] { return arquivos >= 2 ? motivo : QString(); };
+
+        const QList<ResultadoEmpresa> r = dm.gerar_arquivos(5, Inicio, Fim, false, true);
+
+        QCOMPARE(r.size(), 1);
+        QVERIFY2(r.first().historico && r.first().historico->isEmpty(), qPrintable(r.first().historico.value_or("<none>")));
+        QCOMPARE(historico(), QStringList{QStringLiteral("5|0|%1|Erro: %2").arg(m_pasta5, motivo)});
+    }
+
     // The six files of a company show one state of the database: a change
     // committed by another session once the run has read its first files
     // (here as the sales file begins) shows in none of them, neither in the
