@@ -188,11 +188,14 @@ asan_built=1
 wait $asan_build || asan_built=0
 timings+=("sanitizer build (its end): $((SECONDS - start)) s")
 
-# 2. The sanitizer suite; fuzzing and the Qt 5.15 build run beside it.
+# 2. The sanitizer suite; fuzzing, the Qt 5.15 build and the Windows stage
+# run beside it. The Qt 5.15 build is unoptimized and without debug
+# information: it compiles a third faster, and its suite mostly waits for
+# the server (the normal build's optimizer already reports its warnings).
 qt5_start=$SECONDS
 echo "== Qt 5.15 build in build-qt5 (beside the tests; output in build-qt5/build.log)"
 nice -n 10 bash -c "$(declare -f build); jobs=$jobs; build build-qt5 build-qt5/build.log \
-    -DNEOGRID_QT_MAJOR=5 -DCMAKE_BUILD_TYPE=RelWithDebInfo '-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG' \
+    -DNEOGRID_QT_MAJOR=5 -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g0 \
     ${fast_flags[*]}" &
 qt5_build=$!
 
