@@ -240,6 +240,19 @@ private slots:
         QCOMPARE(m_query->fieldByName(QStringLiteral("valor")).asInteger(), 6);
         m_model->sort(-1);
         QCOMPARE(shownNames(), (QStringList{"um", "dois", "tres", "Água", "abacate", ""}));
+
+        // Texts equal but for case or accents keep the dataset's order in
+        // both directions, whether plain ASCII or not.
+        m_db->exec(QStringLiteral("INSERT INTO quarv.teste_grade VALUES (7, 'ABACATE', 7), (8, 'agua', 8), "
+                                  "(9, 'Ábaco', 9)"));
+        m_query->close();
+        m_query->open();
+        m_model->sort(0, Qt::AscendingOrder);
+        QCOMPARE(shownNames(),
+                 (QStringList{"", "abacate", "ABACATE", "Ábaco", "Água", "agua", "dois", "tres", "um"}));
+        m_model->sort(0, Qt::DescendingOrder);
+        QCOMPARE(shownNames(),
+                 (QStringList{"um", "tres", "dois", "Água", "agua", "Ábaco", "abacate", "ABACATE", ""}));
     }
 
     // Rows read on demand: the first batch at open, the next as the view

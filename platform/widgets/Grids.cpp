@@ -32,6 +32,36 @@ namespace ui {
 
 namespace {
 
+// A row's text as it is ordered, and whether it is plain ASCII.
+struct TextKey
+{
+    QStringView text;
+    int row;
+    bool ascii;
+};
+
+// Two ASCII texts compared case aside, as QStringView::compare with
+// Qt::CaseInsensitive compares them (both folded to lower case).
+int compareAsciiCaseless(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t *x = a.utf16();
+    const char16_t *y = b.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t p = x[i];
+        char16_t q = y[i];
+        if (p == q)
+            continue;
+        if (p >= u'A' && p <= u'Z')
+            p = char16_t(p + 32);
+        if (q >= u'A' && q <= u'Z')
+            q = char16_t(q + 32);
+        if (p != q)
+            return p < q ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
 // How a column of the kind writes a value of the field's type.
 QString textFor(const QVariant &value, db::FieldType type, ColumnKind kind)
 {
@@ -322,10 +352,12 @@ void QueryTableModel::buildOrder()
         // The rows' own texts are compared where they are: a list of two
         // hundred thousand rows is not copied to be ordered. A text with
         // accents is compared without them (Á beside A, not after Z), case
-        // aside, in a copy made for it alone.
+        // aside, in a copy made for it alone. Texts of plain ASCII (a list's
+        // codes, mostly) are compared by a loop of their own, several times
+        // quicker than the general comparison and in the same order.
         const bool stored = type == db::FieldType::Text || type == db::FieldType::Memo;
         std::deque<QString> folded; // keeps its texts in place as it grows
-        std::vector<QStringView> keys;
+        std::vector<TextKey> keys;
         keys.reserve(order.size());
         for (int r = 0; r < m_rowCount; ++r) {
             const QVariant v = q->rowValue(r, f);
@@ -333,22 +365,35 @@ void QueryTableModel::buildOrder()
             bool ascii = true;
             for (const QChar c : std::as_const(text))
                 ascii = ascii && c.unicode() < 0x80;
-            if (ascii && stored) {
-                // Shared with the row, which outlives the ordering.
-                keys.push_back(QStringView(text));
-                continue;
-            }
+            const bool own = !stored || !ascii;
             if (!ascii) {
                 const QString decomposed = text.normalized(QString::NormalizationForm_D);
                 text.clear();
+                ascii = true;
                 for (const QChar c : decomposed)
-                    if (c.category() != QChar::Mark_NonSpacing)
+                    if (c.category() != QChar::Mark_NonSpacing) {
                         text += c;
+                        ascii = ascii && c.unicode() < 0x80;
+                    }
             }
-            folded.push_back(std::move(text));
-            keys.push_back(QStringView(folded.back()));
+            if (own) {
+                folded.push_back(std::move(text));
+                keys.push_back(TextKey{QStringView(folded.back()), r, ascii});
+            } else {
+                // Shared with the row, which outlives the ordering.
+                keys.push_back(TextKey{QStringView(text), r, ascii});
+            }
         }
-        sortBy(keys, [](QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        // Ties keep the dataset's order either way.
+        std::sort(keys.begin(), keys.end(), [ascending](const TextKey &a, const TextKey &b) {
+            const int c = a.ascii && b.ascii ? compareAsciiCaseless(a.text, b.text)
+                                             : a.text.compare(b.text, Qt::CaseInsensitive);
+            if (c != 0)
+                return ascending ? c < 0 : c > 0;
+            return a.row < b.row;
+        });
+        for (size_t i = 0; i < keys.size(); ++i)
+            order[i] = keys[i].row;
     }
     m_position.assign(order.size(), 0);
     for (size_t v = 0; v < order.size(); ++v)
@@ -394,16 +439,7 @@ void QueryTableModel::fetchMore(const QModelIndex &parent)
     int read = 0;
     if (!guarded([&] { read = q->fetchMore(); }) || read <= 0)
         return;
-    // Rows read on demand come in the dataset's order, after those shown.
-    beginInsertRows(QModelIndex(), m_rowCount, m_rowCount + read - 1);
-    m_rowCount += read;
-    if (!m_order.empty()) {
-        for (int r = m_rowCount - read; r < m_rowCount; ++r) {
-            m_order.push_back(r);
-            m_position.push_back(r);
-        }
-    }
-    endInsertRows();
+    appendRead(read);
 }
 
 void QueryTableModel::fetchAll()
@@ -427,8 +463,13 @@ void QueryTableModel::fetchAll()
             read += n;
         }
     });
-    if (read <= 0)
-        return;
+    if (read > 0)
+        appendRead(read);
+}
+
+void QueryTableModel::appendRead(int read)
+{
+    // Rows read on demand come in the dataset's order, after those shown.
     beginInsertRows(QModelIndex(), m_rowCount, m_rowCount + read - 1);
     m_rowCount += read;
     if (!m_order.empty()) {

@@ -112,6 +112,8 @@ private:
     void fieldChanged(int field);
     // The dataset moved to another row.
     void followCurrent();
+    // `read` rows were read after those the views know: they learn of them.
+    void appendRead(int read);
     void resolveColumns();
     // The order of the view's rows by the sort column (m_order, m_position).
     void buildOrder();
