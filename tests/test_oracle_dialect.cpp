@@ -449,6 +449,73 @@ private slots:
         QTest::newRow("TO_NUMBER of text") << "select to_number('1.5') from dual"
                                            << "TO_NUMBER of text without a format: the session's "
                                               "NLS_NUMERIC_CHARACTERS decides";
+        QTest::newRow("REGEXP_REPLACE's flags as a position") << "select regexp_replace(a, 'x', 'y', 'g') from t"
+                                                              << "regexp_replace's argument 4 is a position, not "
+                                                                 "flags 'g' (PostgreSQL's order)";
+        QTest::newRow("an array literal") << "select a from t where a = any('{1,2}')"
+                                          << "PostgreSQL's array literal '{1,2}' (Oracle compares with the text itself)";
+        // More statement forms of PostgreSQL's and other servers'.
+        QTest::newRow("a condition as a value") << "select a is null from t"
+                                                << "a condition (is) in a select list, which Oracle takes only inside "
+                                                   "a CASE";
+        QTest::newRow("a comparison as a value") << "select a, b > 1 n from t"
+                                                 << "a condition (>) in a select list, which Oracle takes only inside "
+                                                    "a CASE";
+        QTest::newRow("UPDATE SET (a, b) = values") << "update t set (a, b) = (1, 2)"
+                                                    << "UPDATE ... SET (...) = a list of values: Oracle takes a "
+                                                       "sub-select only (ORA-01767)";
+        QTest::newRow("RETURNING after INSERT ... SELECT")
+            << "insert into t (a) select b from u returning a into v"
+            << "RETURNING after INSERT ... SELECT, which Oracle does not take (only after VALUES)";
+        QTest::newRow("a table hint") << "select a from t with (nolock)"
+                                      << "WITH (...) after a table: SQL Server's table hints or PostgreSQL's storage "
+                                         "parameters, which Oracle does not read";
+        QTest::newRow("FROM ONLY") << "select a from only t"
+                                   << "PostgreSQL's FROM ONLY (Oracle's ONLY takes a view in parentheses)";
+        QTest::newRow("ORDER BY ... USING") << "select a from t order by a using <" << "PostgreSQL's ORDER BY ... USING";
+        QTest::newRow("CREATE TABLE (LIKE)") << "create table x (like t)" << "PostgreSQL's CREATE TABLE (LIKE ...)";
+        QTest::newRow("UNLOGGED") << "create unlogged table x (a number)" << "PostgreSQL's UNLOGGED (Oracle: NOLOGGING)";
+        QTest::newRow("a partial index") << "create index i on t (a) where b = 1" << "PostgreSQL's partial index (WHERE)";
+        QTest::newRow("an index method") << "create index i on t using btree (a)"
+                                         << "PostgreSQL's index method USING btree";
+        QTest::newRow("INCLUDE of an index") << "create unique index i on t (a) include (b)"
+                                             << "PostgreSQL's INCLUDE columns of an index";
+        QTest::newRow("USAGE right") << "grant usage on s.t to r" << "PostgreSQL's USAGE right";
+        QTest::newRow("a column's DROP ... CASCADE") << "alter table t drop column a cascade"
+                                                     << "PostgreSQL's DROP ... CASCADE (Oracle: CASCADE CONSTRAINTS)";
+        QTest::newRow("LIKE ANY") << "select a from t where a like any ('x', 'y')" << "LIKE ANY, which Oracle does not have";
+        QTest::newRow("an isolation level") << "set transaction isolation level repeatable read"
+                                            << "isolation level REPEATABLE READ, which Oracle does not have (READ "
+                                               "COMMITTED or SERIALIZABLE)";
+        QTest::newRow("BEGIN of a transaction") << "begin transaction"
+                                                << "PostgreSQL's BEGIN of a transaction (Oracle begins one at the first "
+                                                   "change)";
+        QTest::newRow("a lock mode") << "lock table t in access exclusive mode"
+                                     << "PostgreSQL's lock mode ACCESS EXCLUSIVE";
+        QTest::newRow("LOCK TABLE without a mode") << "lock table t nowait"
+                                                   << "LOCK TABLE without IN ... MODE, which Oracle does not take";
+        QTest::newRow("TRUNCATE without TABLE") << "truncate t" << "TRUNCATE without TABLE, which Oracle does not take";
+        QTest::newRow("a session value") << "select current_user from dual"
+                                         << "PostgreSQL's CURRENT_USER, which Oracle does not have (USER, SYS_CONTEXT, "
+                                            "SYSDATE)";
+        QTest::newRow("a VALUES list as a table") << "select a from t where a in (values (1))"
+                                                  << "a VALUES list as a table, which Oracle reads from 23ai on only";
+        // Forms after 11g.
+        QTest::newRow("INTERSECT ALL") << "select a from t intersect all select a from u"
+                                       << "INTERSECT ALL, which Oracle reads from 21c on only";
+        QTest::newRow("a private temporary table") << "create private temporary table ora$ptt_x (a number)"
+                                                   << "a PRIVATE TEMPORARY table, which Oracle reads from 18c on only";
+        QTest::newRow("a right on a schema") << "grant select on schema s to r"
+                                             << "a right ON SCHEMA, which Oracle reads from 23ai on only";
+        // Plain syntax and Oracle's own rules.
+        QTest::newRow("==") << "select a from t where a == 1" << "the operator ==, which Oracle does not have (=)";
+        QTest::newRow("empty parentheses") << "select a from t where ()"
+                                           << "empty parentheses where a value or a condition belongs";
+        QTest::newRow("a JOIN without its condition") << "select a from t join u where t.k = 1"
+                                                      << "a JOIN without ON or USING";
+        QTest::newRow("ROW_NUMBER without an order") << "select row_number() over (partition by a) from t"
+                                                     << "row_number() OVER without ORDER BY, which Oracle refuses "
+                                                        "(ORA-30485)";
     }
     void guardRefusesWhatOracle11gRefuses()
     {
@@ -502,6 +569,20 @@ private slots:
         QTest::newRow("<> and != and ^=") << "select a from t where a <> 1 and b != 2 and c ^= 3 and d || e = 'x'"
                                           << QStringList();
         QTest::newRow("a one-row insert") << "insert into t (a, b) values (1, substr('x', 1, 1))" << QStringList();
+        QTest::newRow("joins, windows and sub-selects of Oracle's")
+            << "select row_number() over (partition by t.a order by t.b) rn, count(*) over () n, "
+               "rank(1) within group (order by t.a) r, case when t.a is null then 0 end c "
+               "from t cross join u join v using (k) left join w on w.k = t.k natural join z "
+               "where t.a not in (select b from y) and t.c = any (1, 2)"
+            << QStringList();
+        QTest::newRow("statements of Oracle's that look like PostgreSQL's")
+            << "update t set (a, b) = (select c, regexp_replace(d, 'x', 'y', 1, 0, 'i') from u where u.k = t.k)"
+            << QStringList();
+        QTest::newRow("a constraint's CASCADE") << "alter table t drop constraint c cascade" << QStringList();
+        QTest::newRow("a user's CASCADE") << "drop user u cascade" << QStringList();
+        QTest::newRow("Oracle's lock and isolation")
+            << "lock table t in share row exclusive mode nowait" << QStringList();
+        QTest::newRow("Oracle's isolation level") << "set transaction isolation level serializable" << QStringList();
         QTest::newRow("a sub-select in FROM of an update's SET")
             << "update t set a = (select max(b) from u where u.k = t.k) where exists (select 1 from u)" << QStringList();
     }

@@ -276,6 +276,24 @@ const QSet<QString> &statementVerbs()
     return set;
 }
 
+// PostgreSQL's session values without parentheses, which Oracle does not
+// have (USER and SYS_CONTEXT are Oracle's).
+const QSet<QString> &postgresSessionValues()
+{
+    static const QSet<QString> set = words({"current_time", "localtime", "current_user", "session_user",
+                                            "current_role", "current_catalog", "current_schema"});
+    return set;
+}
+
+// Functions over a window that Oracle computes only in an order (ORA-30485
+// without ORDER BY in their OVER).
+const QSet<QString> &orderedWindowFunctions()
+{
+    static const QSet<QString> set = words({"row_number", "rank", "dense_rank", "percent_rank", "cume_dist",
+                                            "ntile", "lag", "lead"});
+    return set;
+}
+
 // The arguments of the call whose '(' is at `open`: how many (an empty
 // list has none) and where the call ends.
 int countArguments(const QList<Token> &t, int open, int *close)
@@ -304,6 +322,39 @@ int countArguments(const QList<Token> &t, int open, int *close)
     }
     *close = int(t.size());
     return any ? commas + 1 : 0;
+}
+
+// Where each argument of the call whose '(' is at `open` begins.
+QList<int> argumentStarts(const QList<Token> &t, int open)
+{
+    QList<int> out;
+    int depth = 0;
+    for (int j = open; j < t.size(); ++j) {
+        const Token &x = t.at(j);
+        if (x.kind == Token::Punct && x.text == QLatin1String("(")) {
+            if (++depth == 1 && j + 1 < t.size() && !isPunct(&t.at(j + 1), ")"))
+                out << j + 1;
+        } else if (x.kind == Token::Punct && x.text == QLatin1String(")")) {
+            if (--depth == 0)
+                break;
+        } else if (depth == 1 && x.kind == Token::Punct && x.text == QLatin1String(",")) {
+            out << j + 1;
+        }
+    }
+    return out;
+}
+
+// The index of the ')' that closes the '(' at `open`, or the end.
+int closingParenthesis(const QList<Token> &t, int open)
+{
+    int depth = 0;
+    for (int j = open; j < t.size(); ++j) {
+        if (isPunct(&t.at(j), "("))
+            ++depth;
+        else if (isPunct(&t.at(j), ")") && --depth == 0)
+            return j;
+    }
+    return int(t.size());
 }
 
 // What the categories find in one statement without its comments.
@@ -353,6 +404,16 @@ QStringList categoryProblems(const QList<Token> &t, bool block)
                 out << QStringLiteral("brackets, which Oracle does not read");
             if (tok.text == QLatin1String("'") || tok.text == QLatin1String("\""))
                 out << QStringLiteral("a quote that is not closed");
+            if (tok.text == QLatin1String("=") && next && isPunct(next, "=")
+                && !(k > 0 && t.at(k - 1).kind == Token::Punct
+                     && QStringLiteral("<>!^:=").contains(t.at(k - 1).text)))
+                out << QStringLiteral("the operator ==, which Oracle does not have (=)");
+            // "()" that is no call: nothing inside a condition or a list.
+            if (tok.text == QLatin1String("(") && next && isPunct(next, ")") && k > 0
+                && (t.at(k - 1).kind != Token::Word
+                    || words({"where", "and", "or", "not", "on", "having", "select", "from", "by", "when", "then",
+                              "else", "exists", "set"}).contains(t.at(k - 1).text.toLower())))
+                out << QStringLiteral("empty parentheses where a value or a condition belongs");
             if (tok.text == QLatin1String(",")
                 && (!next || isPunct(next, ")") || isPunct(next, ",") || isPunct(next, ";")
                     || (next->kind == Token::Word && clauseStarts().contains(next->text.toLower()))))
@@ -415,7 +476,8 @@ QStringList categoryProblems(const QList<Token> &t, bool block)
         if (w == QLatin1String("for") && (word(k + 1, "share") || (word(k + 1, "no") && word(k + 2, "key"))
                                           || (word(k + 1, "key") && word(k + 2, "share"))))
             out << QStringLiteral("PostgreSQL's row lock FOR %1").arg(t.at(k + 1).text.toUpper());
-        if (w == QLatin1String("cascade") && verb == QLatin1String("drop") && !word(k + 1, "constraints"))
+        if (w == QLatin1String("cascade") && verb == QLatin1String("drop") && !word(k + 1, "constraints")
+            && !word(1, "user"))
             out << QStringLiteral("PostgreSQL's DROP ... CASCADE (Oracle: CASCADE CONSTRAINTS)");
         if (w == QLatin1String("on") && word(k + 1, "duplicate"))
             out << QStringLiteral("MySQL's ON DUPLICATE KEY (Oracle: MERGE)");
@@ -499,6 +561,144 @@ QStringList categoryProblems(const QList<Token> &t, bool block)
             out << QStringLiteral("PostgreSQL's ARRAY[...]");
         if (w == QLatin1String("any") && call && word(k + 2, "array"))
             out << QStringLiteral("PostgreSQL's = ANY(ARRAY...)");
+
+        // More of PostgreSQL's forms, and of other servers'.
+        if (!dotted && !call && postgresSessionValues().contains(w) && !block)
+            out << QStringLiteral("PostgreSQL's %1, which Oracle does not have (USER, SYS_CONTEXT, SYSDATE)")
+                       .arg(tok.text.toUpper());
+        if ((w == QLatin1String("intersect") || w == QLatin1String("minus")) && word(k + 1, "all"))
+            out << QStringLiteral("%1 ALL, which Oracle reads from 21c on only").arg(tok.text.toUpper());
+        if ((w == QLatin1String("any") || w == QLatin1String("all") || w == QLatin1String("some")) && call
+            && k + 3 < t.size() && t.at(k + 2).kind == Token::String && t.at(k + 2).text.startsWith(QLatin1Char('{'))
+            && punct(k + 3, ")"))
+            out << QStringLiteral("PostgreSQL's array literal '%1' (Oracle compares with the text itself)")
+                       .arg(t.at(k + 2).text);
+        if (w == QLatin1String("like") && (word(k + 1, "any") || word(k + 1, "all") || word(k + 1, "some")))
+            out << QStringLiteral("LIKE %1, which Oracle does not have").arg(t.at(k + 1).text.toUpper());
+        if (w == QLatin1String("isolation") && word(k + 1, "level") && !block
+            && !(word(k + 2, "serializable") || (word(k + 2, "read") && word(k + 3, "committed"))))
+            out << QStringLiteral("isolation level %1, which Oracle does not have (READ COMMITTED or SERIALIZABLE)")
+                       .arg(joined(t, k + 2, std::min<int>(int(t.size()), k + 4)).toUpper());
+        if (k == 0 && w == QLatin1String("begin")
+            && (!next || isPunct(next, ";") || words({"transaction", "work", "isolation"}).contains(next->text.toLower())))
+            out << QStringLiteral("PostgreSQL's BEGIN of a transaction (Oracle begins one at the first change)");
+        if (w == QLatin1String("unlogged") && verb == QLatin1String("create"))
+            out << QStringLiteral("PostgreSQL's UNLOGGED (Oracle: NOLOGGING)");
+        if (w == QLatin1String("private") && word(k + 1, "temporary") && verb == QLatin1String("create"))
+            out << QStringLiteral("a PRIVATE TEMPORARY table, which Oracle reads from 18c on only");
+        if (verb == QLatin1String("create") && !block && (word(1, "index") || word(2, "index"))) {
+            if (w == QLatin1String("using") && next && next->kind == Token::Word)
+                out << QStringLiteral("PostgreSQL's index method USING %1").arg(next->text);
+            if (w == QLatin1String("include") && call)
+                out << QStringLiteral("PostgreSQL's INCLUDE columns of an index");
+            if (w == QLatin1String("where") && depth == 0)
+                out << QStringLiteral("PostgreSQL's partial index (WHERE)");
+        }
+        if (w == QLatin1String("like") && verb == QLatin1String("create") && k > 0 && isPunct(&t.at(k - 1), "("))
+            out << QStringLiteral("PostgreSQL's CREATE TABLE (LIKE ...)");
+        if ((verb == QLatin1String("grant") || verb == QLatin1String("revoke")) && w == QLatin1String("on")
+            && word(k + 1, "schema"))
+            out << QStringLiteral("a right ON SCHEMA, which Oracle reads from 23ai on only");
+        if ((verb == QLatin1String("grant") || verb == QLatin1String("revoke")) && k == 1 && w == QLatin1String("usage"))
+            out << QStringLiteral("PostgreSQL's USAGE right");
+        if (w == QLatin1String("cascade") && verb == QLatin1String("alter") && !word(k + 1, "constraints")) {
+            // A column's drop takes CASCADE CONSTRAINTS; a constraint's or
+            // a key's drop takes CASCADE alone.
+            bool column = false;
+            for (int j = 1; j < k; ++j)
+                column = column || (is(t.at(j), "column") && word(j - 1, "drop"));
+            if (column)
+                out << QStringLiteral("PostgreSQL's DROP ... CASCADE (Oracle: CASCADE CONSTRAINTS)");
+        }
+        if (w == QLatin1String("only") && k > 0 && (is(t.at(k - 1), "from") || is(t.at(k - 1), "join"))
+            && next && next->kind == Token::Word)
+            out << QStringLiteral("PostgreSQL's FROM ONLY (Oracle's ONLY takes a view in parentheses)");
+        if (w == QLatin1String("using") && next && next->kind == Token::Punct
+            && (next->text == QLatin1String("<") || next->text == QLatin1String(">")))
+            out << QStringLiteral("PostgreSQL's ORDER BY ... USING");
+        if (w == QLatin1String("with") && next && isPunct(next, "("))
+            out << QStringLiteral("WITH (...) after a table: SQL Server's table hints or PostgreSQL's storage "
+                                  "parameters, which Oracle does not read");
+        if (w == QLatin1String("lock") && k == 0 && !block && word(1, "table")) {
+            bool mode = false;
+            for (int j = 2; j < t.size(); ++j)
+                mode = mode || is(t.at(j), "in");
+            if (!mode)
+                out << QStringLiteral("LOCK TABLE without IN ... MODE, which Oracle does not take");
+        }
+        if (w == QLatin1String("lock") && k == 0 && !block) {
+            for (int j = 1; j + 1 < t.size(); ++j)
+                if (is(t.at(j), "access") && (word(j + 1, "exclusive") || word(j + 1, "share")))
+                    out << QStringLiteral("PostgreSQL's lock mode ACCESS %1").arg(t.at(j + 1).text.toUpper());
+        }
+        if (w == QLatin1String("truncate") && k == 0 && !word(1, "table") && !word(1, "cluster"))
+            out << QStringLiteral("TRUNCATE without TABLE, which Oracle does not take");
+        if (w == QLatin1String("values") && !block && verb != QLatin1String("insert") && verb != QLatin1String("merge")
+            && call) {
+            bool inserting = false;
+            for (int j = 0; j < k; ++j)
+                inserting = inserting || is(t.at(j), "insert");
+            if (!inserting)
+                out << QStringLiteral("a VALUES list as a table, which Oracle reads from 23ai on only");
+        }
+        // A window function that needs an order, without ORDER BY in its OVER.
+        if (call && !dotted && orderedWindowFunctions().contains(w)) {
+            const int close = closingParenthesis(t, k + 1);
+            if (word(close + 1, "over") && punct(close + 2, "(")) {
+                const int end = closingParenthesis(t, close + 2);
+                bool ordered = false;
+                for (int j = close + 3; j < end; ++j)
+                    ordered = ordered || (is(t.at(j), "order") && word(j + 1, "by"));
+                if (!ordered)
+                    out << QStringLiteral("%1() OVER without ORDER BY, which Oracle refuses (ORA-30485)").arg(tok.text);
+            }
+        }
+        // Oracle's REGEXP_ functions take a position (a number) where
+        // PostgreSQL's take their flags ('g', 'i').
+        if (call && !dotted && (w == QLatin1String("regexp_replace") || w == QLatin1String("regexp_substr")
+                                || w == QLatin1String("regexp_instr"))) {
+            const QList<int> args = argumentStarts(t, k + 1);
+            const int position = w == QLatin1String("regexp_replace") ? 3 : 2;
+            if (args.size() > position && t.at(args.at(position)).kind == Token::String)
+                out << QStringLiteral("%1's argument %2 is a position, not flags '%3' (PostgreSQL's order)")
+                           .arg(tok.text)
+                           .arg(position + 1)
+                           .arg(t.at(args.at(position)).text);
+        }
+        // UPDATE ... SET (a, b) = takes a sub-select only (ORA-01767).
+        if (w == QLatin1String("set") && verb == QLatin1String("update") && call) {
+            const int close = closingParenthesis(t, k + 1);
+            if (punct(close + 1, "=") && punct(close + 2, "(") && !word(close + 3, "select") && !word(close + 3, "with"))
+                out << QStringLiteral("UPDATE ... SET (...) = a list of values: Oracle takes a sub-select only "
+                                      "(ORA-01767)");
+        }
+        // A JOIN that is neither CROSS nor NATURAL needs its ON or USING.
+        if (w == QLatin1String("join") && !block) {
+            bool plain = true;
+            for (int j = k - 1; j >= 0 && j >= k - 3; --j)
+                if (is(t.at(j), "cross") || is(t.at(j), "natural"))
+                    plain = false;
+            if (plain) {
+                bool condition = false;
+                int level = 0;
+                for (int j = k + 1; j < t.size(); ++j) {
+                    level += punct(j, "(") ? 1 : punct(j, ")") ? -1 : 0;
+                    if (level < 0)
+                        break;
+                    if (level > 0)
+                        continue;
+                    if (is(t.at(j), "on") || is(t.at(j), "using")) {
+                        condition = true;
+                        break;
+                    }
+                    if (punct(j, ",") || is(t.at(j), "join")
+                        || (t.at(j).kind == Token::Word && clauseEnders().contains(t.at(j).text.toLower())))
+                        break;
+                }
+                if (!condition)
+                    out << QStringLiteral("a JOIN without ON or USING");
+            }
+        }
 
         // PostgreSQL's statement forms.
         if (w == QLatin1String("on") && word(k + 1, "conflict"))
@@ -651,6 +851,56 @@ QStringList categoryProblems(const QList<Token> &t, bool block)
     }
     if (returning && !returningInto)
         out << QStringLiteral("PostgreSQL's RETURNING without INTO");
+    if (returning && verb == QLatin1String("select"))
+        out << QStringLiteral("RETURNING after a SELECT, which Oracle does not take");
+    if (returning && verb == QLatin1String("insert")) {
+        int level = 0;
+        for (int k = 0; k < t.size() && !is(t.at(k), "returning"); ++k) {
+            level += punct(k, "(") ? 1 : punct(k, ")") ? -1 : 0;
+            if (level == 0 && is(t.at(k), "select")) {
+                out << QStringLiteral("RETURNING after INSERT ... SELECT, which Oracle does not take (only after "
+                                      "VALUES)");
+                break;
+            }
+        }
+    }
+    // A condition where a value belongs: a select list's item compared or
+    // tested (IS NULL, LIKE, IN), which Oracle's SQL does not take as a
+    // value outside a CASE (ORA-00923).
+    for (int k = 0; !block && k < t.size(); ++k) {
+        if (!is(t.at(k), "select"))
+            continue;
+        int level = 0;
+        int cases = 0;
+        for (int j = k + 1; j < t.size(); ++j) {
+            if (punct(j, "(")) {
+                ++level;
+                continue;
+            }
+            if (punct(j, ")") && --level < 0)
+                break;
+            if (level > 0)
+                continue;
+            if (is(t.at(j), "from") || is(t.at(j), "into") || punct(j, ";"))
+                break;
+            if (is(t.at(j), "case"))
+                ++cases;
+            else if (is(t.at(j), "end") && cases > 0)
+                --cases;
+            if (cases > 0)
+                continue;
+            const Token &x = t.at(j);
+            const bool compared = x.kind == Token::Punct
+                && (x.text == QLatin1String("=") || x.text == QLatin1String("<") || x.text == QLatin1String(">"));
+            const bool tested = x.kind == Token::Word && j > k + 1 && endsOperand(t.at(j - 1))
+                && words({"is", "like", "between", "in", "not"}).contains(x.text.toLower());
+            if (compared || tested) {
+                out << QStringLiteral("a condition (%1) in a select list, which Oracle takes only inside a CASE")
+                           .arg(x.text);
+                break;
+            }
+        }
+    }
     // A second row after VALUES (...): PostgreSQL's multi-row VALUES.
     for (int k = 0; valuesDepth >= 0 && k < t.size(); ++k) {
         if (!is(t.at(k), "values") || !punct(k + 1, "("))
