@@ -13,6 +13,10 @@
 #   bash scripts/bench-screens.sh [PRODUCTS [HISTORY]]   (default 200000 100000)
 #
 # Environment: NEOGRID_BUILD_DIR (default build); BENCH_ROUNDS (default 3).
+# Without TZ, glibc looks at /etc/localtime again for every local time it
+# converts (the driver makes one per date it reads): about half of reading
+# 100 000 history rows here. Windows' C library does not; TZ=:/etc/localtime
+# gives the same times without it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

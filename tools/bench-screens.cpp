@@ -271,8 +271,12 @@ Round measure(TF_IntegracaoNeoGridVirivovo *console, int company, int searchComp
         r.historyRead = history->rowCount();
         r.peakHistory = peak();
 
-        // Ctrl+End from the newest row, the history read again.
+        // Ctrl+End from the newest row, the history read again; the memory
+        // of the rows read before is handed back first, so that the peak is
+        // this step's own.
         d->q_historico->close();
+        settle();
+        compat::releaseFreedMemory();
         d->q_historico->open();
         settle();
         resetPeak();
