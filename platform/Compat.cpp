@@ -40,6 +40,13 @@ QString childPath(const Handle &folder, const QString &name)
     return QDir(folder.path()).filePath(name);
 }
 
+// Why an entry opened as a file is refused: it is a folder, a device, a
+// pipe...
+QString notRegularFile(const QString &path)
+{
+    return QStringLiteral("%1 não é um arquivo comum").arg(QDir::toNativeSeparators(path));
+}
+
 } // namespace
 
 #ifdef _WIN32
@@ -225,6 +232,29 @@ bool notFound(DWORD code)
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
+// The handle CreateFileW gave for `path`, kept when it is open on an entry
+// of the kind; otherwise none, and `error` says why: the system's error
+// (read first, before any other call), or `notKind`'s text.
+Handle keepIfKind(HANDLE h, const QString &path, EntryStatus::Kind kind, QString (*notKind)(const QString &),
+                  QString *error)
+{
+    if (h == INVALID_HANDLE_VALUE) {
+        *error = lastErrorText();
+        return {};
+    }
+    Handle handle(reinterpret_cast<qintptr>(h), path);
+    if (statusOfNative(h).kind != kind) {
+        *error = notKind(path);
+        return {};
+    }
+    return handle;
+}
+
+QString notFolder(const QString &)
+{
+    return systemText(ERROR_DIRECTORY);
+}
+
 // Locks a byte far past any content, so that the holder's description
 // stays readable: Windows' locks keep others from reading the bytes they
 // cover.
@@ -245,16 +275,7 @@ Handle openFolder(const QString &path, QString *error)
     HANDLE h = CreateFileW(wide(absolute).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                            nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        *error = lastErrorText();
-        return {};
-    }
-    Handle folder(reinterpret_cast<qintptr>(h), absolute);
-    if (statusOfNative(h).kind != EntryStatus::Kind::Folder) {
-        *error = systemText(ERROR_DIRECTORY);
-        return {};
-    }
-    return folder;
+    return keepIfKind(h, absolute, EntryStatus::Kind::Folder, notFolder, error);
 }
 
 Handle openFolderAt(const Handle &folder, const QString &name, QString *error)
@@ -262,16 +283,7 @@ Handle openFolderAt(const Handle &folder, const QString &name, QString *error)
     const QString path = childPath(folder, name);
     HANDLE h = openNoFollow(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-    if (h == INVALID_HANDLE_VALUE) {
-        *error = lastErrorText();
-        return {};
-    }
-    Handle child(reinterpret_cast<qintptr>(h), path);
-    if (statusOfNative(h).kind != EntryStatus::Kind::Folder) {
-        *error = systemText(ERROR_DIRECTORY);
-        return {};
-    }
-    return child;
+    return keepIfKind(h, path, EntryStatus::Kind::Folder, notFolder, error);
 }
 
 bool makePrivateFolderAt(const Handle &folder, const QString &name, bool *exists, QString *error)
@@ -301,16 +313,8 @@ Handle openFileAt(const Handle &folder, const QString &name, QString *error)
 {
     const QString path = childPath(folder, name);
     HANDLE h = openNoFollow(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-    if (h == INVALID_HANDLE_VALUE) {
-        *error = lastErrorText();
-        return {};
-    }
-    Handle file(reinterpret_cast<qintptr>(h), path);
-    if (statusOfNative(h).kind != EntryStatus::Kind::File) {
-        *error = systemText(ERROR_INVALID_PARAMETER);
-        return {};
-    }
-    return file;
+    return keepIfKind(
+        h, path, EntryStatus::Kind::File, [](const QString &) { return systemText(ERROR_INVALID_PARAMETER); }, error);
 }
 
 EntryStatus statusAt(const Handle &folder, const QString &name)
@@ -466,16 +470,7 @@ Handle openLockFileAt(const Handle &folder, const QString &name, QString *error)
     HANDLE h = openNoFollow(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
         h = openNoFollow(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-    if (h == INVALID_HANDLE_VALUE) {
-        *error = lastErrorText();
-        return {};
-    }
-    Handle file(reinterpret_cast<qintptr>(h), path);
-    if (statusOfNative(h).kind != EntryStatus::Kind::File) {
-        *error = QStringLiteral("%1 is not a regular file").arg(QDir::toNativeSeparators(path));
-        return {};
-    }
-    return file;
+    return keepIfKind(h, path, EntryStatus::Kind::File, notRegularFile, error);
 }
 
 bool replaceContent(const Handle &file, const QByteArray &bytes)
@@ -581,6 +576,23 @@ EntryStatus statusFrom(const struct stat &st)
     return status;
 }
 
+// The descriptor an open gave for `path`, kept when it is open on a
+// regular file; otherwise none, and `error` says why: the open's errno
+// (read first, before any other call), or `notFile`'s text.
+Handle keepIfFile(int fd, const QString &path, QString (*notFile)(const QString &), QString *error)
+{
+    if (fd < 0) {
+        *error = systemText(errno);
+        return {};
+    }
+    Handle file(fd, path);
+    if (statusOf(file).kind != EntryStatus::Kind::File) {
+        *error = notFile(path);
+        return {};
+    }
+    return file;
+}
+
 EntryStatus statusFailed(int code)
 {
     EntryStatus status;
@@ -644,18 +656,10 @@ Handle createFileAt(const Handle &folder, const QString &name, QString *error)
 
 Handle openFileAt(const Handle &folder, const QString &name, QString *error)
 {
+    const QString path = childPath(folder, name);
     // Non-blocking: a pipe planted at the name must not hang the run.
     const int fd = ::openat(fdOf(folder), encoded(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *error = systemText(errno);
-        return {};
-    }
-    Handle file(fd, childPath(folder, name));
-    if (statusOf(file).kind != EntryStatus::Kind::File) {
-        *error = systemText(EINVAL);
-        return {};
-    }
-    return file;
+    return keepIfFile(fd, path, [](const QString &) { return systemText(EINVAL); }, error);
 }
 
 EntryStatus statusAt(const Handle &folder, const QString &name)
@@ -806,6 +810,7 @@ LockResult tryLock(const Handle &file, QString *error)
 
 Handle openLockFileAt(const Handle &folder, const QString &name, QString *error)
 {
+    const QString path = childPath(folder, name);
     const QByteArray n = encoded(name);
     // Non-blocking: a pipe planted at the name must not hang the run.
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -818,16 +823,7 @@ Handle openLockFileAt(const Handle &folder, const QString &name, QString *error)
         if (fd < 0 && errno == EACCES) // another account's, kept from others' writes: the lock needs none
             fd = ::openat(fdOf(folder), n.constData(), O_RDONLY | flags);
     }
-    if (fd < 0) {
-        *error = systemText(errno);
-        return {};
-    }
-    Handle file(fd, childPath(folder, name));
-    if (statusOf(file).kind != EntryStatus::Kind::File) {
-        *error = QStringLiteral("%1 não é um arquivo comum").arg(QDir::toNativeSeparators(file.path()));
-        return {};
-    }
-    return file;
+    return keepIfFile(fd, path, notRegularFile, error);
 }
 
 bool replaceContent(const Handle &file, const QByteArray &bytes)
