@@ -136,6 +136,13 @@ run_export() {
     shift
     (cd "$bin" && timeout 180 "${wine_env[@]}" "$wine" neogrid-export.exe "$@" >"$log.out" 2>"$log.err")
 }
+# start_export LOG ARGS...: the same in the background, $! its own process
+# (the program itself, for a kill -9).
+start_export() {
+    local log=$1
+    shift
+    (cd "$bin" && exec "${wine_env[@]}" "$wine" neogrid-export.exe "$@" >"$log.out" 2>"$log.err") &
+}
 
 if ! new_database win_export tests/fixtures/export_fixture.sql; then
     echo "== FAILED: the export's database" >&2
@@ -298,8 +305,7 @@ echo "== a run killed in the middle of its files"
 before=$(state_of "$work/exportação")
 rows=$(history_count)
 lock_invoices || fail "killed run: the invoices could not be locked"
-(cd "$bin" && exec "${wine_env[@]}" "$wine" neogrid-export.exe --settings "$settings" --company 5 "${period[@]}" \
-    >"$work/killed.out" 2>"$work/killed.err") &
+start_export "$work/killed" --settings "$settings" --company 5 "${period[@]}"
 killed=$!
 if waiting_sessions 1; then
     kill -KILL "$killed"
@@ -339,16 +345,14 @@ check "time limit: the history row tells it" \
 echo "== two runs at once on the folder's lock"
 rows=$(history_count)
 lock_invoices || fail "two runs: the invoices could not be locked"
-(cd "$bin" && exec "${wine_env[@]}" "$wine" neogrid-export.exe --settings "$settings" --company 5 "${period[@]}" \
-    >"$work/first.out" 2>"$work/first.err") &
+start_export "$work/first" --settings "$settings" --company 5 "${period[@]}"
 first=$!
 if waiting_sessions 1; then
     run_export "$work/second" --settings "$settings" --company 5 "${period[@]}"
     status=$?
     check "two runs: the second fails at once (status $status)" test "$status" -eq 1
     check "two runs: the second names the lock's holder" grep -q 'está em uso por outra geração' "$work/second.err"
-    (cd "$bin" && exec "${wine_env[@]}" "$wine" neogrid-export.exe --settings "$settings" --company 5 "${period[@]}" \
-        --wait 60 >"$work/third.out" 2>"$work/third.err") &
+    start_export "$work/third" --settings "$settings" --company 5 "${period[@]}" --wait 60
     third=$!
     sleep 2
     check "two runs: with --wait a third waits for the lock" kill -0 "$third"

@@ -107,6 +107,20 @@ tests() {
     bash testerp/pgcluster.sh stop "$envfile"
 }
 
+# await_build NAME PID START LOG: waits for a build run in the background and
+# records its time; a failed one has the end of its log shown and is a
+# failure of the run. Its status is the build's.
+await_build() {
+    local status=0
+    wait "$2" || status=$?
+    timings+=("$1 (its end): $((SECONDS - $3)) s")
+    if [[ $status -ne 0 ]]; then
+        tail -n 50 "$4" >&2
+        failed+=("$1")
+    fi
+    return $status
+}
+
 # Builds the fuzz targets and runs each at once for a bounded time. New
 # inputs go to build-fuzz/corpus/<target>; crash, leak and timeout inputs to
 # fuzz/corpus/<target>/, where every later run reads them again.
@@ -162,14 +176,8 @@ if [[ $normal_built -eq 1 ]]; then
         -DCMAKE_BUILD_TYPE=Release >build-i386/build.log 2>&1 &
     host32_build=$!
     tests "normal build" build
-    host32_built=1
-    wait $host32_build || host32_built=0
-    timings+=("32-bit build (its end): $((SECONDS - host32_start)) s")
-    if [[ $host32_built -eq 1 ]]; then
+    if await_build "32-bit build" $host32_build $host32_start build-i386/build.log; then
         tests "32-bit host" build-i386
-    else
-        tail -n 50 build-i386/build.log >&2
-        failed+=("32-bit build")
     fi
 else
     failed+=("32-bit build: no normal build")
@@ -184,9 +192,8 @@ else
     failed+=("Windows entries")
 fi
 
-asan_built=1
-wait $asan_build || asan_built=0
-timings+=("sanitizer build (its end): $((SECONDS - start)) s")
+asan_built=0
+await_build "sanitizer build" $asan_build $start build-asan/build.log && asan_built=1
 
 # 2. The sanitizer suite; fuzzing, the Qt 5.15 build and the Windows stage
 # run beside it. The Qt 5.15 build is unoptimized and without debug
@@ -218,20 +225,11 @@ if [[ $asan_built -eq 1 ]]; then
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
     LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0" \
         tests "sanitizers" build-asan
-else
-    tail -n 50 build-asan/build.log >&2
-    failed+=("sanitizer build")
 fi
 
 # 3. The whole suite on Qt 5.15.
-qt5_built=1
-wait $qt5_build || qt5_built=0
-timings+=("Qt 5.15 build (its end): $((SECONDS - qt5_start)) s")
-if [[ $qt5_built -eq 1 ]]; then
+if await_build "Qt 5.15 build" $qt5_build $qt5_start build-qt5/build.log; then
     tests "Qt 5.15" build-qt5
-else
-    tail -n 50 build-qt5/build.log >&2
-    failed+=("Qt 5.15 build")
 fi
 
 # 4. The Windows stage's results.
