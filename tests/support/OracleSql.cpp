@@ -619,17 +619,15 @@ QStringList categoryProblems(const QList<Token> &t, bool block)
         if (w == QLatin1String("with") && next && isPunct(next, "("))
             out << QStringLiteral("WITH (...) after a table: SQL Server's table hints or PostgreSQL's storage "
                                   "parameters, which Oracle does not read");
-        if (w == QLatin1String("lock") && k == 0 && !block && word(1, "table")) {
-            bool mode = false;
-            for (int j = 2; j < t.size(); ++j)
-                mode = mode || is(t.at(j), "in");
-            if (!mode)
-                out << QStringLiteral("LOCK TABLE without IN ... MODE, which Oracle does not take");
-        }
         if (w == QLatin1String("lock") && k == 0 && !block) {
-            for (int j = 1; j + 1 < t.size(); ++j)
+            bool mode = false;
+            for (int j = 1; j < t.size(); ++j) {
+                mode = mode || is(t.at(j), "in");
                 if (is(t.at(j), "access") && (word(j + 1, "exclusive") || word(j + 1, "share")))
                     out << QStringLiteral("PostgreSQL's lock mode ACCESS %1").arg(t.at(j + 1).text.toUpper());
+            }
+            if (word(1, "table") && !mode)
+                out << QStringLiteral("LOCK TABLE without IN ... MODE, which Oracle does not take");
         }
         if (w == QLatin1String("truncate") && k == 0 && !word(1, "table") && !word(1, "cluster"))
             out << QStringLiteral("TRUNCATE without TABLE, which Oracle does not take");
