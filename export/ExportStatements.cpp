@@ -740,13 +740,41 @@ const db::Statement Q_ResumoVendas = {
 
 const db::Statement Q_historico = {HISTORICO, HISTORICO};
 
-// The first statement of the transaction that reads a company's six files:
-// every statement after it sees the database as it was when the first of
-// them ran. Oracle gives a read-only transaction that consistency;
-// PostgreSQL's default level takes a new snapshot per statement.
-const db::Statement LeituraConsistente = {
-    "SET TRANSACTION READ ONLY",
+// A company's six files are read in one transaction that sees one state of
+// the database: a change committed while they are read shows in none of them.
+//
+// Oracle gives that consistency to a serializable (or read-only) transaction.
+// Qt's Oracle driver begins every transaction itself, read/write
+// (OCITransStart with OCI_TRANS_READWRITE), before any statement of ours: a
+// SET TRANSACTION after that is not the transaction's first statement
+// (ORA-01453), and one run before it, outside the driver's transaction, is
+// committed at once with its own statement (OCI_COMMIT_ON_SUCCESS), which
+// ends the read-only transaction it began. The session's isolation level is
+// what every transaction begun in the session takes, the standard read/write
+// one of OCI_TRANS_READWRITE included, and also one that only the first
+// statement begins on the server; so it is set before the driver begins the
+// reading's transaction and set back once the transaction has ended. The
+// reading only reads, so a serializable transaction meets no ORA-08177.
+//
+// PostgreSQL's driver begins with BEGIN, after which SET TRANSACTION may
+// still come first; its default level takes a new snapshot per statement.
+//
+// Before the reading's transaction begins (nothing on PostgreSQL):
+const db::Statement AntesDaLeitura = {
+    "ALTER SESSION SET ISOLATION_LEVEL = SERIALIZABLE",
+    "",
+};
+// The first statement of the reading's transaction (nothing on Oracle):
+const db::Statement InicioDaLeitura = {
+    "",
     "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY",
+};
+// Once the reading's transaction has ended, whatever ended it: the session
+// goes back to Oracle's default level (nothing on PostgreSQL, whose
+// SET TRANSACTION lasts one transaction).
+const db::Statement DepoisDaLeitura = {
+    "ALTER SESSION SET ISOLATION_LEVEL = READ COMMITTED",
+    "",
 };
 
 } // namespace exportsql

@@ -44,8 +44,12 @@ extern const db::Statement Q_ResumoVendas;
 // The history table, opened only to append one row.
 extern const db::Statement Q_historico;
 
-// Begins the reading of a company's files: one state of the database for
-// all of them. Run first in a transaction of its own.
-extern const db::Statement LeituraConsistente;
+// The reading of a company's files in one state of the database for all of
+// them: a statement before its transaction begins, the first statement in
+// it and a statement after it ended. Each is empty where the server needs
+// none.
+extern const db::Statement AntesDaLeitura;
+extern const db::Statement InicioDaLeitura;
+extern const db::Statement DepoisDaLeitura;
 
 } // namespace exportsql

@@ -62,20 +62,64 @@ private:
 };
 
 // The reading of a company's files in one transaction that sees one state
-// of the database (exportsql::LeituraConsistente), ended when the scope
-// ends: it only read, so it is rolled back. Inside a transaction of the
+// of the database (see exportsql::AntesDaLeitura), ended when the scope
+// ends: it only read, so it is rolled back. What the session was set to for
+// it is set back then, also when the reading failed, so that the history row
+// and whatever comes after run as before. Inside a transaction of the
 // caller's it joins that one, whose state it then reads.
 class LeituraUnica
 {
 public:
-    explicit LeituraUnica(db::Connection &conexao) : m_transacao(conexao)
+    explicit LeituraUnica(db::Connection &conexao) : m_conexao(conexao)
     {
-        if (m_transacao.outermost())
-            conexao.execute(exportsql::LeituraConsistente.text(conexao.dialect()), {});
+        if (conexao.inTransaction()) {
+            m_transacao.emplace(conexao);
+            return;
+        }
+        executar(exportsql::AntesDaLeitura);
+        m_restaurar = true;
+        try {
+            m_transacao.emplace(conexao);
+            executar(exportsql::InicioDaLeitura);
+        } catch (...) {
+            terminar(false);
+            throw;
+        }
     }
+    ~LeituraUnica() { terminar(false); }
+    LeituraUnica(const LeituraUnica &) = delete;
+    LeituraUnica &operator=(const LeituraUnica &) = delete;
+
+    // The reading succeeded: ends it, and fails when the session cannot be
+    // set back, so that nothing runs in it at the reading's level.
+    void concluir() { terminar(true); }
 
 private:
-    db::Transaction m_transacao;
+    void executar(const db::Statement &comando)
+    {
+        const QString texto = comando.text(m_conexao.dialect());
+        if (!texto.isEmpty())
+            m_conexao.execute(texto, {});
+    }
+
+    void terminar(bool relatar)
+    {
+        m_transacao.reset(); // rolled back, unless it is the caller's
+        if (!std::exchange(m_restaurar, false))
+            return;
+        try {
+            executar(exportsql::DepoisDaLeitura);
+        } catch (...) {
+            // A lost session takes its settings with it; a refusal on a
+            // live one is told when nothing else failed.
+            if (relatar && !m_conexao.sessionLost())
+                throw;
+        }
+    }
+
+    db::Connection &m_conexao;
+    std::optional<db::Transaction> m_transacao;
+    bool m_restaurar = false;
 };
 
 // The recipient reads a line as its values between ";" and a file as its
@@ -330,7 +374,7 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
             {
                 // The six files show one state of the database: a change
                 // committed while they are read shows in none of them.
-                const LeituraUnica leitura(*m_sessao);
+                LeituraUnica leitura(*m_sessao);
                 gerar_arquivo_produtos(empresa, caminho, coluna("nome_arquivo_produtos"));
                 gerar_arquivo_cds(empresa, caminho, coluna("nome_arquivo_cds"));
                 gerar_arquivo_estoque(empresa, caminho, coluna("nome_arquivo_estoque"), data_inicial, data_final);
@@ -339,6 +383,7 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
                 if (GerarResumo)
                     gerar_arquivo_vendas_resumo(empresa, caminho, coluna("nome_arquivo_vendas_resumo"),
                                                 data_inicial, data_final);
+                leitura.concluir();
             }
             // A stop asked while the last file was finished still holds.
             conferir_parada();

@@ -79,7 +79,8 @@ QList<Entry> fixedStatements()
         {"Q_Clientes", Q_Clientes.text(Oracle), periodo, datas},
         {"Q_ResumoVendas", Q_ResumoVendas.text(Oracle), periodo, datas},
         {"Q_historico", Q_historico.text(Oracle), {}},
-        {"LeituraConsistente", LeituraConsistente.text(Oracle), {}},
+        {"AntesDaLeitura", AntesDaLeitura.text(Oracle), {}},
+        {"DepoisDaLeitura", DepoisDaLeitura.text(Oracle), {}},
 
         {"Console_MainTable", IntegrationStatements::Console_MainTable.text(Oracle), {}},
         {"Detail_Q_Produtos", IntegrationStatements::Detail_Q_Produtos.text(Oracle), empresa},

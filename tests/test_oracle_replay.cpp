@@ -27,6 +27,8 @@
 #include "Compat.h"
 
 #include <QDir>
+#include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -85,9 +87,10 @@ const QList<Column> &historyColumns()
     return columns;
 }
 
-// A run of company 5 into `folder` whose first file fails with `failure`;
-// the history table and its sequence answer.
-void scriptRunWhoseFirstFileFails(const QString &folder, const QString &failure)
+// A run of company 5 into `folder`: the statement that holds `fragment`
+// fails with `failure` (none when `fragment` is empty), every other file's
+// statement answers one line; the history table and its sequence answer.
+void scriptRun(const QString &folder, const QString &fragment = {}, const QString &failure = {})
 {
     QList<Column> selection = {Column::number("CODIGO_EMPRESA", 10).required(),
                                Column::varchar2("INTEGRACAO_NEOGRID_CAMINHO", 255)};
@@ -103,10 +106,20 @@ void scriptRunWhoseFirstFileFails(const QString &folder, const QString &failure)
                     Answer::select({Column::number("INTEGRACAO_NEOGRID_FORNEC", 10)}, {{"900"}}));
     server().onText("SELECT CODIGO_FORNECEDOR FROM",
                     Answer::select({Column::number("CODIGO_FORNECEDOR", 10).required()}, {{"900"}}));
-    server().onText("e.cgc cnpj_distribuidor", Answer::failure(failure));
+    if (!fragment.isEmpty())
+        server().onText(fragment, Answer::failure(failure));
     server().onText("sq_historico_neogrid.NEXTVAL", Answer::select({Column::number("SEQUENCIAL")}, {{"77"}}));
     server().onText("from quarv_ven.historico_neogrid", Answer::select(historyColumns()));
     server().defineTable("QUARV_VEN", "HISTORICO_NEOGRID", historyColumns(), {"ID_HISTORICO_NEOGRID"});
+    // Every other query of the reading is one of the files' statements.
+    server().on([](const Call &c) { return c.duringTransaction && ocireplay::isSelect(c.text); },
+                Answer::select({Column::varchar2("LINHA", 100)}, {{"linha"}}));
+}
+
+// The run's first file fails with `failure`.
+void scriptRunWhoseFirstFileFails(const QString &folder, const QString &failure)
+{
+    scriptRun(folder, "e.cgc cnpj_distribuidor", failure);
 }
 
 // A table for the replay's own refusals.
@@ -314,6 +327,11 @@ private slots:
         QTest::newRow("DATE") << Column::date("D") << high << int(QMetaType::QDateTime) << 38 << 0;
         QTest::newRow("CLOB") << Column::clob("M") << high << int(QMetaType::QByteArray) << 38 << 0;
         QTest::newRow("BLOB") << Column::blob("B") << high << int(QMetaType::QByteArray) << 38 << 0;
+        // No value type: qDecodeOCIType knows no binary floating point.
+        QTest::newRow("BINARY_DOUBLE") << Column::binaryDouble("N") << high << int(QMetaType::UnknownType) << 38 << 0;
+        // Text, with the fractional precision where a NUMBER has its scale.
+        QTest::newRow("INTERVAL DAY TO SECOND") << Column::intervalDayToSecond("I", 2, 6) << high
+                                                << int(QMetaType::QString) << 0 << 6;
     }
     void driverDescribesColumns()
     {
@@ -454,6 +472,68 @@ private slots:
             }
         }
         QCOMPARE(q.field(0).asString(), text);
+    }
+
+    // A value the driver cannot hand over whole is an error that names the
+    // column and the statement, never an empty or shortened field: the
+    // binary floating-point types arrive as null, an INTERVAL DAY TO SECOND
+    // would pass for a number without the type code, and a NUMBER(p,s)
+    // whose text passes the driver's 2p + 2 characters is cut.
+    void valuesTheDriverCannotHandOverWhole_data()
+    {
+        QTest::addColumn<Column>("column");
+        QTest::addColumn<QVariant>("cell");
+        QTest::addColumn<QString>("failure"); // what the error names; empty: the value is read
+        QTest::addColumn<QString>("text");
+        const bool withCode = server().generation == ocireplay::Generation::WithTypeCode;
+        QTest::newRow("BINARY_DOUBLE") << Column::binaryDouble("VALOR") << QVariant("1.5")
+                                       << (withCode ? "como BINARY_DOUBLE" : "como tipo desconhecido") << "";
+        QTest::newRow("BINARY_FLOAT") << Column::binaryFloat("VALOR") << QVariant("1.5")
+                                      << (withCode ? "como BINARY_FLOAT" : "como tipo desconhecido") << "";
+        QTest::newRow("INTERVAL DAY TO SECOND") << Column::intervalDayToSecond("VALOR") << QVariant("+01 02:03:04.500000")
+                                                << "como INTERVAL DAY TO SECOND" << "";
+        // Without the type code it is text, and is written as the server's text.
+        QTest::newRow("INTERVAL YEAR TO MONTH") << Column::intervalYearToMonth("VALOR") << QVariant("+01-06")
+                                                << (withCode ? "como INTERVAL YEAR TO MONTH" : "") << "+01-06";
+        QTest::newRow("NUMBER(1,5) -0.00001") << Column::number("VALOR", 1, 5) << QVariant("-0.00001")
+                                              << "o valor \"-,00\", cortado" << "";
+        QTest::newRow("NUMBER(1,5) 0.00002") << Column::number("VALOR", 1, 5) << QVariant("0.00002")
+                                             << "o valor \",000\", cortado" << "";
+        QTest::newRow("NUMBER(1,5) 0") << Column::number("VALOR", 1, 5) << QVariant("0") << "" << "0";
+        QTest::newRow("NUMBER(1,-3) -9000") << Column::number("VALOR", 1, -3) << QVariant("-9000")
+                                            << "o valor \"-900\", cortado" << "";
+        // Fills the buffer, and no value of the declaration goes on from it.
+        QTest::newRow("NUMBER(1,-3) 9000") << Column::number("VALOR", 1, -3) << QVariant("9000") << "" << "9000";
+        QTest::newRow("NUMBER(2,4) -0.0099") << Column::number("VALOR", 2, 4) << QVariant("-0.0099") << ""
+                                             << "-0,0099";
+        QTest::newRow("NUMBER(2,7) 0.0000012") << Column::number("VALOR", 2, 7) << QVariant("0.0000012")
+                                               << "cortado" << "";
+        // ",00001" fills it, and may be the start of ",0000123": told too.
+        QTest::newRow("NUMBER(2,7) 0.00001") << Column::number("VALOR", 2, 7) << QVariant("0.00001")
+                                             << "o valor \",00001\", cortado" << "";
+        QTest::newRow("NUMBER(2,7) 0.0001") << Column::number("VALOR", 2, 7) << QVariant("0.0001") << ""
+                                            << "0,0001";
+    }
+    void valuesTheDriverCannotHandOverWhole()
+    {
+        QFETCH(Column, column);
+        QFETCH(QVariant, cell);
+        QFETCH(QString, failure);
+        QFETCH(QString, text);
+        server().onText("from quarv_ven.medidas", Answer::select({column}, {{cell}}));
+        db::Query q(conn());
+        q.setObjectName("Q_Medidas");
+        q.setSql(QStringList{"select valor from quarv_ven.medidas"});
+        try {
+            q.open();
+            QVERIFY2(failure.isEmpty(), qPrintable("read as " + q.field(0).asString()));
+            QCOMPARE(q.field(0).asString(), text);
+        } catch (const db::DbError &e) {
+            QVERIFY2(!failure.isEmpty(), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(failure), qPrintable(e.message()));
+            QVERIFY2(e.message().contains("Q_Medidas") && e.message().contains("VALOR"), qPrintable(e.message()));
+            QVERIFY(!q.isActive());
+        }
     }
 
     void serverNumberText_data()
@@ -621,24 +701,156 @@ private slots:
         // Nothing was logged as lost.
         QVERIFY(!QDir(m_hostFolder.filePath("LogPDV")).exists());
 
-        // The files are read in a read-only transaction that SET TRANSACTION
-        // opens as its first statement, every read made in its mode (never
-        // committing it); the history row is written after it ended.
+        // The files are read in one serializable transaction (the session's
+        // level set before the driver begins it), every read made in its
+        // mode (never committing it); the session is set back after it
+        // ended, before the history row is written.
+        const QList<Call> &calls = server().calls();
+        const auto at = [&calls](const QString &text) {
+            for (qsizetype i = 0; i < calls.size(); ++i)
+                if (calls.at(i).text == text)
+                    return i;
+            return qsizetype(-1);
+        };
+        const qsizetype serializable = at("ALTER SESSION SET ISOLATION_LEVEL = SERIALIZABLE");
+        QVERIFY(serializable >= 0);
+        QCOMPARE(int(calls.at(serializable + 1).kind), int(Call::Begin));
+        qsizetype end = serializable + 2;
+        for (; end < calls.size() && calls.at(end).kind != Call::Rollback && calls.at(end).kind != Call::Commit; ++end)
+            QVERIFY2(!calls.at(end).commitOnSuccess && calls.at(end).duringTransaction && calls.at(end).serializable,
+                     qPrintable(calls.at(end).text));
+        QVERIFY(end > serializable + 2); // the failing statement ran in it
+        QVERIFY(end < calls.size());
+        QCOMPARE(int(calls.at(end).kind), int(Call::Rollback));
+        QCOMPARE(at("ALTER SESSION SET ISOLATION_LEVEL = READ COMMITTED"), end + 1);
+        const auto insert = std::find_if(calls.cbegin(), calls.cend(),
+                                         [](const Call &c) { return c.text.startsWith(QLatin1String("INSERT INTO")); });
+        QVERIFY(insert - calls.cbegin() > end + 1);
+        QVERIFY(!insert->serializable);
+        QVERIFY(server().sessionIsolation() == ocireplay::Isolation::ReadCommitted);
+    }
+
+    // The six files read one state of the database, through a driver that
+    // begins every transaction itself (read/write) and a busy server where
+    // another session commits between any two statements; the session's
+    // level is set back after the reading whatever failed, before the
+    // history row is written.
+    void readingSeesOneStateAndLeavesTheSessionAsItWas_data()
+    {
+        QTest::addColumn<QString>("failingFragment");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("published");
+        QTest::newRow("all six files") << "" << "" << 6;
+        QTest::newRow("the stock file fails") << "estoque_atual_almoxarifado"
+                                              << "Erro: ORA-06575: Package or function ESTOQUE is in an invalid state"
+                                              << 0;
+        // Not told, as the ERP does; the files are published all the same.
+        QTest::newRow("the history insert fails") << "INSERT INTO \"QUARV_VEN\".\"HISTORICO_NEOGRID\"" << "" << 6;
+    }
+    void readingSeesOneStateAndLeavesTheSessionAsItWas()
+    {
+        QFETCH(QString, failingFragment);
+        QFETCH(QString, message);
+        QFETCH(int, published);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        scriptRun(folder.path(), failingFragment,
+                  failingFragment.isEmpty() ? QString() : message.isEmpty()
+                      ? QStringLiteral("ORA-00001: unique constraint (QUARV_VEN.PK_HISTORICO_NEOGRID) violated")
+                      : message.mid(6));
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
+        const QList<ResultadoEmpresa> outcome = dm.gerar_arquivos(5, QDate(2024, 1, 1), QDate(2024, 1, 31), true, true);
+        QCOMPARE(outcome.size(), 1);
+        QCOMPARE(outcome.at(0).mensagem, message);
+        QCOMPARE(int(outcome.at(0).arquivos.size()), published);
+        QCOMPARE(QDir(folder.path()).entryList({"05_ACC_*"}, QDir::Files).size(), published);
+
+        // Between the driver's BEGIN and its ROLLBACK: the files' statements,
+        // none committing, all of one serializable snapshot.
         const QList<Call> &calls = server().calls();
         qsizetype begin = -1;
         for (qsizetype i = 0; i < calls.size() && begin < 0; ++i)
             if (calls.at(i).kind == Call::Begin)
                 begin = i;
-        QVERIFY(begin >= 0);
-        QCOMPARE(calls.at(begin + 1).text, QString("SET TRANSACTION READ ONLY"));
+        QVERIFY(begin > 0);
+        QCOMPARE(calls.at(begin - 1).text, QString("ALTER SESSION SET ISOLATION_LEVEL = SERIALIZABLE"));
+        QSet<qint64> snapshots;
         qsizetype end = begin + 1;
-        for (; end < calls.size() && calls.at(end).kind != Call::Rollback && calls.at(end).kind != Call::Commit; ++end)
-            QVERIFY2(!calls.at(end).commitOnSuccess && calls.at(end).duringTransaction, qPrintable(calls.at(end).text));
-        QVERIFY(end < calls.size());
+        for (; end < calls.size() && calls.at(end).kind != Call::Rollback && calls.at(end).kind != Call::Commit; ++end) {
+            QVERIFY2(!calls.at(end).commitOnSuccess && calls.at(end).serializable, qPrintable(calls.at(end).text));
+            snapshots << calls.at(end).snapshot;
+        }
         QCOMPARE(int(calls.at(end).kind), int(Call::Rollback));
-        const auto insert = std::find_if(calls.cbegin(), calls.cend(),
-                                         [](const Call &c) { return c.text.startsWith(QLatin1String("INSERT INTO")); });
-        QVERIFY(insert - calls.cbegin() > end);
+        // Three statements a file, one for the summary; the stock file fails
+        // at its second.
+        QVERIFY(end - begin - 1 >= (message.isEmpty() ? 16 : 8));
+        QCOMPARE(snapshots.size(), 1);
+        QCOMPARE(calls.at(end + 1).text, QString("ALTER SESSION SET ISOLATION_LEVEL = READ COMMITTED"));
+        QVERIFY(server().sessionIsolation() == ocireplay::Isolation::ReadCommitted);
+        QVERIFY(!server().serverTransactionOpen());
+        const QList<Call> inserts = statementsContaining("INSERT INTO");
+        QCOMPARE(inserts.size(), 1);
+        QVERIFY(!inserts.at(0).serializable);
+        // A history row not written is noted in the notification log.
+        QDir log(m_hostFolder.filePath("LogPDV"));
+        QCOMPARE(log.exists(), failingFragment.startsWith("INSERT"));
+        QVERIFY(!log.exists() || log.removeRecursively());
+    }
+
+    // The driver begins a read/write transaction on the server, as QOCI's
+    // OCITransStart does: SET TRANSACTION after it is not the first
+    // statement of its transaction; the session's level set before it is
+    // the transaction's; and a statement that commits on success ends it.
+    void transactionsBegunAsTheDriverDoes()
+    {
+        QSqlDatabase db = conn()->sqlDatabase();
+        server().onText("from t", Answer::select({Column::number("N")}, {{"1"}}));
+        QVERIFY(db.transaction());
+        {
+            QSqlQuery q(db);
+            QVERIFY(!q.exec("SET TRANSACTION READ ONLY"));
+            QVERIFY(q.lastError().databaseText().startsWith("ORA-01453"));
+            QVERIFY(!q.exec("ALTER SESSION SET ISOLATION_LEVEL = SERIALIZABLE"));
+        }
+        QVERIFY(db.rollback());
+        QSqlQuery level(db);
+        QVERIFY(level.exec("ALTER SESSION SET ISOLATION_LEVEL = SERIALIZABLE"));
+        QVERIFY(db.transaction());
+        {
+            QSqlQuery a(db), b(db);
+            QVERIFY(a.exec("select n from t"));
+            QVERIFY(b.exec("select n from t"));
+            const QList<Call> s = server().statements();
+            QCOMPARE(s.at(s.size() - 1).snapshot, s.at(s.size() - 2).snapshot);
+            QVERIFY(s.last().serializable);
+        }
+        QVERIFY(db.rollback());
+        QVERIFY(level.exec("ALTER SESSION SET ISOLATION_LEVEL = READ COMMITTED"));
+        // Read committed: each statement its own state.
+        QSqlQuery a(db), b(db);
+        QVERIFY(a.exec("select n from t"));
+        QVERIFY(b.exec("select n from t"));
+        const QList<Call> s = server().statements();
+        QVERIFY(s.at(s.size() - 1).snapshot != s.at(s.size() - 2).snapshot);
+        // A result made before the transaction commits it, and so ends it:
+        // the next statement reads a state of its own.
+        QVERIFY(level.exec("ALTER SESSION SET ISOLATION_LEVEL = SERIALIZABLE"));
+        QSqlQuery before(db);
+        QVERIFY(db.transaction());
+        QSqlQuery inside(db);
+        QVERIFY(inside.exec("select n from t"));
+        QVERIFY(before.exec("select n from t"));
+        QVERIFY(!server().serverTransactionOpen());
+        QVERIFY(inside.exec("select n from t"));
+        const QList<Call> t = server().statements();
+        QVERIFY(t.at(t.size() - 1).snapshot != t.at(t.size() - 3).snapshot);
+        QVERIFY(db.rollback());
+        QVERIFY(level.exec("ALTER SESSION SET ISOLATION_LEVEL = READ COMMITTED"));
+        // Like QOCI the driver cancels nothing and hands out no service context.
+        QVERIFY(!db.driver()->hasFeature(QSqlDriver::CancelQuery));
+        QCOMPARE(QString(db.driver()->handle().typeName()), QString("OCIEnv*"));
+        QVERIFY(!conn()->requestCancel());
+        server().reset(); // the committing statement was the point
     }
 
     void companyRowUpdate()

@@ -20,9 +20,25 @@ struct ColumnOrigin
 // A result column as the layer reads it: name, type and origin.
 struct ResultColumn
 {
+    ResultColumn() = default;
+    ResultColumn(const QString &columnName, FieldType columnType, ColumnOrigin columnOrigin = {})
+        : name(columnName), type(columnType), origin(columnOrigin)
+    {
+    }
+
     QString name;
     FieldType type = FieldType::Unknown;
     ColumnOrigin origin;
+    // Why the driver's values of this column cannot be taken as they come
+    // (Qt's Oracle driver hands a column of a type it does not decode over as
+    // null): the type's name; empty when they can.
+    QString unreadable;
+    // A NUMBER(p,s) whose text may not fit the buffer Qt's Oracle driver
+    // fetches it into, which then drops the rest without a word
+    // (oracleNumberCut tells a cut value): its p and s; 0 and 0 when every
+    // value fits.
+    int cutPrecision = 0;
+    int cutScale = 0;
 };
 
 // A column of a table, its name exactly as the server stores it, and its

@@ -81,6 +81,15 @@ public:
     // Only such a field is written by generated statements.
     QString baseColumn() const { return m_baseColumn; }
     void setBaseColumn(const QString &column) { m_baseColumn = column; }
+    // The NUMBER(p,s) whose text the driver may cut (ResultColumn::cutPrecision);
+    // 0 and 0 when no value can be.
+    int cutPrecision() const { return m_cutPrecision; }
+    int cutScale() const { return m_cutScale; }
+    void setCutNumber(int precision, int scale)
+    {
+        m_cutPrecision = precision;
+        m_cutScale = scale;
+    }
 
     // Converts a value to this field's representation (throws DbError when it
     // cannot be converted, as "abc" for a number).
@@ -96,6 +105,8 @@ private:
     bool m_readOnly = false;
     ColumnOrigin m_origin;
     QString m_baseColumn;
+    int m_cutPrecision = 0;
+    int m_cutScale = 0;
 };
 
 } // namespace db

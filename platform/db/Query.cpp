@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "PgParamCall.h"
+#include "TypeMapping.h"
 #include "ValueText.h"
 #include "Compat.h"
 
@@ -108,8 +109,16 @@ void Query::open()
             // columns by their declared types.
             const QList<ResultColumn> columns = m_connection->describeResult(*q, m_writer.namedTable());
             for (int i = 0; i < columns.size(); ++i) {
+                // A value the driver cannot hand over would be written as an
+                // empty field: the statement fails instead.
+                if (!columns.at(i).unreadable.isEmpty())
+                    throw DbError(QStringLiteral("O comando %1 devolve a coluna %2 como %3, um tipo que o driver do "
+                                                 "Oracle não lê: os valores chegariam vazios. Converta a coluna no "
+                                                 "comando (TO_CHAR, CAST).")
+                                      .arg(statementName(), columns.at(i).name, columns.at(i).unreadable));
                 auto field = std::make_unique<Field>(this, i, columns.at(i).name, columns.at(i).type);
                 field->setOrigin(columns.at(i).origin);
+                field->setCutNumber(columns.at(i).cutPrecision, columns.at(i).cutScale);
                 m_fields.push_back(std::move(field));
             }
             m_writer.fieldsChanged();
@@ -149,6 +158,14 @@ void Query::open()
     }
 }
 
+QString Query::statementName() const
+{
+    if (!objectName().isEmpty())
+        return objectName();
+    const QString text = sqlText().simplified();
+    return QStringLiteral("\"%1\"").arg(text.size() > 60 ? text.left(57) + QStringLiteral("...") : text);
+}
+
 void Query::discardOpen()
 {
     m_stream.reset();
@@ -178,7 +195,19 @@ RowPtr Query::readRow()
     // company of every row of its list) is shared with it, not held again.
     const Row *before = m_rows.empty() ? nullptr : m_rows.at(m_rows.count() - 1).get();
     for (int i = 0; i < n; ++i) {
-        QVariant v = m_fields[size_t(i)]->convert(m_stream->value(i));
+        const Field &field = *m_fields[size_t(i)];
+        const QVariant raw = m_stream->value(i);
+        if (field.cutPrecision() > 0 && compat::typeId(raw) == QMetaType::QString
+            && oracleNumberCut(raw.toString(), field.cutPrecision(), field.cutScale()))
+            throw DbError(QStringLiteral("O comando %1 devolveu na coluna %2, NUMBER(%3,%4), o valor \"%5\", cortado "
+                                         "pelo driver do Oracle, que lê no máximo %6 caracteres dessa coluna. "
+                                         "Converta a coluna no comando (TO_CHAR).")
+                              .arg(statementName(), field.fieldName())
+                              .arg(field.cutPrecision())
+                              .arg(field.cutScale())
+                              .arg(raw.toString())
+                              .arg(2 * field.cutPrecision() + 2));
+        QVariant v = field.convert(raw);
         if (before != nullptr && before->values.size() == n && before->values.at(i) == v)
             row->values[i] = before->values.at(i);
         else

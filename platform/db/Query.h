@@ -180,6 +180,9 @@ private:
     void postPendingEdit();
     void fetchStreaming();
     RowPtr readRow();
+    // The statement as a message names it: the dataset's name, else the
+    // start of its text.
+    QString statementName() const;
     // The next rows of a result read on demand (open() and fetchMore()).
     int readBatch();
     // PostgreSQL's rows read on demand: a cursor of the server's (m_cursor).

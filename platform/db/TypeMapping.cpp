@@ -5,6 +5,8 @@
 
 #include <QSqlField>
 
+#include <algorithm>
+
 namespace db {
 
 FieldType mapNumber(int precision, int scale)
@@ -169,14 +171,101 @@ bool looksLikeOracleNumber(const QSqlField &field)
     // Oracle's "no scale", a declared NUMBER(p,s) with s. Text columns have
     // 0. NUMBER(p) has 0 too, and stays text: a whole number's digits are
     // the same either way.
-    return compat::typeId(field) == QMetaType::QString && field.precision() != 0;
+    // An INTERVAL DAY TO SECOND carries its fractional precision there too,
+    // but never a length, which a NUMBER always has (its precision, or 38).
+    return compat::typeId(field) == QMetaType::QString && field.precision() != 0 && field.length() > 0;
+}
+
+QString oracleUnreadableType(const QSqlField &field)
+{
+    // qDecodeOCIType has no case for the binary floating-point types: the
+    // field gets no value type and every value is null.
+    switch (compat::sqlTypeCode(field)) {
+    case oci::BinaryFloat: return QStringLiteral("BINARY_FLOAT");
+    case oci::BinaryDouble: return QStringLiteral("BINARY_DOUBLE");
+    // Handed over as the server's text, which no rule of the module reads:
+    // a statement that needs one converts it with TO_CHAR.
+    case oci::IntervalYM: return QStringLiteral("INTERVAL YEAR TO MONTH");
+    case oci::IntervalDS: return QStringLiteral("INTERVAL DAY TO SECOND");
+    default: break;
+    }
+    const int valueType = compat::typeId(field);
+    if (valueType == QMetaType::UnknownType) {
+        const int code = compat::sqlTypeCode(field);
+        return code > 0 ? QStringLiteral("tipo %1 do Oracle").arg(code) : QStringLiteral("tipo desconhecido");
+    }
+    // Without the type code (Qt 6.8 on) an INTERVAL DAY TO SECOND is a text
+    // field that carries its fractional precision as a scale, as a NUMBER
+    // does; a NUMBER always has a length (its precision, 38 when none).
+    if (compat::sqlTypeCode(field) <= 0 && valueType == QMetaType::QString && field.length() == 0
+        && field.precision() != 0)
+        return QStringLiteral("INTERVAL DAY TO SECOND");
+    return {};
+}
+
+namespace {
+
+// The buffer QOCICols fetches a NUMBER's text into: (p + 1) UTF-16 units,
+// doubled, and one more for the terminator.
+int numberBuffer(int precision)
+{
+    return 2 * precision + 2;
+}
+
+} // namespace
+
+bool oracleNumberMayBeCut(const QSqlField &field)
+{
+    const int code = compat::sqlTypeCode(field);
+    const bool number = code == oci::Number || code == oci::VarNum || (code <= 0 && looksLikeOracleNumber(field));
+    if (!number || compat::typeId(field) != QMetaType::QString)
+        return false;
+    const int p = field.length() > 0 ? field.length() : 38;
+    const int s = field.precision();
+    if (s == oci::NoScale)
+        return false; // FLOAT and NUMBER without precision: Oracle's text has at most 40 characters
+    // The longest text of the declaration: a sign, the digits and the point
+    // (the zeros after the point of a scale past the precision included).
+    const int longest = s > p ? s + 2 : (s > 0 ? p + 2 : p - s + 1);
+    return longest > numberBuffer(p);
+}
+
+bool oracleNumberCut(const QString &text, int precision, int scale)
+{
+    if (text.size() < numberBuffer(precision))
+        return false;
+    QString digits = text;
+    if (digits.startsWith(QLatin1Char('-')))
+        digits.remove(0, 1);
+    if (digits.contains(QLatin1Char('E'), Qt::CaseInsensitive))
+        return true;
+    const qsizetype point = std::max(digits.indexOf(QLatin1Char('.')), digits.indexOf(QLatin1Char(',')));
+    // More decimals may follow up to the scale; without a point, more whole
+    // digits up to the precision, or a point and decimals.
+    if (point >= 0)
+        return digits.size() - point - 1 < scale;
+    return scale > 0 || digits.size() < precision - scale;
 }
 
 ResultColumn describeField(const QSqlField &field, Dialect dialect, const TableInfo *table)
 {
+    if (dialect == Dialect::Oracle) {
+        const QString unreadable = oracleUnreadableType(field);
+        if (!unreadable.isEmpty()) {
+            ResultColumn column{field.name(), FieldType::Unknown, ColumnOrigin{}};
+            column.unreadable = unreadable;
+            return column;
+        }
+    }
     if (dialect == Dialect::Oracle && table) {
-        if (const ColumnInfo *column = table->columnNamed(field.name()); column && driverAgrees(field, *column))
-            return ResultColumn{field.name(), column->type, ColumnOrigin{}};
+        if (const ColumnInfo *column = table->columnNamed(field.name()); column && driverAgrees(field, *column)) {
+            ResultColumn described{field.name(), column->type, ColumnOrigin{}};
+            if (oracleNumberMayBeCut(field)) {
+                described.cutPrecision = field.length();
+                described.cutScale = field.precision();
+            }
+            return described;
+        }
     }
     // Qt's Oracle driver describes a NUMBER under high precision as text
     // (the value comes as the server's digits, with the session's decimal
@@ -191,7 +280,12 @@ ResultColumn describeField(const QSqlField &field, Dialect dialect, const TableI
     }
     if (type == FieldType::Unknown)
         type = mapQtType(compat::typeId(field), field.length(), field.precision());
-    return ResultColumn{field.name(), type, ColumnOrigin{}};
+    ResultColumn described{field.name(), type, ColumnOrigin{}};
+    if (dialect == Dialect::Oracle && oracleNumberMayBeCut(field)) {
+        described.cutPrecision = field.length();
+        described.cutScale = field.precision();
+    }
+    return described;
 }
 
 } // namespace db

@@ -46,6 +46,21 @@ bool driverAgrees(const QSqlField &field, const ColumnInfo &column);
 // field that carries a scale.
 bool looksLikeOracleNumber(const QSqlField &field);
 
+// What Qt's Oracle driver cannot hand over whole for a result field: the
+// name of a type it does not decode (BINARY_FLOAT and BINARY_DOUBLE come as
+// null, an INTERVAL as text that would pass for a number), or empty.
+QString oracleUnreadableType(const QSqlField &field);
+
+// Whether the texts of a NUMBER field, as Qt's Oracle driver hands them
+// over, may not fit its buffer: 2p + 2 characters of a NUMBER(p,s), too few
+// for the longest text of some declarations ("-.0000099" of NUMBER(2,7)).
+bool oracleNumberMayBeCut(const QSqlField &field);
+
+// Whether a NUMBER(p,s)'s text as the driver handed it over is what is left
+// of a longer one: it fills the buffer, and a value of the declaration can
+// go on from it.
+bool oracleNumberCut(const QString &text, int precision, int scale);
+
 // A result column of a driver that reports no origin (Oracle's), from what
 // the driver says of it (its record's field). On Oracle a field that names a
 // column of `table` (the table the query writes) and agrees with its
@@ -53,7 +68,8 @@ bool looksLikeOracleNumber(const QSqlField &field);
 // column's type code where the driver gives one (Qt before 6.8), else by the
 // value type Qt reports, a NUMBER that comes as text by its precision and
 // scale: every generation of the driver gives the same field types, so the
-// same text in the files.
+// same text in the files. A field the driver cannot hand over whole says so
+// (ResultColumn::unreadable, cutPrecision).
 ResultColumn describeField(const QSqlField &field, Dialect dialect, const TableInfo *table = nullptr);
 
 } // namespace db

@@ -14,6 +14,15 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+// The OCI handles QOCI hands out as its drivers' and results' handle(), as
+// opaque pointers of those names.
+struct OCIEnv;
+struct OCIStmt;
+Q_DECLARE_OPAQUE_POINTER(OCIEnv *)
+Q_DECLARE_METATYPE(OCIEnv *)
+Q_DECLARE_OPAQUE_POINTER(OCIStmt *)
+Q_DECLARE_METATYPE(OCIStmt *)
+
 namespace ocireplay {
 
 namespace oci = db::oci;
@@ -39,6 +48,20 @@ Column Column::date(const QString &name) { return Column{name, oci::Date, 0, 0, 
 Column Column::clob(const QString &name) { return Column{name, oci::Clob, 0, 0, 0, true}; }
 Column Column::longText(const QString &name) { return Column{name, oci::Long, 0, 0, 0, true}; }
 Column Column::blob(const QString &name) { return Column{name, oci::Blob, 0, 0, 0, true}; }
+Column Column::binaryFloat(const QString &name) { return Column{name, oci::BinaryFloat, 0, 0, 0, true}; }
+Column Column::binaryDouble(const QString &name) { return Column{name, oci::BinaryDouble, 0, 0, 0, true}; }
+
+Column Column::intervalDayToSecond(const QString &name, int leading, int fractional)
+{
+    // OCI_ATTR_PRECISION is the leading field's precision, OCI_ATTR_SCALE
+    // the fractional seconds'.
+    return Column{name, oci::IntervalDS, leading, fractional, 0, true};
+}
+
+Column Column::intervalYearToMonth(const QString &name, int leading)
+{
+    return Column{name, oci::IntervalYM, leading, 0, 0, true};
+}
 
 Column Column::required() const
 {
@@ -88,6 +111,8 @@ int decodeType(int code, QSql::NumericalPrecisionPolicy policy)
     case oci::Char:
     case oci::FixedChar:
     case oci::Long:
+    case oci::IntervalYM:
+    case oci::IntervalDS:
         return QMetaType::QString;
     case oci::Integer:
         return QMetaType::Int;
@@ -111,7 +136,7 @@ int decodeType(int code, QSql::NumericalPrecisionPolicy policy)
     case oci::TimestampTz:
     case oci::TimestampLtz:
         return QMetaType::QDateTime;
-    default:
+    default: // BINARY_FLOAT and BINARY_DOUBLE among them: "unknown OCI datatype"
         return QMetaType::UnknownType;
     }
 }
@@ -183,12 +208,27 @@ QVariant fetch(const Column &column, const QVariant &cell, QSql::NumericalPrecis
         return compat::nullOf(compat::typeId(describe(column, policy, Generation::WithoutTypeCode)));
     switch (column.type) {
     case oci::Number:
-    case oci::VarNum:
+    case oci::VarNum: {
         // Defined as text (SQLT_STR) under high precision, as a double
         // (SQLT_FLT) under low-precision double.
         if (policy == QSql::LowPrecisionDouble)
             return cell.toString().toDouble();
-        return serverNumberText(cell.toString(), session.decimalCharacter);
+        // QOCICols sizes the text buffer by the precision: (p + 1) UTF-16
+        // units, doubled, and one more, the terminator's. What does not fit
+        // is cut (ORA-01406), which the driver does not look at.
+        const QString text = serverNumberText(cell.toString(), session.decimalCharacter);
+        const int p = column.precision > 0 ? column.precision : 38;
+        return text.left(2 * p + 2);
+    }
+    case oci::BinaryFloat:
+    case oci::BinaryDouble:
+        // A field without a type: getValues has no case for it, so the
+        // value stays the invalid QVariant the row was made with.
+        return QVariant();
+    case oci::IntervalYM:
+    case oci::IntervalDS:
+        // Defined as text (SQLT_STR, 50 bytes): the server's own form.
+        return cell.toString();
     case oci::FixedChar:
         // CHAR(n) comes blank-padded to its length.
         return cell.toString().leftJustified(column.charSize, QLatin1Char(' '));
@@ -239,6 +279,30 @@ QList<int> Call::bindTypes() const
     for (int i = 0; i < values.size(); ++i)
         types << bindType(values.at(i), binary.value(i));
     return types;
+}
+
+namespace {
+
+// SET TRANSACTION ..., after blanks.
+bool setTransaction(const QString &statement)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*SET\\s+TRANSACTION\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return form.match(statement).hasMatch();
+}
+
+} // namespace
+
+std::optional<Isolation> isolationLevelOf(const QString &statement)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*ALTER\\s+SESSION\\s+SET\\s+ISOLATION_LEVEL\\s*=\\s*(SERIALIZABLE|READ\\s+COMMITTED)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(statement);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toUpper() == QLatin1String("SERIALIZABLE") ? Isolation::Serializable
+                                                                     : Isolation::ReadCommitted;
 }
 
 bool isSelect(const QString &statement)
@@ -347,20 +411,30 @@ void Server::reset()
     m_refused.clear();
     m_commitFailure.clear();
     session = Session();
+    m_serverTransaction = m_inTransaction;
+    m_sessionIsolation = Isolation::ReadCommitted;
 }
 
 void Server::connected(const QString &user)
 {
     m_user = user.toUpper();
     m_inTransaction = false;
+    // A new session: no transaction, Oracle's default level.
+    m_serverTransaction = false;
+    m_sessionIsolation = Isolation::ReadCommitted;
 }
 
 void Server::record(const Call &call)
 {
-    if (call.kind == Call::Begin)
+    if (call.kind == Call::Begin) {
         m_inTransaction = true;
-    else if (call.kind == Call::Commit || call.kind == Call::Rollback)
+        // OCITransStart with OCI_TRANS_READWRITE begins a read/write
+        // transaction on the server there and then, at the session's level.
+        beginServerTransaction();
+    } else if (call.kind == Call::Commit || call.kind == Call::Rollback) {
         m_inTransaction = false;
+        m_serverTransaction = false;
+    }
     m_calls.append(call);
 }
 
@@ -580,13 +654,13 @@ QString Server::refusal(const Call &call) const
     const QStringList syntax = oraclesql::syntaxProblems(call.text);
     if (!syntax.isEmpty())
         return QStringLiteral("ORA-00900: invalid SQL statement (OCI replay: %1)").arg(syntax.join(QStringLiteral("; ")));
-    // SET TRANSACTION opens the transaction it sets: in one already under
-    // way (a statement ran since it began) Oracle refuses it.
-    if (call.text.trimmed().startsWith(QLatin1String("SET TRANSACTION"), Qt::CaseInsensitive) && call.duringTransaction) {
-        for (qsizetype i = m_calls.size() - 2; i >= 0 && m_calls.at(i).kind != Call::Begin; --i)
-            if (m_calls.at(i).kind == Call::Prepared || m_calls.at(i).kind == Call::Direct)
-                return QStringLiteral("ORA-01453: SET TRANSACTION must be first statement of transaction");
-    }
+    // SET TRANSACTION must be the first statement of its transaction
+    // (ORA-01453): it is refused in one already under way on the server, be
+    // it begun by OCITransStart or by a statement not yet committed. The
+    // session's isolation level is refused there too: it is the level of
+    // the transactions the session begins.
+    if (m_serverTransaction && (setTransaction(call.text) || isolationLevelOf(call.text)))
+        return QStringLiteral("ORA-01453: SET TRANSACTION must be first statement of transaction");
 
     const std::optional<Write> write = writeOf(call.text);
     if (!write)
@@ -663,13 +737,61 @@ QString Server::refusal(const Call &call) const
     return {};
 }
 
-Answer Server::answer(const Call &call, bool select)
+Answer Server::run(Call &call, bool select)
 {
+    // Another session commits between any two statements of a busy ERP:
+    // what a statement sees depends on the snapshot it reads.
+    ++m_changeNumber;
     const QString refused = refusal(call);
     if (!refused.isEmpty()) {
         m_refused.append(qMakePair(call, refused));
+        record(call);
         return Answer::failure(refused);
     }
+    if (const std::optional<Isolation> level = isolationLevelOf(call.text)) {
+        // ALTER SESSION is no transaction's statement: it neither begins
+        // nor commits one.
+        m_sessionIsolation = *level;
+        record(call);
+        return Answer::affected(0);
+    }
+    if (!m_serverTransaction)
+        beginServerTransaction();
+    if (setTransaction(call.text)) {
+        const QString t = call.text.simplified().toUpper();
+        if (t.contains(QLatin1String("READ ONLY")))
+            m_transactionReadOnly = true;
+        if (t.contains(QLatin1String("SERIALIZABLE")))
+            m_transactionIsolation = Isolation::Serializable;
+        else if (t.contains(QLatin1String("READ COMMITTED")))
+            m_transactionIsolation = Isolation::ReadCommitted;
+    }
+    // Transaction-level read consistency: read-only and serializable
+    // transactions read as of their beginning, any other statement as of
+    // its own start.
+    call.snapshot = m_transactionReadOnly || m_transactionIsolation == Isolation::Serializable
+        ? m_transactionSnapshot : m_changeNumber;
+    call.serializable = m_transactionIsolation == Isolation::Serializable;
+    call.readOnly = m_transactionReadOnly;
+    record(call);
+    Answer answer = scripted(call, select);
+    // OCI_COMMIT_ON_SUCCESS: a statement that succeeds commits the
+    // transaction it ran in, whoever began it.
+    if (answer.error.isEmpty() && call.commitOnSuccess)
+        m_serverTransaction = false;
+    return answer;
+}
+
+void Server::beginServerTransaction()
+{
+    m_serverTransaction = true;
+    m_transactionReadOnly = false;
+    m_transactionIsolation = m_sessionIsolation;
+    m_transactionSnapshot = m_changeNumber;
+}
+
+Answer Server::scripted(const Call &call, bool select)
+{
     for (const Rule &r : m_rules) {
         if (!r.matches(call))
             continue;
@@ -783,6 +905,8 @@ protected:
     bool fetchFirst() override { return fetch(0); }
     bool fetchLast() override { return fetch(int(m_rows.size()) - 1); }
     int size() override { return -1; } // QOCIResult::size: QOCI never knows a result's size
+    // QOCIResult::handle: the statement handle.
+    QVariant handle() const override { return QVariant::fromValue(reinterpret_cast<OCIStmt *>(const_cast<ReplayResult *>(this))); }
     int numRowsAffected() override { return m_rowsAffected; }
     QSqlRecord record() const override
     {
@@ -801,9 +925,8 @@ private:
         Call call{kind, numbered(m_statement, int(values.size())), values, binary, !m_transaction,
                   server.inTransaction()};
         call.driverText = m_statement;
-        server.record(call);
         const bool select = ocireplay::isSelect(m_statement);
-        const Answer answer = server.answer(call, select);
+        const Answer answer = server.run(call, select);
         m_fields.clear();
         m_rows.clear();
         m_rowsAffected = 0;
@@ -857,10 +980,15 @@ public:
         case LowPrecisionNumbers:
         case Unicode:
             return true;
-        default: // QuerySize, PositionalPlaceholders, SimpleLocking, ...
+        case CancelQuery: // QOCI has no cancelQuery(): a running statement runs to its end
+        default:          // QuerySize, PositionalPlaceholders, SimpleLocking, ...
             return false;
         }
     }
+
+    // QOCIDriver::handle: the environment handle, nothing that reaches the
+    // session's service context (OCIBreak would need it).
+    QVariant handle() const override { return QVariant::fromValue(reinterpret_cast<OCIEnv *>(m_environment)); }
 
     bool open(const QString &, const QString &user, const QString &, const QString &, int,
               const QString &options) override
@@ -900,6 +1028,8 @@ private:
     }
 
     bool m_transaction = false;
+    // Stands for the driver's OCIEnv; never read through.
+    char *m_environment = reinterpret_cast<char *>(this);
 };
 
 } // namespace

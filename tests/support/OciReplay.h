@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 // Qt's Oracle driver (QOCI), replayed: a Qt SQL driver registered under its
@@ -33,7 +34,17 @@
 // DBMS_LOB.SUBSTR: ORA-06502); a write reports the row count it is given. And it
 // keeps QOCI's transaction flag per result: a result takes the driver's flag
 // when it is made, and a statement run with the flag clear commits on
-// success, inside an open transaction too.
+// success, inside an open transaction too, which ends that transaction. It
+// begins a transaction as QOCI does: QOCIDriver::beginTransaction calls
+// OCITransStart with OCI_TRANS_READWRITE, which by Oracle's documentation
+// starts a read/write transaction, so that a SET TRANSACTION after it is not
+// the first statement of its transaction (ORA-01453). The session's
+// isolation level (ALTER SESSION SET ISOLATION_LEVEL) is the level of each
+// transaction begun after it; statements of a serializable or read-only
+// transaction read one state of the database, any other statement the state
+// at its own start (Call::snapshot). Like QOCI it offers no cancel of a
+// running statement (hasFeature(CancelQuery) is false) and its handle is the
+// environment's, not the service context's.
 namespace ocireplay {
 
 inline constexpr const char *DriverName = "QOCI_REPLAY";
@@ -74,6 +85,13 @@ struct Column
     static Column clob(const QString &name);  // CLOB and NCLOB describe alike
     static Column longText(const QString &name);
     static Column blob(const QString &name);
+    // BINARY_FLOAT and BINARY_DOUBLE.
+    static Column binaryFloat(const QString &name);
+    static Column binaryDouble(const QString &name);
+    // INTERVAL DAY(leading) TO SECOND(fractional), INTERVAL YEAR(leading)
+    // TO MONTH; a cell is the server's text ("+01 02:03:04.500000").
+    static Column intervalDayToSecond(const QString &name, int leading = 2, int fractional = 6);
+    static Column intervalYearToMonth(const QString &name, int leading = 2);
     Column required() const;
     // The same text column declared with CHAR semantics.
     Column inCharacters() const;
@@ -117,6 +135,14 @@ QVariant fetch(const Column &column, const QVariant &cell, QSql::NumericalPrecis
 // anything else.
 int bindType(const QVariant &value, bool binary = false);
 
+// A transaction's isolation level (the session's sets the level of every
+// transaction begun in it: ALTER SESSION SET ISOLATION_LEVEL).
+enum class Isolation { ReadCommitted, Serializable };
+
+// The level ALTER SESSION SET ISOLATION_LEVEL = ... sets; nothing for any
+// other statement.
+std::optional<Isolation> isolationLevelOf(const QString &statement);
+
 // One thing that reached the driver.
 struct Call
 {
@@ -130,6 +156,14 @@ struct Call
     bool commitOnSuccess = true;
     // The driver had a transaction open when the statement ran.
     bool duringTransaction = false;
+    // The state of the database the statement read (a change number: every
+    // statement starts after another session's commit); statements of one
+    // serializable or read-only transaction read that of its beginning.
+    qint64 snapshot = 0;
+    // The server transaction the statement ran in was serializable, or read
+    // only.
+    bool serializable = false;
+    bool readOnly = false;
     // The statement exactly as the driver received it: `text` names the
     // markers Qt rewrote as Qt 6 does (":0", ":1", ...); Qt 5 names them
     // otherwise (compat::placeholderName).
@@ -200,11 +234,20 @@ public:
     // and the session's settings.
     void reset();
 
+    // The session's isolation level, and whether a transaction is open on
+    // the server (begun by OCITransStart, or by a statement not yet
+    // committed).
+    Isolation sessionIsolation() const { return m_sessionIsolation; }
+    bool serverTransactionOpen() const { return m_serverTransaction; }
+
     // Used by the driver.
     void connected(const QString &user);
+    // A connect, or a transaction's beginning or end.
     void record(const Call &call);
     bool inTransaction() const { return m_inTransaction; }
-    Answer answer(const Call &call, bool isSelect);
+    // A statement: the server's checks, the transaction it runs in, its
+    // snapshot, the scripted answer, and the commit of OCI_COMMIT_ON_SUCCESS.
+    Answer run(Call &call, bool isSelect);
     // The failure of this COMMIT, if one was set (once).
     QString takeCommitFailure() { return std::exchange(m_commitFailure, QString()); }
 
@@ -225,12 +268,20 @@ private:
     const Table *table(const QString &owner, const QString &name) const;
     // Oracle's refusal of the statement before it runs; empty when none.
     QString refusal(const Call &call) const;
+    Answer scripted(const Call &call, bool isSelect);
+    void beginServerTransaction();
     QList<Rule> m_rules;
     QList<Table> m_tables;
     QList<Call> m_calls;
     QList<QPair<Call, QString>> m_refused;
     QString m_user;
-    bool m_inTransaction = false;
+    bool m_inTransaction = false; // QOCI's flag: the driver began a transaction
+    bool m_serverTransaction = false;
+    bool m_transactionReadOnly = false;
+    Isolation m_sessionIsolation = Isolation::ReadCommitted;
+    Isolation m_transactionIsolation = Isolation::ReadCommitted;
+    qint64 m_transactionSnapshot = 0;
+    qint64 m_changeNumber = 0;
     QString m_commitFailure;
 };
 
