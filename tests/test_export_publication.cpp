@@ -257,8 +257,9 @@ private slots:
     // A lock file left by a run of another account that was killed, naming
     // a process that lives (process 1, as a run in another PID namespace
     // names itself), is no lock: the system holds none on it, so the next
-    // run takes it, publishes, and leaves it released (empty). While a run
-    // holds it, its content names that run, for the busy message.
+    // run takes it, publishes, and removes it: the folder holds the six
+    // files only. While a run holds it, its content names that run, for
+    // the busy message.
     void travaDeExecucaoMortaDeOutraConta()
     {
         const QString arquivo = QDir(m_pasta).filePath(QStringLiteral(".neogrid-virivovo.lock"));
@@ -280,7 +281,6 @@ private slots:
 
         QCOMPARE(terminar(execucao), 0);
         COMPARE_FOLDER(folderContents(m_pasta), arquivosEsperados());
-        QCOMPARE(readFile(arquivo), QByteArray());
     }
 
     // The report is replaced as the run starts: a run ended by a signal
