@@ -423,6 +423,8 @@ QString recolher(const compat::Handle &pasta, const QString &nome, const compat:
         } else if (falha) {
             nota = desfazerInterrompida(pasta, trabalho, mostrada, s.feitos,
                                         QStringLiteral("%1 não pôde ser posto no lugar: %2").arg(falha->first, falha->second));
+        } else if (s.pendentes.isEmpty()) {
+            nota = QStringLiteral("Pasta de trabalho de uma publicação já completa removida: %1").arg(mostrada);
         } else {
             nota = QStringLiteral("Publicação interrompida completada em %1: %2")
                        .arg(mostrar(pasta.path()), nomesDe(s.pendentes).join(QStringLiteral(", ")));

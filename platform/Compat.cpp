@@ -590,6 +590,9 @@ QByteArray readContent(const Handle &file, qint64 limit)
 
 namespace {
 
+// Access lists decide on Windows: a copy takes the folder's.
+void restrictModeLike(const Handle &, const Handle &) {}
+
 qint64 readSome(const Handle &file, char *data, qint64 size, QString *error)
 {
     DWORD read = 0;
@@ -1085,6 +1088,15 @@ QByteArray readContent(const Handle &file, qint64 limit)
 
 namespace {
 
+// A copy is readable by no one its original kept out: only the permission
+// bits both have.
+void restrictModeLike(const Handle &copy, const Handle &original)
+{
+    struct stat c, o;
+    if (::fstat(fdOf(copy), &c) == 0 && ::fstat(fdOf(original), &o) == 0)
+        ::fchmod(fdOf(copy), c.st_mode & o.st_mode & 0777);
+}
+
 qint64 readSome(const Handle &file, char *data, qint64 size, QString *error)
 {
     for (;;) {
@@ -1204,6 +1216,7 @@ bool copyFileAt(const Handle &from, const QString &name, const Handle &to, const
     const Handle copy = createFileAt(to, toName, error);
     if (!copy.isValid())
         return false;
+    restrictModeLike(copy, source);
     QByteArray block(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = readSome(source, block.data(), block.size(), error);

@@ -183,7 +183,8 @@ ReplaceRefusal replaceRefusal(const Handle &folder, const QString &name);
 // links refuses one to a file of another account.
 bool linkAt(const Handle &from, const QString &name, const Handle &to, const QString &toName, QString *error);
 // Copies the regular file `name` of `from` into the new file `toName` of
-// `to` (created as createFileAt does), on the disk. False with the reason.
+// `to` (created as createFileAt does, with no permission bit the original
+// has not), on the disk. False with the reason.
 bool copyFileAt(const Handle &from, const QString &name, const Handle &to, const QString &toName, QString *error);
 
 // Removes the file (or link) `name` of `folder`.
