@@ -377,11 +377,17 @@ QString recolher(const compat::Handle &pasta, const QString &nome, const compat:
                               .arg(mostrada, erro.isEmpty() ? QStringLiteral("ela mudou ao ser aberta") : erro));
     const std::optional<QStringList> marcados = lerMarca(trabalho, nome);
     if (!marcados) {
-        // Killed between making it and marking it: an empty folder is
-        // removed, since nothing is lost with it.
-        const bool vazia = compat::entriesOf(trabalho).isEmpty();
+        // Killed between making it and marking it: a folder that holds
+        // nothing, or only a mark of this account cut short, is removed,
+        // since nothing is lost with it.
+        const QStringList dentro = compat::entriesOf(trabalho);
+        const compat::EntryStatus marca = compat::statusAt(trabalho, PublicacaoArquivos::Marca);
+        const bool soAMarca = dentro == QStringList{PublicacaoArquivos::Marca}
+            && marca.kind == compat::EntryStatus::Kind::File && marca.ownedByMe;
+        if (soAMarca)
+            compat::removeFileAt(trabalho, PublicacaoArquivos::Marca, &erro);
         trabalho.close();
-        if (vazia && compat::removeEmptyFolderAt(pasta, nome, &erro))
+        if ((dentro.isEmpty() || soAMarca) && compat::removeEmptyFolderAt(pasta, nome, &erro))
             return QStringLiteral("Pasta de trabalho vazia de uma geração interrompida removida: %1").arg(mostrada);
         return QStringLiteral("%1 não é uma pasta de trabalho de uma geração (ela não tem a marca de uma): deixada "
                               "como está.")

@@ -671,6 +671,8 @@ QString systemErrorText(int code)
         return QStringLiteral("permissão negada");
     case EPERM:
         return QStringLiteral("operação não permitida");
+    case EIO:
+        return QStringLiteral("erro de leitura ou gravação no disco");
     default:
         break;
     }
