@@ -511,10 +511,11 @@ PublicacaoArquivos::PublicacaoArquivos(const compat::Handle &pasta, const QStrin
         m_marca = compat::createFileAt(m_trabalho, Marca, &erro);
         if (!m_marca.isValid()
             || !compat::writeAll(m_marca, textoDaMarca(nome, compat::statusOf(m_trabalho)), &erro)) {
+            // Closed before it is removed: Windows removes no open file.
             m_marca.close();
-            m_trabalho.close();
             QString semUso;
-            compat::removeFileAt(compat::openFolderAt(pasta, nome, &semUso), Marca, &semUso);
+            compat::removeFileAt(m_trabalho, Marca, &semUso);
+            m_trabalho.close();
             compat::removeEmptyFolderAt(pasta, nome, &semUso);
             m_nomeTrabalho.clear();
             break;
