@@ -66,6 +66,15 @@ QString DeploymentSettings::rolePassword()
     return pw;
 }
 
+bool DeploymentSettings::iniPasswordReadableByOthers()
+{
+    const QString path = iniPath();
+    if (!QFileInfo::exists(path) || !compat::othersMayRead(path))
+        return false;
+    QSettings ini(path, QSettings::IniFormat);
+    return !ini.value(QStringLiteral("NEOGRID_ROLE_PASSWORD")).toString().isEmpty();
+}
+
 bool DeploymentSettings::showGeneration()
 {
     const QString v = value(QStringLiteral("NEOGRID_SHOW_GENERATION")).trimmed().toLower();

@@ -67,6 +67,11 @@ public:
     // minutes, and a connect that gives up after 30 seconds.
     static QString postgresConnectOptions();
 
+    // The settings file holds the role password and accounts other than
+    // its owner may read it (POSIX; never on Windows, where access lists
+    // decide).
+    static bool iniPasswordReadableByOthers();
+
     // Folder of the module's own file, where the settings file lives.
     static QString moduleFolder();
     static QString iniPath();

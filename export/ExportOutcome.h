@@ -19,7 +19,7 @@ struct ArquivoGerado
 // What one company's part of a generation came to.
 struct ResultadoEmpresa
 {
-    int codigo_empresa = 0;
+    int codigo_empresa = 0;        // below 0: none given (a command line refused before its company was read)
     QString mensagem;              // empty when every file was written, else "Erro: " and the failure
     QStringList arquivos;          // full paths of the files published, in the order written
     QList<ArquivoGerado> gerados;  // the same files with their figures

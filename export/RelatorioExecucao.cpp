@@ -5,13 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <utility>
 
 namespace {
 
 QString segundos(double s) { return QString::number(s, 'f', 3); }
+
+// A company code as written: empty for none (a command line refused before
+// its company was read).
+QString codigo(int codigo_empresa) { return codigo_empresa < 0 ? QString() : QString::number(codigo_empresa); }
 
 QString campoCsv(const QString &valor)
 {
@@ -39,7 +42,7 @@ QString RelatorioExecucao::resultado(const ResultadoEmpresa &r)
     case ResultadoEmpresa::Situacao::EmAndamento:
         return QStringLiteral("em andamento");
     case ResultadoEmpresa::Situacao::NaoExecutada:
-        return QStringLiteral("não executada");
+        return r.mensagem.isEmpty() ? QStringLiteral("não executada") : QStringLiteral("não executada: ") + r.mensagem;
     case ResultadoEmpresa::Situacao::Concluida:
         break;
     }
@@ -63,7 +66,7 @@ QStringList RelatorioExecucao::linhas() const
             fim += QStringLiteral("; histórico não gravado: ") + *r.historico;
         fim.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
         if (r.gerados.isEmpty())
-            texto << QStringLiteral("empresa %1: nenhum arquivo: %2").arg(QString::number(r.codigo_empresa), fim);
+            texto << QStringLiteral("empresa %1: nenhum arquivo: %2").arg(codigo(r.codigo_empresa), fim);
         for (const ArquivoGerado &a : r.gerados)
             // One arg() call: a path or message holding "%1" stays as it is.
             texto << QStringLiteral("empresa %1: %2, %3 linhas, %4 bytes, %5 s, %6 valores alterados: %7")
@@ -83,7 +86,7 @@ QByteArray RelatorioExecucao::csv() const
     for (const ResultadoEmpresa &r : m_resultados) {
         const QString fim = campoCsv(resultado(r)) + QLatin1Char(',') + campoCsv(historico(r)) + execucao;
         if (r.gerados.isEmpty())
-            texto += QStringLiteral("%1,,,,,,%2\r\n").arg(QString::number(r.codigo_empresa), fim);
+            texto += QStringLiteral("%1,,,,,,%2\r\n").arg(codigo(r.codigo_empresa), fim);
         for (const ArquivoGerado &a : r.gerados)
             texto += QStringLiteral("%1,%2,%3,%4,%5,%6,%7\r\n")
                          .arg(QString::number(r.codigo_empresa), campoCsv(QDir::toNativeSeparators(a.caminho)),
@@ -139,15 +142,6 @@ QString RelatorioExecucao::recusa(const QString &caminho, const QString &configu
     return QString();
 }
 
-void RelatorioExecucao::remover(const QString &caminho)
-{
-    const QFileInfo relatorio(caminho);
-    QString erro;
-    const compat::Handle pasta = compat::openFolder(relatorio.absolutePath(), &erro);
-    if (pasta.isValid() && compat::statusAt(pasta, relatorio.fileName()).kind == compat::EntryStatus::Kind::File)
-        compat::removeFileAt(pasta, relatorio.fileName(), &erro);
-}
-
 bool RelatorioExecucao::dentroDeAlguma(const QString &caminho, const QStringList &pastas)
 {
     const QString pasta = pastaReal(QFileInfo(caminho).absolutePath());
@@ -159,41 +153,4 @@ bool RelatorioExecucao::dentroDeAlguma(const QString &caminho, const QStringList
             return true;
     }
     return false;
-}
-
-QString RelatorioExecucao::gravar(const QString &caminho, const QByteArray &bytes)
-{
-    // Its folder opened once; a fresh file of it, written, on the disk and
-    // closed, then renamed onto the report's name, which a link there
-    // cannot redirect.
-    const QFileInfo relatorio(caminho);
-    const QString nome = relatorio.fileName();
-    QString erro;
-    const compat::Handle pasta = compat::openFolder(relatorio.absolutePath(), &erro);
-    if (!pasta.isValid())
-        return erro;
-    QString temporario;
-    compat::Handle arquivo;
-    for (int tentativa = 0; tentativa < 100 && !arquivo.isValid(); ++tentativa) {
-        temporario = QStringLiteral(".neogrid-relatorio-%1").arg(QRandomGenerator::system()->generate(), 8, 16,
-                                                                  QLatin1Char('0'));
-        arquivo = compat::createFileAt(pasta, temporario, &erro);
-        if (!arquivo.isValid() && compat::statusAt(pasta, temporario).kind == compat::EntryStatus::Kind::Missing)
-            return erro;
-    }
-    if (!arquivo.isValid())
-        return erro;
-    // A new report is readable as any file the account writes; one that
-    // replaces another keeps that one's mode and group.
-    compat::setMode(arquivo, 0644);
-    compat::takeModeAndGroup(arquivo, pasta, nome);
-    const bool ok = compat::writeAll(arquivo, bytes, &erro) && compat::syncHandle(arquivo, &erro);
-    arquivo.close(); // Windows renames no file that is open
-    if (ok && compat::renameAt(pasta, temporario, pasta, nome, &erro)) {
-        compat::syncFolder(pasta);
-        return QString();
-    }
-    QString semUso;
-    compat::removeFileAt(pasta, temporario, &semUso);
-    return erro;
 }

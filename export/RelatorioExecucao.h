@@ -13,7 +13,9 @@
 // ";", CR and LF), each with its company's outcome ("OK" or the company's
 // "Erro: ..." message) and whether its history row was recorded; a company
 // that wrote no file gets one entry without a file, one still under way
-// "em andamento" and one the run never reached "não executada". The same
+// "em andamento" and one the run never reached "não executada" (followed by
+// the reason where the run was refused; a company code below 0 is one the
+// command line did not give, and is left empty). The same
 // entries as text lines for the operator and as CSV for monitoring, the
 // CSV with the run's start and period on every line, so that it never
 // passes for another run's.
@@ -40,18 +42,11 @@ public:
     // or something that is not a file (a pipe, a device), or its folder is
     // missing or one of the system's (/dev, /proc), or a file is there
     // that is not a report of this command (the report is replaced as
-    // the run starts). Checked before connecting.
+    // the run starts). Checked first, before anything else of the run.
     static QString recusa(const QString &caminho, const QString &configuracao);
-    // Removes a report this run wrote where it must not be.
-    static void remover(const QString &caminho);
     // The report would lie in (or under) one of the companies' folders,
     // among the export's own files.
     static bool dentroDeAlguma(const QString &caminho, const QStringList &pastas);
-    // Writes `bytes` as the export writes its files: into a fresh file of
-    // the report's folder (opened once), on the disk and closed, then
-    // renamed onto the report's name (replacing a link there, never
-    // following it). Empty on success, else why not.
-    static QString gravar(const QString &caminho, const QByteArray &bytes);
 
 private:
     static QString resultado(const ResultadoEmpresa &r);

@@ -369,6 +369,10 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
                     if (a.caminho == caminhoFinal)
                         arquivoPublicado(resultado.codigo_empresa, a);
             };
+            publicacao.aoDesfazer = [this, &resultado] {
+                if (publicacaoDesfeita)
+                    publicacaoDesfeita(resultado.codigo_empresa);
+            };
             m_publicacao = &publicacao;
             const auto soltar = qScopeGuard([this] { m_publicacao = nullptr; });
             {

@@ -81,6 +81,10 @@ public:
     // company's history row; a time limit's last resort (another thread)
     // waits for this between two renames (PublicacaoArquivos::encerrarTodas).
     std::function<void(int codigo_empresa, const ArquivoGerado &arquivo)> arquivoPublicado;
+    // Optional: told when the files of the company under way that
+    // `arquivoPublicado` told of got their earlier files back (a later
+    // rename failed): none of them is published any more.
+    std::function<void(int codigo_empresa)> publicacaoDesfeita;
     // Optional: told each company's outcome once its history row is done.
     std::function<void(const ResultadoEmpresa &)> empresaConcluida;
     // How long a company waits for another run that holds its folder's lock

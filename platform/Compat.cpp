@@ -23,11 +23,23 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <algorithm>
+#include <vector>
+
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
 #endif
 
 namespace compat {
@@ -114,6 +126,37 @@ QString binaryPathOf(const void *address)
 #ifdef _WIN32
 
 namespace {
+QString formattedError(DWORD code, DWORD language);
+} // namespace
+
+QString systemErrorText(int code)
+{
+    switch (DWORD(code)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return QStringLiteral("a pasta ou o arquivo não existe");
+    case ERROR_WRITE_PROTECT:
+        return QStringLiteral("o disco está protegido contra gravação");
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return QStringLiteral("não há espaço livre no disco");
+    case ERROR_ACCESS_DENIED:
+        return QStringLiteral("permissão negada");
+    default:
+        break;
+    }
+    // The system's Portuguese where its language pack is installed, its
+    // own language otherwise; without the full stop Windows ends it with,
+    // since the messages put it after a sentence of their own.
+    QString text = formattedError(DWORD(code), MAKELANGID(LANG_PORTUGUESE, SUBLANG_PORTUGUESE_BRAZILIAN)).trimmed();
+    if (text.isEmpty())
+        text = qt_error_string(code).trimmed();
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+namespace {
 
 // A path as the file calls take it. Plain paths stop at MAX_PATH (260
 // characters; 248 for a folder to be made) unless the machine enables long
@@ -138,14 +181,24 @@ const wchar_t *nativePath(const QString &path, std::wstring &buffer)
     return buffer.c_str();
 }
 
-// The system's text for an error code, without the full stop Windows ends
-// it with: the messages put it after a sentence of their own, as for the
-// POSIX texts.
+// The system's text for an error code (see systemErrorText).
 QString systemText(DWORD code)
 {
-    QString text = qt_error_string(int(code)).trimmed();
-    while (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
+    return systemErrorText(int(code));
+}
+
+// The system's own text for an error code in a language, empty when the
+// system has none in it.
+QString formattedError(DWORD code, DWORD language)
+{
+    wchar_t *buffer = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                       | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, language, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    QString text;
+    if (n > 0 && buffer != nullptr)
+        text = QString::fromWCharArray(buffer, int(n));
+    LocalFree(buffer);
     return text;
 }
 
@@ -388,8 +441,6 @@ void syncFolder(const Handle &) {}
 
 void takeModeAndGroup(const Handle &, const Handle &, const QString &) {}
 
-void setMode(const Handle &, uint) {}
-
 bool renameAt(const Handle &from, const QString &fromName, const Handle &to, const QString &toName, QString *error)
 {
     if (MoveFileExW(wide(childPath(from, fromName)).c_str(), wide(childPath(to, toName)).c_str(),
@@ -399,26 +450,58 @@ bool renameAt(const Handle &from, const QString &fromName, const Handle &to, con
     return false;
 }
 
-bool mayReplaceAt(const Handle &folder, const QString &name, QString *error)
+ReplaceRefusal replaceRefusal(const Handle &folder, const QString &name)
 {
+    const QString path = childPath(folder, name);
+    const EntryStatus st = statusOfPath(path);
+    switch (st.kind) {
+    case EntryStatus::Kind::Missing:
+        return {};
+    case EntryStatus::Kind::Folder:
+        return {QStringLiteral("há uma pasta com esse nome"), QStringLiteral("remova-a ou renomeie-a e gere de novo")};
+    case EntryStatus::Kind::Unknown:
+        return {st.error, QStringLiteral("verifique a pasta e gere de novo")};
+    case EntryStatus::Kind::Other:
+        return {QStringLiteral("ele não é um arquivo comum"), QStringLiteral("remova-o e gere de novo")};
+    case EntryStatus::Kind::File:
+    case EntryStatus::Kind::Link:
+        break;
+    }
+    // A replacing rename refuses a read-only file.
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return {QStringLiteral("ele está marcado como somente leitura"),
+                QStringLiteral("retire a marca (attrib -r) e gere de novo")};
     // The right a replacing rename needs on the file it replaces; every
     // handle open on it must share it.
-    const QString path = childPath(folder, name);
     for (int attempt = 0;; ++attempt) {
         HANDLE h = openNoFollow(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
         if (h != INVALID_HANDLE_VALUE) {
             CloseHandle(h);
-            return true;
+            return {};
         }
         const DWORD code = GetLastError();
         if (notFound(code))
-            return true;
-        if (code != ERROR_SHARING_VIOLATION || attempt == 20) {
-            *error = systemText(code);
-            return false;
-        }
+            return {};
+        if (code != ERROR_SHARING_VIOLATION || attempt == 20)
+            return {systemText(code) + QStringLiteral("; ele está aberto em outro programa, que não deixa substituí-lo"),
+                    QStringLiteral("feche-o e gere de novo")};
         Sleep(100);
     }
+}
+
+bool linkAt(const Handle &from, const QString &name, const Handle &to, const QString &toName, QString *error)
+{
+    // A reparse point gets no second name: CreateHardLinkW would name
+    // what it points to.
+    if (statusAt(from, name).kind != EntryStatus::Kind::File) {
+        *error = systemText(ERROR_NOT_SUPPORTED);
+        return false;
+    }
+    if (CreateHardLinkW(wide(childPath(to, toName)).c_str(), wide(childPath(from, name)).c_str(), nullptr))
+        return true;
+    *error = lastErrorText();
+    return false;
 }
 
 bool removeFileAt(const Handle &folder, const QString &name, QString *error)
@@ -429,22 +512,13 @@ bool removeFileAt(const Handle &folder, const QString &name, QString *error)
     return false;
 }
 
-bool removeFilesFolderAt(const Handle &folder, const QString &name, QString *error)
+bool removeEmptyFolderAt(const Handle &folder, const QString &name, QString *error)
 {
-    Handle child = openFolderAt(folder, name, error);
-    if (!child.isValid())
+    const QString path = childPath(folder, name);
+    if (statusOfPath(path).kind != EntryStatus::Kind::Folder) {
+        *error = systemText(ERROR_DIRECTORY);
         return false;
-    for (const QString &entry : entriesOf(child)) {
-        const EntryStatus st = statusAt(child, entry);
-        if (st.kind == EntryStatus::Kind::Folder) {
-            *error = QStringLiteral("%1 holds a folder").arg(QDir::toNativeSeparators(child.path()));
-            return false;
-        }
-        if (!removeFileAt(child, entry, error))
-            return false;
     }
-    const QString path = child.path();
-    child.close();
     if (RemoveDirectoryW(wide(path).c_str()))
         return true;
     *error = lastErrorText();
@@ -464,13 +538,35 @@ LockResult tryLock(const Handle &file, QString *error)
     return LockResult::Failed;
 }
 
-Handle openLockFileAt(const Handle &folder, const QString &name, QString *error)
+Handle openLockFileAt(const Handle &folder, const QString &name, QString *error, bool *again)
 {
     const QString path = childPath(folder, name);
-    HANDLE h = openNoFollow(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
+    // With the right to delete it and delete sharing: its holder removes it
+    // at the end through its handle (removeOpenFileAt).
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE h = openNoFollow(path, GENERIC_READ | GENERIC_WRITE | DELETE, share, OPEN_ALWAYS);
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
-        h = openNoFollow(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+        h = openNoFollow(path, GENERIC_READ, share, OPEN_EXISTING);
+    // A file being removed refuses every open, as denied access, until its
+    // last handle is closed.
+    const DWORD code = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    *again = code == ERROR_ACCESS_DENIED || code == ERROR_DELETE_PENDING;
+    SetLastError(code);
     return keepIfKind(h, path, EntryStatus::Kind::File, notRegularFile, error);
+}
+
+bool removeOpenFileAt(const Handle &folder, const QString &name, const Handle &file, QString *error)
+{
+    if (statusOf(file).identity != statusAt(folder, name).identity) {
+        *error = QStringLiteral("o nome já não é deste arquivo");
+        return false;
+    }
+    FILE_DISPOSITION_INFO info = {};
+    info.DeleteFile = TRUE;
+    if (SetFileInformationByHandle(nativeOf(file), FileDispositionInfo, &info, sizeof info))
+        return true;
+    *error = lastErrorText();
+    return false;
 }
 
 bool replaceContent(const Handle &file, const QByteArray &bytes)
@@ -490,6 +586,43 @@ QByteArray readContent(const Handle &file, qint64 limit)
         return {};
     bytes.truncate(int(read));
     return bytes;
+}
+
+namespace {
+
+// Access lists decide on Windows: a copy takes the folder's.
+void restrictModeLike(const Handle &, const Handle &) {}
+
+qint64 readSome(const Handle &file, char *data, qint64 size, QString *error)
+{
+    DWORD read = 0;
+    if (!ReadFile(nativeOf(file), data, DWORD(qMin<qint64>(size, 1 << 20)), &read, nullptr)) {
+        *error = lastErrorText();
+        return -1;
+    }
+    return qint64(read);
+}
+
+} // namespace
+
+QString accountId()
+{
+    wchar_t name[256 + 1];
+    DWORD size = sizeof name / sizeof name[0];
+    if (!GetUserNameW(name, &size) || size == 0)
+        return {};
+    return QString::fromWCharArray(name, int(size - 1));
+}
+
+QString accountName(quint32 userId)
+{
+    return QString::number(userId);
+}
+
+void disableCoreDumps()
+{
+    // The module writes no dump of its own; Windows Error Reporting writes
+    // one only where an administrator configured LocalDumps for the program.
 }
 
 bool isSystemFolder(const QString &)
@@ -521,6 +654,36 @@ bool writeStandardStream(int stream, const QByteArray &bytes, QString *error)
 
 #else
 
+QString systemErrorText(int code)
+{
+    switch (code) {
+    case ENOENT:
+        return QStringLiteral("a pasta ou o arquivo não existe");
+    case EROFS:
+        return QStringLiteral("o sistema de arquivos é somente leitura");
+    case ENOSPC:
+        return QStringLiteral("não há espaço livre no disco");
+#ifdef EDQUOT
+    case EDQUOT:
+        return QStringLiteral("a cota de disco da conta se esgotou");
+#endif
+    case EACCES:
+        return QStringLiteral("permissão negada");
+    case EPERM:
+        return QStringLiteral("operação não permitida");
+    case EIO:
+        return QStringLiteral("erro de leitura ou gravação no disco");
+    default:
+        break;
+    }
+    // The C library's words (in the locale's language where it has them),
+    // in the module's language where Qt's translations (loaded with the
+    // module) have them. Qt 5's qt_error_string has English texts of its
+    // own for the common numbers and Qt 6's asks the C library: one wording
+    // for both.
+    return QCoreApplication::translate("QIODevice", std::strerror(code));
+}
+
 FileIdentity fileIdentity(const QString &path)
 {
     struct stat st;
@@ -535,14 +698,9 @@ FileIdentity fileIdentity(const QString &path)
 
 namespace {
 
-// The system's text for an error number: the C library's words, in the
-// module's language where Qt's translations (loaded with the module) have
-// them, as Qt's file errors are told. Qt 5's qt_error_string has English
-// texts of its own for the common numbers and Qt 6's asks the C library:
-// one wording for both.
 QString systemText(int code)
 {
-    return QCoreApplication::translate("QIODevice", std::strerror(code));
+    return systemErrorText(code);
 }
 
 QByteArray encoded(const QString &name)
@@ -572,6 +730,7 @@ EntryStatus statusFrom(const struct stat &st)
     status.size = qint64(st.st_size);
     status.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
     status.ownedByMe = st.st_uid == ::geteuid();
+    status.owner = quint32(st.st_uid);
     status.privateToMe = (st.st_mode & 077) == 0;
     return status;
 }
@@ -738,21 +897,31 @@ void syncFolder(const Handle &folder)
     ::fsync(fdOf(folder));
 }
 
+// The running account is a member of the group (its own, or one of its
+// supplementary groups).
+bool inGroup(gid_t group)
+{
+    if (group == ::getegid())
+        return true;
+    const int n = ::getgroups(0, nullptr);
+    if (n <= 0)
+        return false;
+    std::vector<gid_t> groups(size_t(n), 0);
+    const int m = ::getgroups(n, groups.data());
+    return m > 0 && std::find(groups.begin(), groups.begin() + m, group) != groups.begin() + m;
+}
+
 void takeModeAndGroup(const Handle &newFile, const Handle &folder, const QString &oldName)
 {
     struct stat old;
-    if (::fstatat(fdOf(folder), encoded(oldName).constData(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode))
+    if (::fstatat(fdOf(folder), encoded(oldName).constData(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode)
+        || old.st_uid != ::geteuid())
         return;
-    // Not every account may give a file any group: what it may not set
-    // stays as the file was created.
-    ::fchmod(fdOf(newFile), old.st_mode & 07777);
-    if (::fchown(fdOf(newFile), uid_t(-1), old.st_gid) == 0)
-        ::fchmod(fdOf(newFile), old.st_mode & 07777); // chown may clear set-id bits
-}
-
-void setMode(const Handle &file, uint mode)
-{
-    ::fchmod(fdOf(file), mode_t(mode));
+    struct stat now;
+    if (::fstat(fdOf(newFile), &now) == 0 && now.st_gid != old.st_gid && inGroup(old.st_gid))
+        (void)::fchown(fdOf(newFile), uid_t(-1), old.st_gid);
+    // After the group, which may clear bits; never a set-id or sticky bit.
+    ::fchmod(fdOf(newFile), old.st_mode & 0777);
 }
 
 bool renameAt(const Handle &from, const QString &fromName, const Handle &to, const QString &toName, QString *error)
@@ -763,10 +932,80 @@ bool renameAt(const Handle &from, const QString &fromName, const Handle &to, con
     return false;
 }
 
-bool mayReplaceAt(const Handle &, const QString &, QString *)
+// The effective capability to act on files of other owners (CAP_FOWNER),
+// which a sticky folder's rule yields to.
+bool mayActAsOwner()
 {
-    // A rename replaces a name whoever holds the file open.
-    return true;
+#if defined(__linux__)
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return ::geteuid() == 0;
+    return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
+#else
+    return ::geteuid() == 0;
+#endif
+}
+
+#if defined(__linux__)
+// The inode flags (chattr) of an open file; none where they cannot be read.
+int inodeFlags(int fd)
+{
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+        return 0;
+    return flags;
+}
+#endif
+
+ReplaceRefusal replaceRefusal(const Handle &folder, const QString &name)
+{
+    struct stat st;
+    if (::fstatat(fdOf(folder), encoded(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return {};
+        return {systemText(errno), QStringLiteral("verifique a pasta e gere de novo")};
+    }
+    if (S_ISDIR(st.st_mode))
+        return {QStringLiteral("há uma pasta com esse nome"), QStringLiteral("remova-a ou renomeie-a e gere de novo")};
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return {QStringLiteral("ele não é um arquivo comum"), QStringLiteral("remova-o e gere de novo")};
+    const QString owner = accountName(quint32(st.st_uid));
+    struct stat dir;
+    if (::fstat(fdOf(folder), &dir) == 0 && (dir.st_mode & S_ISVTX) && st.st_uid != ::geteuid()
+        && dir.st_uid != ::geteuid() && !mayActAsOwner())
+        return {QStringLiteral("ele pertence à conta %1, e a pasta tem o bit de permanência (sticky): só o dono "
+                               "dele ou da pasta pode substituí-lo")
+                    .arg(owner),
+                QStringLiteral("remova-o com a conta %1, ou gere com ela").arg(owner)};
+#if defined(__linux__)
+    if (inodeFlags(fdOf(folder)) & (FS_IMMUTABLE_FL | FS_APPEND_FL))
+        return {QStringLiteral("a pasta é imutável ou só aceita acréscimos (atributos i ou a do chattr)"),
+                QStringLiteral("retire o atributo da pasta (chattr -i -a) e gere de novo")};
+    if (S_ISREG(st.st_mode)) {
+        // Non-blocking: a pipe put there meanwhile must not hang the run.
+        const int fd = ::openat(fdOf(folder), encoded(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int flags = fd >= 0 ? inodeFlags(fd) : 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (flags & FS_IMMUTABLE_FL)
+            return {QStringLiteral("ele é imutável (atributo i do chattr; dono: %1)").arg(owner),
+                    QStringLiteral("retire o atributo (chattr -i) e gere de novo")};
+        if (flags & FS_APPEND_FL)
+            return {QStringLiteral("ele só aceita acréscimos (atributo a do chattr; dono: %1)").arg(owner),
+                    QStringLiteral("retire o atributo (chattr -a) e gere de novo")};
+    }
+#endif
+    return {};
+}
+
+bool linkAt(const Handle &from, const QString &name, const Handle &to, const QString &toName, QString *error)
+{
+    // Without AT_SYMLINK_FOLLOW: a link gets a second name itself.
+    if (::linkat(fdOf(from), encoded(name).constData(), fdOf(to), encoded(toName).constData(), 0) == 0)
+        return true;
+    *error = systemText(errno);
+    return false;
 }
 
 bool removeFileAt(const Handle &folder, const QString &name, QString *error)
@@ -777,18 +1016,8 @@ bool removeFileAt(const Handle &folder, const QString &name, QString *error)
     return false;
 }
 
-bool removeFilesFolderAt(const Handle &folder, const QString &name, QString *error)
+bool removeEmptyFolderAt(const Handle &folder, const QString &name, QString *error)
 {
-    {
-        // Names are removed relative to the folder opened here: a folder
-        // swapped for a link meanwhile cannot lead the removal elsewhere.
-        Handle child = openFolderAt(folder, name, error);
-        if (!child.isValid())
-            return false;
-        for (const QString &entry : entriesOf(child))
-            if (!removeFileAt(child, entry, error)) // a folder inside refuses, and stays
-                return false;
-    }
     if (::unlinkat(fdOf(folder), encoded(name).constData(), AT_REMOVEDIR) == 0)
         return true;
     *error = systemText(errno);
@@ -808,8 +1037,9 @@ LockResult tryLock(const Handle &file, QString *error)
     return LockResult::Taken;
 }
 
-Handle openLockFileAt(const Handle &folder, const QString &name, QString *error)
+Handle openLockFileAt(const Handle &folder, const QString &name, QString *error, bool *again)
 {
+    *again = false;
     const QString path = childPath(folder, name);
     const QByteArray n = encoded(name);
     // Non-blocking: a pipe planted at the name must not hang the run.
@@ -824,6 +1054,15 @@ Handle openLockFileAt(const Handle &folder, const QString &name, QString *error)
             fd = ::openat(fdOf(folder), n.constData(), O_RDONLY | flags);
     }
     return keepIfFile(fd, path, notRegularFile, error);
+}
+
+bool removeOpenFileAt(const Handle &folder, const QString &name, const Handle &file, QString *error)
+{
+    if (statusOf(file).identity != statusAt(folder, name).identity) {
+        *error = QStringLiteral("o nome já não é deste arquivo");
+        return false;
+    }
+    return removeFileAt(folder, name, error);
 }
 
 bool replaceContent(const Handle &file, const QByteArray &bytes)
@@ -847,6 +1086,58 @@ QByteArray readContent(const Handle &file, qint64 limit)
     }
     bytes.truncate(done);
     return bytes;
+}
+
+namespace {
+
+// A copy is readable by no one its original kept out: only the permission
+// bits both have.
+void restrictModeLike(const Handle &copy, const Handle &original)
+{
+    struct stat c, o;
+    if (::fstat(fdOf(copy), &c) == 0 && ::fstat(fdOf(original), &o) == 0)
+        ::fchmod(fdOf(copy), c.st_mode & o.st_mode & 0777);
+}
+
+qint64 readSome(const Handle &file, char *data, qint64 size, QString *error)
+{
+    for (;;) {
+        const ssize_t n = ::read(fdOf(file), data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            *error = systemText(errno);
+        return qint64(n);
+    }
+}
+
+} // namespace
+
+QString accountId()
+{
+    return QString::number(::geteuid());
+}
+
+QString accountName(quint32 userId)
+{
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid_t(userId), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(userId);
+}
+
+void disableCoreDumps()
+{
+    const struct rlimit none = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+#if defined(__linux__)
+    // Also against a core_pattern that pipes to a program (which ignores
+    // RLIMIT_CORE) and against another process of the account reading the
+    // memory through /proc or ptrace.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
 }
 
 bool isSystemFolder(const QString &canonicalPath)
@@ -917,6 +1208,27 @@ bool readFileAt(const Handle &folder, const QString &name, qint64 limit, QByteAr
         return false;
     *bytes = readContent(file, limit);
     return true;
+}
+
+bool copyFileAt(const Handle &from, const QString &name, const Handle &to, const QString &toName, QString *error)
+{
+    const Handle source = openFileAt(from, name, error);
+    if (!source.isValid())
+        return false;
+    const Handle copy = createFileAt(to, toName, error);
+    if (!copy.isValid())
+        return false;
+    restrictModeLike(copy, source);
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = readSome(source, block.data(), block.size(), error);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return syncHandle(copy, error);
+        if (!writeAll(copy, QByteArray::fromRawData(block.constData(), qsizetype(n)), error))
+            return false;
+    }
 }
 
 bool hasDisplay()

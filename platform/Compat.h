@@ -105,6 +105,7 @@ struct EntryStatus
     qint64 size = 0;
     qint64 modifiedNs = 0;  // last modification, nanoseconds since the epoch
     bool ownedByMe = false; // its owner is the running account (always on Windows)
+    quint32 owner = 0;      // its owner's user id (POSIX)
     bool privateToMe = false; // no right for the group or others (POSIX mode bits; always on Windows)
     QString error;          // Unknown: why it could not be read
 };
@@ -144,30 +145,53 @@ bool syncHandle(const Handle &file, QString *error);
 // Makes the entries of an open folder (names added, renamed, removed)
 // durable; nothing to do where the system does it with the files (Windows).
 void syncFolder(const Handle &folder);
-// Gives an open new file the permission bits and group of the regular file
-// `oldName` of `folder` that it is about to replace, where the account may
-// set them (POSIX); nothing when that is missing or not a regular file. On
+// Gives an open new file, about to replace the file `oldName` of `folder`,
+// what that file had only when it belongs to the running account: its
+// permission bits without set-user-id, set-group-id and sticky, and its
+// group where the account is a member of it (POSIX). Nothing from a file
+// of another account, a link or anything but a regular file: the new file
+// keeps what it was created with (the umask, the folder's default). On
 // Windows a new file takes the folder's inherited access rules already.
 void takeModeAndGroup(const Handle &newFile, const Handle &folder, const QString &oldName);
-// Sets the permission bits of an open file (POSIX; nothing on Windows).
-void setMode(const Handle &file, uint mode);
 
 // Renames `fromName` of `from` onto `toName` of `to` in one step,
 // replacing what is there; a link there is replaced itself, never
 // followed. False with the system's reason.
 bool renameAt(const Handle &from, const QString &fromName, const Handle &to, const QString &toName, QString *error);
-// Whether a rename onto `name` of `folder` may replace what is there now.
-// Always on POSIX; on Windows false, with the system's reason, while
-// another program holds the file open without sharing its deletion (a
-// spreadsheet or a viewer showing it): a short-lived holder (an indexer,
-// an antivirus) is waited for up to about two seconds.
-bool mayReplaceAt(const Handle &folder, const QString &name, QString *error);
+// Why the system would refuse a rename onto `name` of `folder` that
+// replaces what is there (empty when nothing is there, or when it may be
+// replaced): a folder or something that is not a file is at that name; on
+// POSIX the file is immutable or append-only (Linux), the folder is, or the
+// folder has the sticky bit and the file belongs to another account, which
+// only its owner, the folder's or a privileged account may replace; on
+// Windows the file is read-only, or another program holds it open without
+// sharing its deletion (a spreadsheet or a viewer showing it; a short-lived
+// holder, an indexer or an antivirus, is waited for up to about two
+// seconds). `reason` is said after the file's name, `remedy` what to do.
+struct ReplaceRefusal
+{
+    QString reason;
+    QString remedy;
+    bool refused() const { return !reason.isEmpty(); }
+};
+ReplaceRefusal replaceRefusal(const Handle &folder, const QString &name);
+
+// Makes `toName` of `to` (a folder on the same file system) another name
+// of the file or link `name` of `from`, a hard link: it keeps that very
+// file whatever is later put at `name`. False with the reason where the
+// file system has no hard links, or where the system's protection of
+// links refuses one to a file of another account.
+bool linkAt(const Handle &from, const QString &name, const Handle &to, const QString &toName, QString *error);
+// Copies the regular file `name` of `from` into the new file `toName` of
+// `to` (created as createFileAt does, with no permission bit the original
+// has not), on the disk. False with the reason.
+bool copyFileAt(const Handle &from, const QString &name, const Handle &to, const QString &toName, QString *error);
+
 // Removes the file (or link) `name` of `folder`.
 bool removeFileAt(const Handle &folder, const QString &name, QString *error);
-// Removes the folder `name` of `folder` with the files in it, never
-// following a link: a link inside is removed itself; a folder inside makes
-// the removal fail. A link at `name` is not removed. False with the reason.
-bool removeFilesFolderAt(const Handle &folder, const QString &name, QString *error);
+// Removes the folder `name` of `folder` when it is empty (a link at that
+// name is not removed). False with the reason.
+bool removeEmptyFolderAt(const Handle &folder, const QString &name, QString *error);
 
 // The operating system's lock on an open file: released by the system when
 // the process ends, however it ends and whatever account or namespace it
@@ -177,13 +201,42 @@ LockResult tryLock(const Handle &file, QString *error);
 // Opens (creating it when missing) the lock file `name` of `folder` so
 // that every account may open it: read and write where the account may,
 // read only otherwise (enough for the lock). A link, a folder, a pipe or
-// a device at that name is refused.
-Handle openLockFileAt(const Handle &folder, const QString &name, QString *error);
+// a device at that name is refused. `again` tells a refusal that passes
+// once the file's last holder has closed it: on Windows a lock file being
+// removed (removeOpenFileAt) cannot be opened until then.
+Handle openLockFileAt(const Handle &folder, const QString &name, QString *error, bool *again);
+// Removes the name `name` of `folder` while `file` holds it open, when the
+// name still refers to that file: a lock file removed by its holder, so
+// that a run waiting on it finds its name gone and makes a new one instead
+// of locking a file that no longer has a name. On Windows the file goes
+// when its last handle is closed (it was opened with delete sharing by
+// openLockFileAt). False with the reason (a sticky folder keeps another
+// account's file from this one).
+bool removeOpenFileAt(const Handle &folder, const QString &name, const Handle &file, QString *error);
 // Replaces the content of an open file with `bytes` (where it may be
 // written; false otherwise).
 bool replaceContent(const Handle &file, const QByteArray &bytes);
 // Reads at most `limit` bytes of an open file from its start.
 QByteArray readContent(const Handle &file, qint64 limit);
+
+// The running account, as the system knows it (the user id on POSIX, the
+// user name on Windows): for what a run leaves as its own.
+QString accountId();
+// The name of the account `userId` (as EntryStatus::owner gives it), or
+// its number when it has none.
+QString accountName(quint32 userId);
+
+// The system's reason for an error code (errno on POSIX, GetLastError on
+// Windows), in the module's language: the module's own words for the
+// common ones (missing, read-only, full, no permission), otherwise Qt's
+// Portuguese where it has one, otherwise the system's own text (in the
+// system's language where it has one).
+QString systemErrorText(int code);
+
+// No core dump of this process: it holds passwords in memory (Linux: not
+// dumpable, RLIMIT_CORE 0; elsewhere nothing to do, since the module
+// writes no dump of its own).
+void disableCoreDumps();
 
 // A folder of the system's own that no report belongs in (/dev, /proc,
 // /sys and what is under them on Linux); false elsewhere.

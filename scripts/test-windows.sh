@@ -156,14 +156,14 @@ period=(--from 2024-01-01 --to 2024-01-31 --summary)
 types=(CADPROD CADSITE POSESTQ SELLOUT PDVS SELLOUTALL)
 
 # same_as_expected DIR PREFIX: the folder holds the six expected files of
-# the company and nothing else but the lock file.
+# the company and nothing else (the lock file goes with its holder).
 same_as_expected() {
     local dir=$1 prefix=$2 t name names
     for t in "${types[@]}"; do
         name=${prefix}_ACC_${t}_20240131.txt
         cmp -s "$dir/$name" "tests/expected/export/$name" || { echo "$dir/$name differs" >&2; return 1; }
     done
-    names=$(ls -A "$dir" | grep -vx '.neogrid-virivovo.lock' | sort | tr '\n' ' ')
+    names=$(ls -A "$dir" | sort | tr '\n' ' ')
     [[ $names == "$(printf '%s\n' "${types[@]/#/${prefix}_ACC_}" | sed 's/$/_20240131.txt/' | sort | tr '\n' ' ')" ]] ||
         { echo "$dir holds: $names" >&2; return 1; }
 }

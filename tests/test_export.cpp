@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -19,6 +20,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -712,26 +714,105 @@ private slots:
         QCOMPARE(andamento, esperado);
     }
 
-    // A file that replaces another keeps that one's permission bits and
-    // group (a pickup account may read through the group).
-    void substituidoMantemModoEGrupo()
+    // What a published file takes from the file it replaces: that file's
+    // permission bits, without set-id and sticky bits, and its group where
+    // the running account is in it (a pickup account may read through the
+    // group), when that file is the running account's own; nothing from a
+    // file of another account (one planted 6777 in a shared folder), which
+    // leaves the new file as the umask makes it.
+    void modoDoArquivoSubstituido_data()
     {
+        QTest::addColumn<bool>("deOutraConta");
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<bool>("grupoDaConta"); // the earlier file's group is one the account is in
+        QTest::addColumn<int>("modoEsperado");  // -1: as the umask makes it
+        QTest::addColumn<bool>("grupoEsperado"); // the new file has the earlier one's group
+        QTest::newRow("own file, 0640, a group of the account") << false << 0640 << true << 0640 << true;
+        QTest::newRow("own file, 6755: no set-id bit") << false << 06755 << true << 0755 << true;
+        QTest::newRow("own file, a group the account is not in") << false << 0640 << false << 0640 << false;
+        QTest::newRow("another account's 6777 file") << true << 06777 << true << -1 << false;
+    }
+    void modoDoArquivoSubstituido()
+    {
+        QFETCH(bool, deOutraConta);
+        QFETCH(int, modo);
+        QFETCH(bool, grupoDaConta);
+        QFETCH(int, modoEsperado);
+        QFETCH(bool, grupoEsperado);
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file another owner or group here");
+        // Root joins the group 65534 for the case, so that it is a group
+        // of the account other than its own.
+        std::vector<gid_t> grupos(size_t(::getgroups(0, nullptr)) + 1);
+        grupos.resize(size_t(::getgroups(int(grupos.size()), grupos.data())));
+        const auto restaurar = qScopeGuard([&] { QVERIFY(::setgroups(grupos.size(), grupos.data()) == 0); });
+        const gid_t outroGrupo = 65534;
+        std::vector<gid_t> comOutro = grupos;
+        if (grupoDaConta)
+            comOutro.push_back(outroGrupo);
+        else
+            comOutro.erase(std::remove(comOutro.begin(), comOutro.end(), outroGrupo), comOutro.end());
+        QVERIFY(::setgroups(comOutro.size(), comOutro.data()) == 0);
+
         const QString cadastro = QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD")));
         QFile anterior(cadastro);
         QVERIFY(anterior.open(QIODevice::WriteOnly));
         anterior.close();
-        const gid_t grupo = 65534; // nogroup
-        if (::chown(QFile::encodeName(cadastro).constData(), uid_t(-1), grupo) != 0)
-            QSKIP("this account may not give a file another group");
-        QVERIFY(::chmod(QFile::encodeName(cadastro).constData(), 0640) == 0);
+        const QByteArray nome = QFile::encodeName(cadastro);
+        QVERIFY(::chown(nome.constData(), deOutraConta ? 65534 : uid_t(-1), outroGrupo) == 0);
+        QVERIFY(::chmod(nome.constData(), mode_t(modo)) == 0);
+        const mode_t umaskAtual = ::umask(0);
+        ::umask(umaskAtual);
 
         gerar(5);
 
         struct stat st;
-        QVERIFY(::stat(QFile::encodeName(cadastro).constData(), &st) == 0);
-        QCOMPARE(int(st.st_mode & 07777), 0640);
-        QCOMPARE(st.st_gid, grupo);
+        QVERIFY(::stat(nome.constData(), &st) == 0);
+        QCOMPARE(st.st_uid, ::geteuid());
+        QCOMPARE(int(st.st_mode & 07777), modoEsperado < 0 ? int(0666 & ~umaskAtual) : modoEsperado);
+        QCOMPARE(st.st_gid, grupoEsperado ? outroGrupo : ::getegid());
         COMPARE_FILE(cadastro, nomeArquivo(QStringLiteral("05"), QStringLiteral("CADPROD")));
+    }
+
+    // A rename that fails after others were done (here the last final
+    // name, free when the names were checked, is taken by a folder as the
+    // first file is put in place): the files already put in place get
+    // their earlier ones back, so the folder holds the earlier set whole,
+    // and the message and the history row say so. Nothing of the run is
+    // left in the folder.
+    void renomeacaoQueFalhaNoMeio()
+    {
+        const QDir pasta(m_pasta5);
+        QMap<QString, QByteArray> anteriores;
+        for (const QString &tipo : Tipos.mid(0, 5)) {
+            const QString nome = nomeArquivo(QStringLiteral("05"), tipo);
+            QFile f(pasta.filePath(nome));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("anterior " + nome.toUtf8());
+            anteriores.insert(nome, "anterior " + nome.toUtf8());
+        }
+        const QString resumo = nomeArquivo(QStringLiteral("05"), QStringLiteral("SELLOUTALL"));
+        anteriores.insert(resumo, QByteArrayLiteral("<dir>"));
+
+        TF_IntegracaoNeoGridDataModule dm(*Global_Library);
+        int publicados = 0;
+        dm.arquivoPublicado = [&](int, const ArquivoGerado &) {
+            if (++publicados == 1)
+                QVERIFY(pasta.mkdir(resumo));
+        };
+        const QList<ResultadoEmpresa> r = dm.gerar_arquivos(5, Inicio, Fim, true, true);
+
+        QCOMPARE(publicados, Tipos.size() - 1); // the summary is the last
+        QCOMPARE(r.size(), 1);
+        QCOMPARE(r.first().arquivos, QStringList());
+        const QString mensagem = r.first().mensagem;
+        QVERIFY2(mensagem.startsWith(QStringLiteral("Erro: Não foi possível pôr o arquivo %1 no lugar: ")
+                                         .arg(pasta.filePath(resumo))),
+                 qPrintable(mensagem));
+        QVERIFY2(mensagem.contains(QStringLiteral("voltaram a ser os anteriores: a pasta tem o conjunto anterior inteiro")),
+                 qPrintable(mensagem));
+        COMPARE_FOLDER(faults::folderContents(m_pasta5), anteriores);
+        QCOMPARE(historico(), QStringList{QStringLiteral("5|1|%1|%2").arg(m_pasta5, mensagem)});
     }
 
     // A stop cancels the statement under way on the server, and the request
@@ -791,27 +872,34 @@ private slots:
     }
 
     // A run stopped in the middle of its renames (here by its own report of
-    // the second file put in place, as if killed right then) leaves its
-    // work folder with the list of its renames and the four files not yet
-    // renamed. The next run of the folder completes them when it can prove
-    // that nothing was put at their names since; when something was (a
-    // newer file at a name still to be renamed, or in place of one already
-    // renamed), it discards them instead, so that an old set never lands
-    // over newer files. A list in another form proves nothing either.
+    // the second file put in place, as if killed right then) over an
+    // earlier set leaves its work folder with the list of its renames, the
+    // earlier files and the four files not yet renamed. The next run of the
+    // folder completes them when it can prove that nothing was put at their
+    // names since; when something was (a newer file at a name still to be
+    // renamed, or in place of one already renamed), it gives the names
+    // already renamed their earlier files back instead, so that the folder
+    // holds the earlier set and the newer file, never a mix of two runs. A
+    // list in another form proves nothing: it is discarded as it is.
     void publicacaoInterrompida_data()
     {
         QTest::addColumn<QString>("depois");   // what happens before the next run
-        QTest::addColumn<bool>("completada");
-        QTest::newRow("nothing newer: completed") << QString() << true;
-        QTest::newRow("a newer file at a name still to come: discarded") << QStringLiteral("POSESTQ") << false;
-        QTest::newRow("a newer file over one already put in place: discarded") << QStringLiteral("CADPROD") << false;
-        QTest::newRow("a list in another form: discarded") << QStringLiteral("lista") << false;
+        QTest::addColumn<QString>("fim");      // completed, undone or discarded
+        QTest::newRow("nothing newer: completed") << QString() << QStringLiteral("completada");
+        QTest::newRow("a newer file at a name still to come: undone") << QStringLiteral("POSESTQ") << QStringLiteral("desfeita");
+        QTest::newRow("a newer file over one already put in place: undone") << QStringLiteral("CADPROD") << QStringLiteral("desfeita");
+        QTest::newRow("a list in another form: discarded") << QStringLiteral("lista") << QStringLiteral("descartada");
     }
     void publicacaoInterrompida()
     {
         QFETCH(QString, depois);
-        QFETCH(bool, completada);
+        QFETCH(QString, fim);
         const QDir pasta(m_pasta5);
+        for (const QString &tipo : Tipos) {
+            QFile f(pasta.filePath(nomeArquivo(QStringLiteral("05"), tipo)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("anterior");
+        }
         {
             TF_IntegracaoNeoGridDataModule dm(*Global_Library);
             int publicados = 0;
@@ -847,22 +935,25 @@ private slots:
             const bool publicadoAntes = tipo == QLatin1String("CADPROD") || tipo == QLatin1String("CADSITE");
             if (nome == maisNovo)
                 QCOMPARE(lerArquivo(pasta.filePath(nome)), QByteArray("mais novo"));
-            else if (completada || publicadoAntes)
+            else if (fim == QLatin1String("completada") || (fim == QLatin1String("descartada") && publicadoAntes))
                 COMPARE_FILE(pasta.filePath(nome), nome);
             else
-                QVERIFY2(!QFile::exists(pasta.filePath(nome)), qPrintable(nome));
+                QCOMPARE(lerArquivo(pasta.filePath(nome)), QByteArray("anterior"));
         }
         const QString log = faults::notificationLog(m_fixture->host()).join(QLatin1Char('\n'));
-        const QString nota = completada ? QStringLiteral("Publicação interrompida completada em %1: %2").arg(m_pasta5, nomeArquivo(QStringLiteral("05"), QStringLiteral("POSESTQ")))
-                                        : QStringLiteral("Publicação interrompida em %1 descartada sem completar")
-                                              .arg(pasta.filePath(trabalho.first()));
+        const QString mostrada = pasta.filePath(trabalho.first());
+        const QString nota = fim == QLatin1String("completada")
+            ? QStringLiteral("Publicação interrompida completada em %1: %2")
+                  .arg(m_pasta5, nomeArquivo(QStringLiteral("05"), QStringLiteral("POSESTQ")))
+            : QStringLiteral("Publicação interrompida em %1 %2 sem completar").arg(mostrada, fim);
         QVERIFY2(log.contains(nota), qPrintable(log));
     }
 
     // Entries of the folder that only look like a run's work folder are left
     // as they are and do not stop the run: a link under such a name, a
     // folder of this account that is not private, and the user's own
-    // ".neogrid-virivovo-notes.txt" and ".neogrid-virivovo-keep/". A work
+    // ".neogrid-virivovo-notes.txt", ".neogrid-virivovo-keep/" and private
+    // ".neogrid-virivovo-backup/" with a file and a folder in it. A work
     // folder of another account stops the run of the folder: nothing of it
     // is completed, removed or published over (another account's killed
     // run, or one planted with a list and a forged file).
@@ -882,6 +973,13 @@ private slots:
                                           | QFileDevice::ReadOther | QFileDevice::ExeOther));
         QVERIFY(gravar(pasta.filePath(QStringLiteral(".neogrid-virivovo-Aberta/publicar")), "x\n"));
         QVERIFY(QFile::link(m_fixture->raiz(), pasta.filePath(QStringLiteral(".neogrid-virivovo-Link12"))));
+        // The user's own private folder under a work folder's name, with a
+        // file and a folder in it: it has no run's mark, so it is not one.
+        const QString guardada = pasta.filePath(QStringLiteral(".neogrid-virivovo-backup"));
+        QVERIFY(pasta.mkdir(QStringLiteral(".neogrid-virivovo-backup")) && QDir(guardada).mkdir(QStringLiteral("fotos")));
+        QVERIFY(gravar(guardada + QStringLiteral("/contrato.pdf"), "%PDF-1.4 contrato"));
+        QVERIFY(gravar(guardada + QStringLiteral("/fotos/1.jpg"), "foto"));
+        QVERIFY(::chmod(QFile::encodeName(guardada).constData(), 0700) == 0);
         const QMap<QString, QByteArray> antes = faults::folderContents(m_pasta5);
 
         gerar(5);
@@ -892,6 +990,16 @@ private slots:
             agora.remove(nomeArquivo(QStringLiteral("05"), tipo));
         QCOMPARE(agora, antes);
         QCOMPARE(lerArquivo(pasta.filePath(QStringLiteral(".neogrid-virivovo-keep/guardado.txt"))), QByteArray("guardado"));
+        COMPARE_FOLDER(faults::folderContents(guardada), (QMap<QString, QByteArray>{
+                                                             {QStringLiteral("contrato.pdf"), "%PDF-1.4 contrato"},
+                                                             {QStringLiteral("fotos"), "<dir>"}}));
+        QCOMPARE(lerArquivo(guardada + QStringLiteral("/fotos/1.jpg")), QByteArray("foto"));
+        QVERIFY2(faults::notificationLog(m_fixture->host())
+                     .join(QLatin1Char('\n'))
+                     .contains(QStringLiteral("%1 não é uma pasta de trabalho de uma geração (ela não tem a marca de "
+                                              "uma): deixada como está.")
+                                   .arg(guardada)),
+                 qPrintable(faults::notificationLog(m_fixture->host()).join(QLatin1Char('\n'))));
 
         // Another account's work folder, with a list and a forged file.
         if (::geteuid() != 0)

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -17,9 +18,16 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <QScopeGuard>
+
 #include <memory>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +84,30 @@ public:
 private:
     QString m_nome;
 };
+
+// Sets or clears a file's immutable attribute (chattr +i / -i); false where
+// the file system has none.
+bool imutavel(const QString &caminho, bool sim)
+{
+    const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = sim ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// A text that holds a control character other than the line ends given.
+bool temControle(const QString &texto, const QString &permitidos = QStringLiteral("\n"))
+{
+    for (const QChar c : texto)
+        if ((c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) && !permitidos.contains(c))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -257,8 +289,9 @@ private slots:
     // A lock file left by a run of another account that was killed, naming
     // a process that lives (process 1, as a run in another PID namespace
     // names itself), is no lock: the system holds none on it, so the next
-    // run takes it, publishes, and leaves it released (empty). While a run
-    // holds it, its content names that run, for the busy message.
+    // run takes it, publishes, and removes it: the folder holds the six
+    // files only. While a run holds it, its content names that run, for
+    // the busy message.
     void travaDeExecucaoMortaDeOutraConta()
     {
         const QString arquivo = QDir(m_pasta).filePath(QStringLiteral(".neogrid-virivovo.lock"));
@@ -280,12 +313,12 @@ private slots:
 
         QCOMPARE(terminar(execucao), 0);
         COMPARE_FOLDER(folderContents(m_pasta), arquivosEsperados());
-        QCOMPARE(readFile(arquivo), QByteArray());
     }
 
     // The report is replaced as the run starts: a run ended by a signal
     // (here SIGTERM, held in its sales file) leaves "em andamento" for its
     // company, with the run's start and period, never an earlier run's OK.
+    // The process, which holds the passwords, dumps no core.
     void relatorioDeExecucaoInterrompida()
     {
         const QString csv = m_fixture->caminho(QStringLiteral("relatorio.csv"));
@@ -295,6 +328,8 @@ private slots:
         auto tabela = std::make_unique<TravaDeTabela>(db().admin(), QStringLiteral("quarv_nfe.nota_fiscal"));
         QProcess *execucao = iniciar({QStringLiteral("--report"), csv});
         QTRY_COMPARE_WITH_TIMEOUT(sessoesEsperando(), 1, 30000);
+        const QString limites = QString::fromLatin1(readFile(QStringLiteral("/proc/%1/limits").arg(execucao->processId())));
+        QVERIFY2(limites.contains(QRegularExpression(QStringLiteral("Max core file size +0 +0 "))), qPrintable(limites));
         ::kill(pid_t(execucao->processId()), SIGTERM);
         QCOMPARE(terminar(execucao), -1);
         tabela->soltar();
@@ -305,6 +340,100 @@ private slots:
         QCOMPARE(linhas.at(1).value(6), QStringLiteral("em andamento"));
         QCOMPARE(linhas.at(1).mid(9), (QStringList{QStringLiteral("2024-01-01"), QStringLiteral("2024-01-31")}));
         QVERIFY(QDateTime::fromString(linhas.at(1).value(8), Qt::ISODate).isValid());
+    }
+
+    // A final name the run may not replace: another account's file in a
+    // folder with the sticky bit (the run without the capability that
+    // overrides it, as any account but root), or an immutable file. Nothing
+    // is replaced: the folder holds the earlier set whole and nothing else,
+    // and the message names the file, its owner and what to do.
+    void nomeQueNaoPodeSerSubstituido_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("another account's file in a sticky folder")
+            << QStringLiteral("sticky") << QStringLiteral("ele pertence à conta %1, e a pasta tem o bit de permanência");
+        QTest::newRow("an immutable file") << QStringLiteral("imutavel") << QStringLiteral("ele é imutável (atributo i do chattr; dono: %1)");
+    }
+    void nomeQueNaoPodeSerSubstituido()
+    {
+        QFETCH(QString, caso);
+        QFETCH(QString, motivo);
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another account here");
+        const QMap<QString, QByteArray> anteriores = plantarConjuntoAnterior();
+        const QString pdvs = QDir(m_pasta).filePath(ExportFixture::nomeArquivo(QStringLiteral("05"), QStringLiteral("PDVS")));
+        QString dono = QStringLiteral("root");
+        QString programa = ExportFixture::comando();
+        QStringList args = argumentos();
+        std::optional<QScopeGuard<std::function<void()>>> soltar;
+        if (caso == QLatin1String("sticky")) {
+            // A shared folder of a third account; the file of a second one.
+            QVERIFY(::chown(QFile::encodeName(m_pasta).constData(), 65533, 65533) == 0);
+            QVERIFY(::chmod(QFile::encodeName(m_pasta).constData(), 01777) == 0);
+            QVERIFY(::chown(QFile::encodeName(pdvs).constData(), 65534, 65534) == 0);
+            const struct passwd *conta = ::getpwuid(65534);
+            dono = conta ? QString::fromLocal8Bit(conta->pw_name) : QStringLiteral("65534");
+            args.prepend(programa);
+            args = QStringList{QStringLiteral("--bounding-set"), QStringLiteral("-fowner")} + args;
+            programa = QStringLiteral("setpriv");
+        } else {
+            if (!imutavel(pdvs, true))
+                QSKIP("this file system has no immutable attribute");
+            soltar.emplace([pdvs] { imutavel(pdvs, false); });
+        }
+        const QString csv = m_fixture->caminho(QStringLiteral("relatorio.csv"));
+
+        const ExecucaoComando r = ExportFixture::executar(args << QStringLiteral("--report") << csv, {}, programa);
+
+        QCOMPARE(r.saida, 1);
+        const QString esperado = QStringLiteral("Erro: Não foi possível pôr o arquivo %1 no lugar: %2").arg(pdvs, motivo.arg(dono));
+        QVERIFY2(r.err.contains(esperado) && r.err.contains(QStringLiteral("Nenhum arquivo foi substituído")),
+                 qPrintable(r.err + QStringLiteral("\nexpected: ") + esperado));
+        COMPARE_FOLDER(folderContents(m_pasta), anteriores);
+        QCOMPARE(r.out, QString());
+        const QList<QStringList> linhas = lerCsv(QString::fromUtf8(readFile(csv)));
+        QCOMPARE(linhas.size(), 2);
+        QVERIFY2(linhas.at(1).value(0) == QLatin1String("5") && linhas.at(1).value(6).startsWith(esperado),
+                 readFile(csv).constData());
+        QCOMPARE(faults::historico(db()).size(), 1);
+        QVERIFY(faults::historico(db()).first().startsWith(QStringLiteral("5|") + esperado));
+    }
+
+    // Another account planted a lock file (mode 0666) with a forged holder
+    // and a terminal's escape codes, and holds it shared: the run waits for
+    // nothing it cannot see and fails the company as busy, telling the
+    // holder only as what the lock file says, without a control character
+    // on standard error, in the report or in the history row.
+    void textoDaTravaForjado()
+    {
+        const QString arquivo = QDir(m_pasta).filePath(QStringLiteral(".neogrid-virivovo.lock"));
+        const QByteArray forjado = "\x1b]0;pwned\x07\x1b[31mservidor-forjado\x1b[0m\r\n1\x1b[2J\nsystemd\x1b[H\u202e"
+                                   "\n2020-01-01T00:00:00\n";
+        QFile trava(arquivo);
+        QVERIFY(trava.open(QIODevice::ReadWrite) && trava.write(forjado) == forjado.size());
+        trava.flush();
+        QVERIFY(::fchmod(trava.handle(), 0666) == 0);
+        if (::geteuid() == 0)
+            QVERIFY(::fchown(trava.handle(), 65534, 65534) == 0);
+        QVERIFY(::flock(trava.handle(), LOCK_SH | LOCK_NB) == 0);
+        const QMap<QString, QByteArray> antes = folderContents(m_pasta);
+        const QString csv = m_fixture->caminho(QStringLiteral("relatorio.csv"));
+
+        const ExecucaoComando r = ExportFixture::executar(argumentos({QStringLiteral("--report"), csv}));
+
+        QCOMPARE(r.saida, 1);
+        const QString quem = QStringLiteral("segundo o arquivo de trava: máquina ]0;pwned[31mservidor-forjado[0m, processo "
+                                            "1[2J systemd[H, desde 01/01/2020 00:00:00");
+        QVERIFY2(r.err.contains(QStringLiteral("está em uso por outra geração (%1). Aguarde o fim dela.").arg(quem)),
+                 qPrintable(r.err));
+        QVERIFY2(!temControle(r.err), qPrintable(r.err));
+        const QString relatorio = QString::fromUtf8(readFile(csv));
+        QVERIFY2(relatorio.contains(quem) && !temControle(relatorio, QStringLiteral("\r\n")), qPrintable(relatorio));
+        const QStringList historico = faults::historico(db());
+        QCOMPARE(historico.size(), 1);
+        QVERIFY2(historico.first().contains(quem) && !temControle(historico.first()), qPrintable(historico.first()));
+        COMPARE_FOLDER(folderContents(m_pasta), antes);
     }
 
     // Links planted at two final names while the run is held in its sales

@@ -197,28 +197,25 @@ private slots:
     }
 
     // Company 5's folder is missing, read-only or full. Its history row
-    // holds "Erro: " with the folder and the system's reason; its earlier
-    // files stay byte for byte, with no work file beside them; company 123
-    // is done in full.
+    // holds "Erro: " with the folder (never a file of the module's own) and
+    // the system's reason in the user's words; its earlier files stay byte
+    // for byte, with no work file beside them; company 123 is done in full.
     void pastaDeSaidaComFalha_data()
     {
         QTest::addColumn<QString>("falha");
         QTest::addColumn<QString>("motivo");
-        QTest::newRow("missing") << QStringLiteral("missing") << faults::systemError(ENOENT);
-        QTest::newRow("read-only file system") << QStringLiteral("read-only") << faults::systemError(EROFS);
-        QTest::newRow("full file system") << QStringLiteral("full") << faults::systemError(ENOSPC);
-        // Room for the folder's lock, not for the first file: the write
-        // itself fails.
-        QTest::newRow("full during a file") << QStringLiteral("full-later") << faults::systemError(ENOSPC);
+        QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("a pasta ou o arquivo não existe");
+        QTest::newRow("read-only file system") << QStringLiteral("read-only")
+                                               << QStringLiteral("o sistema de arquivos é somente leitura");
+        QTest::newRow("full file system") << QStringLiteral("full") << QStringLiteral("não há espaço livre no disco");
+        // Room for the folder's lock and the work folder's mark, not for the
+        // first file: the write itself fails.
+        QTest::newRow("full during a file") << QStringLiteral("full-later") << QStringLiteral("não há espaço livre no disco");
     }
     void pastaDeSaidaComFalha()
     {
         QFETCH(QString, falha);
         QFETCH(QString, motivo);
-        // The reason as the module shows it: Qt's words, in the module's
-        // language where Qt has them (Qt's translations are loaded with the
-        // module), the system's otherwise.
-        motivo = QCoreApplication::translate("QIODevice", motivo.toUtf8().constData());
 
         std::unique_ptr<faults::TmpfsMount> montagem;
         if (falha == QLatin1String("missing")) {
@@ -234,7 +231,7 @@ private slots:
             if (falha == QLatin1String("read-only"))
                 QVERIFY2(montagem->remountReadOnly(), qPrintable(montagem->error()));
             else
-                QVERIFY(montagem->fill(QStringLiteral("enchimento"), falha == QLatin1String("full-later") ? 4096 : 0));
+                QVERIFY(montagem->fill(QStringLiteral("enchimento"), falha == QLatin1String("full-later") ? 8192 : 0));
         }
         const auto antes = folderContents(m_pasta5);
         const int linhasAntes = historico().size();
@@ -250,6 +247,7 @@ private slots:
         QVERIFY2(mensagem.startsWith(QStringLiteral("Erro: ")), "company 5 reported success");
         QVERIFY2(mensagem.contains(m_pasta5), qPrintable(mensagem));
         QVERIFY2(mensagem.contains(motivo), qPrintable(mensagem + QStringLiteral(" (expected: ") + motivo + QLatin1Char(')')));
+        QVERIFY2(!mensagem.contains(QLatin1String(".neogrid-virivovo")), qPrintable(mensagem));
         if (falha == QLatin1String("full-later"))
             QVERIFY2(mensagem.contains(QStringLiteral("Não foi possível gravar o arquivo %1: ")
                                            .arg(QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), Tipos.at(0))))),

@@ -609,6 +609,112 @@ private slots:
         QCOMPARE(r.out, QString());
     }
 
+    // Every end of the command leaves a report of its own run: a command
+    // line refused after --report was read (a settings file that cannot be
+    // read, a company that is not a number, an option it does not know)
+    // replaces the earlier run's OK with one line "não executada: " and why,
+    // under the company asked for (empty when it could not be read), with
+    // the run's start. Status 2, nothing connected or written.
+    void relatorioDeExecucaoRecusada_data()
+    {
+        QTest::addColumn<QStringList>("argumentos");
+        QTest::addColumn<QString>("empresa");
+        QTest::addColumn<QString>("motivo");
+        const auto com = [this](const QString &configuracao, const QString &empresa) {
+            return QStringList{QStringLiteral("--settings"), configuracao, QStringLiteral("--company"), empresa,
+                               QStringLiteral("--from"), QStringLiteral("2024-01-01"), QStringLiteral("--to"),
+                               QStringLiteral("2024-01-31")};
+        };
+        QTest::newRow("--settings /nonexistent") << com(QStringLiteral("/nonexistent"), QStringLiteral("5"))
+                                                 << QStringLiteral("5")
+                                                 << QStringLiteral("não foi possível ler /nonexistent");
+        QTest::newRow("a company that is not a number") << com(m_configuracao, QStringLiteral("abc")) << QString()
+                                                        << QStringLiteral("código de empresa inválido: \"abc\"");
+        QTest::newRow("an option it does not know")
+            << com(m_configuracao, QStringLiteral("5")) + QStringList{QStringLiteral("--empresa"), QStringLiteral("5")}
+            << QStringLiteral("5") << QStringLiteral("empresa");
+    }
+    void relatorioDeExecucaoRecusada()
+    {
+        QFETCH(QStringList, argumentos);
+        QFETCH(QString, empresa);
+        QFETCH(QString, motivo);
+        const QString csv = m_fixture->caminho(QStringLiteral("recusada.csv"));
+        QFile anterior(csv);
+        QVERIFY(anterior.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        anterior.write(CabecalhoCsv.join(QLatin1Char(',')).toUtf8()
+                       + "\r\n5,/x/05_ACC_CADPROD_20240131.txt,3,210,0.010,0,OK,OK,2024-02-01T02:00:00,2024-01-01,2024-01-31\r\n");
+        anterior.close();
+        const QDateTime inicio = QDateTime::currentDateTime().addSecs(-1);
+
+        const Execucao r = executar(argumentos << QStringLiteral("--report") << csv);
+
+        QCOMPARE(r.saida, 2);
+        QVERIFY2(r.err.contains(motivo), qPrintable(r.err));
+        const QList<QStringList> linhas = lerCsv(QString::fromUtf8(lerArquivo(csv)));
+        QCOMPARE(linhas.size(), 2);
+        QCOMPARE(linhas.at(1).value(0), empresa);
+        QVERIFY2(linhas.at(1).value(6).startsWith(QStringLiteral("não executada: ")) && linhas.at(1).value(6).contains(motivo),
+                 qPrintable(linhas.at(1).join(QLatin1Char(','))));
+        QVERIFY2(QDateTime::fromString(linhas.at(1).value(8), Qt::ISODate) >= inicio, qPrintable(linhas.at(1).value(8)));
+        QCOMPARE(QDir(pasta(5)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(db().value(QStringLiteral("SELECT count(*) FROM quarv_ven.historico_neogrid")).toInt(), 0);
+    }
+
+    // A report of another account at the report's path (a shared folder),
+    // planted set-user-id and writable by all: the new report is this
+    // account's, as the umask makes it, with nothing of the planted one.
+    void relatorioDeOutraConta()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another account here");
+        const QString csv = m_fixture->caminho(QStringLiteral("de-outra-conta.csv"));
+        QFile plantado(csv);
+        QVERIFY(plantado.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        plantado.write(CabecalhoCsv.join(QLatin1Char(',')).toUtf8() + "\r\n");
+        plantado.close();
+        const QByteArray nome = QFile::encodeName(csv);
+        QVERIFY(::chown(nome.constData(), 65534, 65534) == 0 && ::chmod(nome.constData(), 04666) == 0);
+        const mode_t umaskAtual = ::umask(0);
+        ::umask(umaskAtual);
+
+        const Execucao r = executar(periodo(QStringLiteral("5")) << QStringLiteral("--report") << csv);
+
+        QVERIFY2(r.saida == 0, qPrintable(r.err));
+        struct stat st;
+        QVERIFY(::stat(nome.constData(), &st) == 0);
+        QCOMPARE(st.st_uid, ::geteuid());
+        QCOMPARE(st.st_gid, ::getegid());
+        QCOMPARE(int(st.st_mode & 07777), int(0666 & ~umaskAtual));
+        QCOMPARE(lerCsv(QString::fromUtf8(lerArquivo(csv))).size(), 1 + 6);
+    }
+
+    // Company 0 when no company has a product list (wiped by mistake): a
+    // failure with its own message, so that a daily export does not stop
+    // in silence.
+    void nenhumaEmpresaParaGerar()
+    {
+        db().exec(QStringLiteral("CREATE TABLE quarv_ven.produto_neogrid_guardado AS SELECT * FROM quarv_ven.produto_neogrid; "
+                                 "DELETE FROM quarv_ven.produto_neogrid"));
+        const auto restaurar = qScopeGuard([&] {
+            db().exec(QStringLiteral("INSERT INTO quarv_ven.produto_neogrid SELECT * FROM quarv_ven.produto_neogrid_guardado; "
+                                     "DROP TABLE quarv_ven.produto_neogrid_guardado"));
+        });
+        const QString csv = m_fixture->caminho(QStringLiteral("nenhuma.csv"));
+        QFile::remove(csv);
+
+        const Execucao r = executar(periodo(QStringLiteral("0")) << QStringLiteral("--report") << csv);
+
+        QCOMPARE(r.saida, 1);
+        const QString motivo = QStringLiteral("Erro: nenhuma empresa tem lista de produtos NeoGrid/Virivovo; nada foi gerado.");
+        QVERIFY2(r.err.contains(QStringLiteral("neogrid-export: empresa 0: ") + motivo), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+        const QList<QStringList> linhas = lerCsv(QString::fromUtf8(lerArquivo(csv)));
+        QCOMPARE(linhas.size(), 2);
+        QCOMPARE(linhas.at(1).mid(0, 7), (QStringList{QStringLiteral("0"), QString(), QString(), QString(), QString(),
+                                                      QString(), motivo}));
+    }
+
     // A company without a folder writes into the command's working folder
     // (as the screens do): the paths printed are full ones, with a warning.
     void pastaAtual()
@@ -677,7 +783,8 @@ private slots:
     }
 
     // The settings file holds the password: one that others may read is
-    // warned about (the run goes on).
+    // warned about (the run goes on); so is the deployment settings file
+    // when it holds the role's password.
     void configuracaoLegivelPorOutros()
     {
         const QString aberta = m_fixture->gravarConfiguracao(QString(), QStringLiteral("aberta.txt"));
@@ -690,6 +797,28 @@ private slots:
                  qPrintable(r.err));
         const Execucao fechada = executar({QStringLiteral("--settings"), m_configuracao, QStringLiteral("--check")});
         QCOMPARE(fechada.err, QString());
+
+        // The deployment settings beside the command, with the role's
+        // password, readable by others (the environment's password is the
+        // one used).
+        const QString pastaCopia = m_fixture->caminho(QStringLiteral("copia-ini"));
+        QVERIFY(QDir().mkpath(pastaCopia));
+        const QString copia = QDir(pastaCopia).filePath(QStringLiteral("neogrid-export"));
+        QVERIFY(QFile::exists(copia) || QFile::copy(ExportFixture::comando(), copia));
+        const QString ini = QDir(pastaCopia).filePath(QStringLiteral("neogrid_virivovo.ini"));
+        QFile arquivoIni(ini);
+        QVERIFY(arquivoIni.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        arquivoIni.write("[General]\nNEOGRID_ROLE_PASSWORD=senha_do_ini\n");
+        arquivoIni.close();
+        for (const bool legivel : {true, false}) {
+            QVERIFY(::chmod(QFile::encodeName(ini).constData(), legivel ? 0644 : 0600) == 0);
+            const Execucao r = ExportFixture::executar({QStringLiteral("--settings"), m_configuracao, QStringLiteral("--check")},
+                                                       {}, copia);
+            QVERIFY2(r.saida == 0, qPrintable(r.out + r.err));
+            const QString aviso = QStringLiteral("neogrid-export: aviso: %1 contém a senha do papel (NEOGRID_ROLE_PASSWORD) "
+                                                 "e pode ser lido por outros usuários").arg(ini);
+            QVERIFY2(r.err.contains(aviso) == legivel, qPrintable(r.err));
+        }
     }
 
     // A session that cannot be opened is a failure of the run: status 1.

@@ -13,8 +13,9 @@
 // lines, bytes, seconds, values cleaned, the company's outcome and its
 // history row) go to standard error, the path of each file published to
 // standard output (quoted when it holds a line break); --report also writes
-// the report as CSV, at the start with every company "em andamento" and at
-// the end with what each came to. A company whose folder another run holds
+// the report as CSV, first of all with the company asked for "em andamento"
+// (a refused command line leaves it "não executada: " and why), then with
+// every company of the run, and at the end with what each came to. A company whose folder another run holds
 // waits up to --wait seconds; --timeout (default NEOGRID_EXPORT_TIMEOUT, 6
 // hours; 0: none) ends a run that takes longer, publishing nothing more.
 //
@@ -23,7 +24,8 @@
 // arguments; 3 every file written but a history row not recorded; 4 stopped
 // at --timeout.
 // --check checks the installation instead: one line per database object,
-// status 0 when every one is OK, 1 otherwise.
+// status 0 when every one is OK, 1 otherwise. The process writes no core
+// dump: it holds the passwords.
 #include "data/DatabaseRoutines.h"
 #include "data/DeploymentCheck.h"
 #include "data/DeploymentSettings.h"
@@ -31,6 +33,7 @@
 #include "db/DbError.h"
 #include "export/LimiteDeTempo.h"
 #include "export/PeriodoRelativo.h"
+#include "export/DestinoRelatorio.h"
 #include "export/PublicacaoArquivos.h"
 #include "export/RelatorioExecucao.h"
 #include "export/U_IntegracaoNeoGridDataModule.h"
@@ -176,6 +179,11 @@ std::optional<QString> lerConfiguracao(const QString &arquivo, QString *motivo)
         fluxos().err(QStringLiteral("neogrid-export: aviso: %1 contém a senha do banco e pode ser lido por outros "
                                     "usuários (restrinja-o, por exemplo com chmod 600)\n")
                          .arg(QDir::toNativeSeparators(arquivo)));
+    // The deployment settings may hold the role's password too.
+    if (DeploymentSettings::iniPasswordReadableByOthers())
+        fluxos().err(QStringLiteral("neogrid-export: aviso: %1 contém a senha do papel (NEOGRID_ROLE_PASSWORD) e pode "
+                                    "ser lido por outros usuários (restrinja-o, por exemplo com chmod 600)\n")
+                         .arg(QDir::toNativeSeparators(DeploymentSettings::iniPath())));
     return QString::fromLocal8Bit(bytes);
 }
 
@@ -202,8 +210,9 @@ int verificarInstalacao(const QString &texto)
 // limit ends from the other thread.
 struct Andamento
 {
+    explicit Andamento(const QDateTime &inicio) : inicio(inicio) {}
     std::mutex mutex;
-    QDateTime inicio = QDateTime::currentDateTime();
+    const QDateTime inicio;
     QList<int> empresas;                    // the run's companies, once known
     std::optional<QDate> dataInicial, dataFinal; // the period, once known
     QList<ResultadoEmpresa> concluidas;
@@ -239,20 +248,18 @@ QList<ResultadoEmpresa> linhasDoRelatorio(const QList<ResultadoEmpresa> &feitas,
 }
 
 // Writes the CSV report; false, told on standard error, when it cannot.
-bool gravarRelatorio(const RelatorioExecucao &relatorio, const QString &arquivoCsv)
+bool gravarRelatorio(const RelatorioExecucao &relatorio, DestinoRelatorio &destino)
 {
-    if (arquivoCsv.isEmpty())
-        return true;
-    const QString erro = RelatorioExecucao::gravar(arquivoCsv, relatorio.csv());
+    const QString erro = destino.gravar(relatorio.csv());
     if (erro.isEmpty())
         return true;
     fluxos().err(QStringLiteral("neogrid-export: não foi possível gravar o relatório %1: %2\n")
-                     .arg(QDir::toNativeSeparators(arquivoCsv), erro));
+                     .arg(QDir::toNativeSeparators(destino.caminho()), erro));
     return false;
 }
 
 // The report at the end, on standard error and, when asked for, as CSV.
-bool relatar(const QList<ResultadoEmpresa> &resultados, const QString &arquivoCsv, const QDateTime &inicio,
+bool relatar(const QList<ResultadoEmpresa> &resultados, DestinoRelatorio &destino, const QDateTime &inicio,
              const std::optional<QDate> &dataInicial, const std::optional<QDate> &dataFinal)
 {
     const RelatorioExecucao relatorio(resultados, inicio, dataInicial.value_or(QDate()), dataFinal.value_or(QDate()));
@@ -260,7 +267,7 @@ bool relatar(const QList<ResultadoEmpresa> &resultados, const QString &arquivoCs
     for (const QString &linha : relatorio.linhas())
         texto += QStringLiteral("  ") + linha + QLatin1Char('\n');
     fluxos().err(texto);
-    return gravarRelatorio(relatorio, arquivoCsv);
+    return gravarRelatorio(relatorio, destino);
 }
 
 // A path on a line of its own: quoted, with its line breaks and quotes
@@ -345,15 +352,21 @@ struct Pedido
     std::optional<QDate> dataFinal;
     QString nomePeriodo;         // --period: the dates come from the server
     bool resumo = false;
-    QString relatorio;           // --report, or empty
     int segundosEspera = 0;
     int segundosLimite = 0;      // 0: no limit
 };
 
-// Reads and checks the generation's options, its settings file and its
-// report path; a refusal is the status to end with (2).
-std::variant<Pedido, int> lerPedido(const QCommandLineParser &parser, const Opcoes &o)
+// A refusal of the command line: why, to end with status 2.
+struct Recusa
 {
+    QString motivo;
+};
+
+// Reads and checks the generation's options and its settings file (the
+// report's path was checked before).
+std::variant<Pedido, Recusa> lerPedido(const QCommandLineParser &parser, const Opcoes &o)
+{
+    const auto recusar = [](const QString &motivo) { return Recusa{motivo}; };
     for (const QCommandLineOption *opcao : {&o.configuracao, &o.empresa})
         if (!parser.isSet(*opcao))
             return recusar(QStringLiteral("falta a opção --%1").arg(opcao->names().first()));
@@ -414,12 +427,6 @@ std::variant<Pedido, int> lerPedido(const QCommandLineParser &parser, const Opco
     if (!texto)
         return recusar(motivo);
     pedido.textoConfiguracao = *texto;
-    if (parser.isSet(o.relatorio)) {
-        pedido.relatorio = parser.value(o.relatorio);
-        const QString recusa = RelatorioExecucao::recusa(pedido.relatorio, pedido.configuracao);
-        if (!recusa.isEmpty())
-            return recusar(QStringLiteral("--report recusado: %1").arg(recusa));
-    }
     return pedido;
 }
 
@@ -442,7 +449,7 @@ void calcularPeriodo(Pedido &pedido)
 // process ends from the watching thread, publishing nothing more, with the
 // report of what was done: the files already put in place among it.
 void vigiar(std::optional<LimiteDeTempo> &vigia, const Pedido &pedido, Andamento &andamento,
-            const QString &motivoLimite)
+            DestinoRelatorio &destino, const QString &motivoLimite)
 {
     if (pedido.segundosLimite == 0)
         return;
@@ -456,7 +463,7 @@ void vigiar(std::optional<LimiteDeTempo> &vigia, const Pedido &pedido, Andamento
             if (auto cancelar = Global_Library->DBXConnection->cancelRequest())
                 std::thread([cancelar] { cancelar(); }).detach();
         },
-        [&andamento, &motivoLimite, &pedido] {
+        [&andamento, &destino, &motivoLimite, &pedido] {
             // No rename after this: what the run published is known.
             PublicacaoArquivos::encerrarTodas();
             QList<ResultadoEmpresa> linhas;
@@ -486,7 +493,7 @@ void vigiar(std::optional<LimiteDeTempo> &vigia, const Pedido &pedido, Andamento
                                         "encerrado.\n")
                              .arg(motivoLimite)
                              .arg(GracaDoLimite));
-            relatar(linhas, pedido.relatorio, andamento.inicio, de, ate);
+            relatar(linhas, destino, andamento.inicio, de, ate);
             std::_Exit(TempoEsgotado);
         });
 }
@@ -499,7 +506,8 @@ struct UsoRecusado : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-QList<ResultadoEmpresa> gerar(Pedido &pedido, Andamento &andamento, const QString &motivoLimite)
+QList<ResultadoEmpresa> gerar(Pedido &pedido, Andamento &andamento, DestinoRelatorio &destino,
+                              const QString &motivoLimite)
 {
     if (!pedido.nomePeriodo.isEmpty())
         calcularPeriodo(pedido);
@@ -511,13 +519,13 @@ QList<ResultadoEmpresa> gerar(Pedido &pedido, Andamento &andamento, const QStrin
     TF_IntegracaoNeoGridDataModule dataModule(*Global_Library);
     // The report goes beside the files it tells of only if it cannot be
     // taken for one of them: never into a company's folder.
-    if (!pedido.relatorio.isEmpty()
-        && RelatorioExecucao::dentroDeAlguma(pedido.relatorio, dataModule.pastas_das_empresas(*pedido.dataFinal)))
+    if (destino.pedido()
+        && RelatorioExecucao::dentroDeAlguma(destino.caminho(), dataModule.pastas_das_empresas(*pedido.dataFinal)))
         throw UsoRecusado(QStringLiteral("--report recusado: %1 fica na pasta de exportação de uma empresa")
-                              .arg(QDir::toNativeSeparators(pedido.relatorio))
+                              .arg(QDir::toNativeSeparators(destino.caminho()))
                               .toStdString());
     dataModule.esperaSegundos = pedido.segundosEspera;
-    dataModule.empresasDaExecucao = [&andamento, &pedido](const QList<int> &codigos) {
+    dataModule.empresasDaExecucao = [&andamento, &pedido, &destino](const QList<int> &codigos) {
         {
             std::lock_guard<std::mutex> trava(andamento.mutex);
             andamento.empresas = codigos;
@@ -525,7 +533,7 @@ QList<ResultadoEmpresa> gerar(Pedido &pedido, Andamento &andamento, const QStrin
         // Every company of the run "em andamento", with the run's period.
         gravarRelatorio(RelatorioExecucao(linhasDoRelatorio({}, codigos, std::nullopt, false), andamento.inicio,
                                           *pedido.dataInicial, *pedido.dataFinal),
-                        pedido.relatorio);
+                        destino);
     };
     dataModule.progresso = [&andamento](int codigo, const QString &nome) {
         {
@@ -539,6 +547,11 @@ QList<ResultadoEmpresa> gerar(Pedido &pedido, Andamento &andamento, const QStrin
         andamento.empresaAtual = codigo;
         andamento.publicadosDaAtual << arquivo;
     };
+    // Put back to the earlier files: not published after all.
+    dataModule.publicacaoDesfeita = [&andamento](int) {
+        std::lock_guard<std::mutex> trava(andamento.mutex);
+        andamento.publicadosDaAtual.clear();
+    };
     dataModule.empresaConcluida = [&andamento](const ResultadoEmpresa &r) {
         std::lock_guard<std::mutex> trava(andamento.mutex);
         andamento.concluidas << r;
@@ -550,7 +563,13 @@ QList<ResultadoEmpresa> gerar(Pedido &pedido, Andamento &andamento, const QStrin
     QList<ResultadoEmpresa> resultados = dataModule.gerar_arquivos(pedido.codigoEmpresa, *pedido.dataInicial,
                                                                    *pedido.dataFinal, true, pedido.resumo);
     if (resultados.isEmpty() && pedido.codigoEmpresa == 0) {
-        fluxos().err(QStringLiteral("neogrid-export: nenhuma empresa com lista de produtos para gerar\n"));
+        // No company to run is a failure too: a wiped product list must not
+        // stop a daily export in silence.
+        ResultadoEmpresa nenhuma;
+        nenhuma.codigo_empresa = 0;
+        nenhuma.mensagem = QStringLiteral("Erro: nenhuma empresa tem lista de produtos NeoGrid/Virivovo; nada foi "
+                                          "gerado.");
+        resultados << nenhuma;
     } else if (resultados.isEmpty()) {
         // A company named on the command line that takes no part is a
         // failure: a mistyped code must not stop a daily export in silence.
@@ -595,25 +614,11 @@ int saidaDe(const QList<ResultadoEmpresa> &resultados, bool falhouAntes, bool es
     return saida;
 }
 
-// The run of a checked request, from loading the module to the status.
-int executar(Pedido &pedido)
+// The run of a checked request, from loading the module to the status;
+// the report (replaced already, "em andamento") goes to `destino`.
+int executar(Pedido &pedido, DestinoRelatorio &destino, const QDateTime &inicio)
 {
-    Andamento andamento;
-    // The report is replaced first: a run that dies leaves it saying so,
-    // never an earlier run's outcome. A folder that refuses it refuses the
-    // run, before anything else is done.
-    if (!pedido.relatorio.isEmpty()) {
-        ResultadoEmpresa pedida;
-        pedida.codigo_empresa = pedido.codigoEmpresa;
-        pedida.situacao = ResultadoEmpresa::Situacao::EmAndamento;
-        const QString erro = RelatorioExecucao::gravar(
-            pedido.relatorio, RelatorioExecucao({pedida}, andamento.inicio, pedido.dataInicial.value_or(QDate()),
-                                                pedido.dataFinal.value_or(QDate()))
-                                  .csv());
-        if (!erro.isEmpty())
-            return recusar(QStringLiteral("--report recusado: não foi possível gravar %1: %2")
-                               .arg(QDir::toNativeSeparators(pedido.relatorio), erro));
-    }
+    Andamento andamento(inicio);
     const QString motivoLimite =
         QStringLiteral("Tempo esgotado: a geração passou do limite de %1 s (--timeout).").arg(pedido.segundosLimite);
     QList<ResultadoEmpresa> resultados;
@@ -627,17 +632,17 @@ int executar(Pedido &pedido)
     };
     // The limit covers the whole run, the connect too.
     std::optional<LimiteDeTempo> vigia;
-    vigiar(vigia, pedido, andamento, motivoLimite);
+    vigiar(vigia, pedido, andamento, destino, motivoLimite);
     try {
         module::core::connect(pedido.textoConfiguracao);
-        resultados = gerar(pedido, andamento, motivoLimite);
+        resultados = gerar(pedido, andamento, destino, motivoLimite);
         vigia.reset();
         for (const auto &r : std::as_const(resultados))
             for (const QString &caminho : r.arquivos)
                 fluxos().out(linhaDeCaminho(caminho));
     } catch (const UsoRecusado &e) {
         vigia.reset();
-        RelatorioExecucao::remover(pedido.relatorio);
+        destino.remover();
         module::core::release();
         return recusar(QString::fromStdString(e.what()));
     } catch (const std::exception &e) {
@@ -653,17 +658,38 @@ int executar(Pedido &pedido)
     }
 
     int saida = saidaDe(resultados, falhouAntes, andamento.esgotado);
-    if (!relatar(resultados, pedido.relatorio, andamento.inicio, pedido.dataInicial, pedido.dataFinal)
+    if (!relatar(resultados, destino, andamento.inicio, pedido.dataInicial, pedido.dataFinal)
         || fluxos().saidaFalhou())
         saida = saida == TempoEsgotado ? TempoEsgotado : Falha;
     module::core::release();
     return saida;
 }
 
+// The company and period a command line names, as far as they can be read
+// (for the report written before they are checked): the company below 0
+// and the dates invalid where they cannot.
+RelatorioExecucao relatorioDoPedido(const QCommandLineParser &parser, const Opcoes &o, const QDateTime &inicio,
+                                    ResultadoEmpresa::Situacao situacao, const QString &motivo = QString())
+{
+    ResultadoEmpresa pedida;
+    bool numero = false;
+    const QString empresa = parser.value(o.empresa);
+    pedida.codigo_empresa = empresa.toInt(&numero);
+    if (!numero || pedida.codigo_empresa < 0 || empresa.trimmed() != empresa)
+        pedida.codigo_empresa = -1;
+    pedida.situacao = situacao;
+    pedida.mensagem = motivo;
+    return RelatorioExecucao({pedida}, inicio, lerData(parser.value(o.de)).value_or(QDate()),
+                             lerData(parser.value(o.ate)).value_or(QDate()));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // The process holds the database's and the role's passwords.
+    compat::disableCoreDumps();
+    const QDateTime inicio = QDateTime::currentDateTime();
     // An unattended run shows nothing: a core application object needs no
     // display, and the module then creates no window and no search dialog.
     QCoreApplication app(argc, argv);
@@ -675,29 +701,52 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     const QCommandLineOption ajuda = parser.addHelpOption();
     const Opcoes o(parser);
-    if (!parser.parse(QCoreApplication::arguments()))
-        return recusar(parser.errorText());
-    if (parser.isSet(ajuda)) {
+    const bool analisada = parser.parse(QCoreApplication::arguments());
+    if (analisada && parser.isSet(ajuda)) {
         fluxos().out(parser.helpText());
         return fluxos().saidaFalhou() ? Falha : Sucesso;
     }
+
+    // The report is replaced before anything else can fail, so that every
+    // end leaves a report of this run, never an earlier run's: only its
+    // own path may refuse the run without one.
+    DestinoRelatorio destino(parser.isSet(o.relatorio) ? parser.value(o.relatorio) : QString());
+    if (destino.pedido()) {
+        const QString recusa = RelatorioExecucao::recusa(destino.caminho(), parser.value(o.configuracao));
+        if (!recusa.isEmpty())
+            return recusar(QStringLiteral("--report recusado: %1").arg(recusa));
+        const QString erro =
+            destino.gravar(relatorioDoPedido(parser, o, inicio, ResultadoEmpresa::Situacao::EmAndamento).csv());
+        if (!erro.isEmpty())
+            return recusar(QStringLiteral("--report recusado: não foi possível gravar %1: %2")
+                               .arg(QDir::toNativeSeparators(destino.caminho()), erro));
+    }
+    const auto recusarPedido = [&](const QString &motivo) {
+        if (destino.pedido())
+            gravarRelatorio(relatorioDoPedido(parser, o, inicio, ResultadoEmpresa::Situacao::NaoExecutada, motivo),
+                            destino);
+        return recusar(motivo);
+    };
+
+    if (!analisada)
+        return recusarPedido(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
-        return recusar(QStringLiteral("argumento inesperado: %1").arg(parser.positionalArguments().first()));
+        return recusarPedido(QStringLiteral("argumento inesperado: %1").arg(parser.positionalArguments().first()));
     if (parser.isSet(o.verificacao)) {
         if (!parser.isSet(o.configuracao))
-            return recusar(QStringLiteral("falta a opção --settings"));
+            return recusarPedido(QStringLiteral("falta a opção --settings"));
         for (const QCommandLineOption *opcao : {&o.empresa, &o.de, &o.ate, &o.periodo, &o.resumo, &o.relatorio,
                                                 &o.espera, &o.limite})
             if (parser.isSet(*opcao))
-                return recusar(QStringLiteral("--check não se combina com --%1").arg(opcao->names().first()));
+                return recusarPedido(QStringLiteral("--check não se combina com --%1").arg(opcao->names().first()));
         QString motivo;
         const std::optional<QString> texto = lerConfiguracao(parser.value(o.configuracao), &motivo);
         if (!texto)
-            return recusar(motivo);
+            return recusarPedido(motivo);
         return verificarInstalacao(*texto);
     }
-    std::variant<Pedido, int> pedido = lerPedido(parser, o);
-    if (const int *recusa = std::get_if<int>(&pedido))
-        return *recusa;
-    return executar(std::get<Pedido>(pedido));
+    std::variant<Pedido, Recusa> pedido = lerPedido(parser, o);
+    if (const Recusa *recusa = std::get_if<Recusa>(&pedido))
+        return recusarPedido(recusa->motivo);
+    return executar(std::get<Pedido>(pedido), destino, inicio);
 }

@@ -32,25 +32,15 @@ inline QMap<QString, QByteArray> folderContents(const QString &folder)
             continue;
         }
         QFile f(fi.filePath());
-        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<unreadable>");
-        // The folder's lock file stays once made; released, it is empty.
-        // One that names a holder is listed.
-        if (fi.fileName() == QLatin1String(".neogrid-virivovo.lock") && bytes.isEmpty())
-            continue;
-        out.insert(fi.fileName(), bytes);
+        out.insert(fi.fileName(), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<unreadable>"));
     }
     return out;
 }
 
-// The names in a folder (sorted) as a run leaves them to its user: the
-// folder's lock file, which stays once made, is left out while released
-// (empty); one that names a holder is listed.
+// The names in a folder, sorted.
 inline QStringList namesIn(const QString &folder, QDir::Filters filters)
 {
     QStringList names = QDir(folder).entryList(filters);
-    const QFileInfo lock(QDir(folder).filePath(QStringLiteral(".neogrid-virivovo.lock")));
-    if (lock.isFile() && lock.size() == 0)
-        names.removeOne(lock.fileName());
     names.sort();
     return names;
 }
