@@ -40,6 +40,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+# The test command compares with the expected files; it never rewrites them
+# (scripts/update-expected.sh does, on purpose), whatever the shell exported.
+unset NEOGRID_UPDATE_EXPECTED
 
 bash scripts/install-deps.sh
 

@@ -201,7 +201,7 @@ private slots:
 
     // Triggers fire on the test row and on the updates and deletes that
     // touch none; what an audit trigger writes goes with the rollback (on
-    // Oracle, not when the trigger commits on its own: see the README).
+    // Oracle, not when the trigger commits on its own: see docs/dba-guide.md).
     void gatilhoDeAuditoriaNaoDeixaRastro()
     {
         TestDb db(QStringLiteral("checkaudit"));

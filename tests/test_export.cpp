@@ -42,31 +42,10 @@ QByteArray lerArquivo(const QString &caminho)
     return f.readAll();
 }
 
-// Whole-file comparison that names the first differing line when it fails.
-bool mesmoConteudo(const QByteArray &atual, const QByteArray &esperado, QString *diferenca)
-{
-    if (atual == esperado)
-        return true;
-    const QList<QByteArray> a = atual.split('\n');
-    const QList<QByteArray> e = esperado.split('\n');
-    for (int i = 0; i < qMax(a.size(), e.size()); ++i) {
-        const QByteArray la = a.value(i), le = e.value(i);
-        if (la != le) {
-            *diferenca = QStringLiteral("line %1\n   actual: %2\n expected: %3")
-                             .arg(i + 1)
-                             .arg(QString::fromUtf8(la.toPercentEncoding(" ;:,./-_()")),
-                                  QString::fromUtf8(le.toPercentEncoding(" ;:,./-_()")));
-            return false;
-        }
-    }
-    *diferenca = QStringLiteral("files differ");
-    return false;
-}
-
 #define COMPARE_FILE(atual, nomeEsperado)                                                           \
     do {                                                                                            \
         QString diff_;                                                                              \
-        if (!mesmoConteudo(lerArquivo(atual), lerArquivo(esperado(nomeEsperado)), &diff_))          \
+        if (!ExportFixture::conferir(atual, nomeEsperado, &diff_))                                  \
             QFAIL(qPrintable(QStringLiteral("%1: %2").arg(nomeEsperado, diff_)));                   \
     } while (false)
 
@@ -1031,6 +1010,67 @@ private slots:
         QVERIFY(::stat(QFile::encodeName(segredo).constData(), &st) == 0);
         QCOMPARE(int(st.st_mode & 07777), 0600);
         QCOMPARE(lerArquivo(segredo), QByteArray("PASSWORD=segredo"));
+    }
+
+    // The comparison with an expected file and its update mode: an expected
+    // file changes only when NEOGRID_UPDATE_EXPECTED=1 asks for it, and never
+    // to a file that the run did not write.
+    void conferirComEsperado_data()
+    {
+        QTest::addColumn<bool>("escrito");       // the run wrote its file, holding "H;1"
+        QTest::addColumn<QByteArray>("esperado"); // the expected file; null: none
+        QTest::addColumn<QByteArray>("atualizar"); // NEOGRID_UPDATE_EXPECTED; null: unset
+        QTest::addColumn<bool>("confere");
+        QTest::addColumn<QByteArray>("depois"); // the expected file afterwards; null: none
+        const QByteArray um = "\xEF\xBB\xBFH;1\r\nE\r\n", dois = "\xEF\xBB\xBFH;2\r\nE\r\n";
+        QTest::newRow("same") << true << um << QByteArray() << true << um;
+        QTest::newRow("differs") << true << dois << QByteArray() << false << dois;
+        QTest::newRow("differs, another value") << true << dois << QByteArray("yes") << false << dois;
+        QTest::newRow("differs, update") << true << dois << QByteArray("1") << true << um;
+        QTest::newRow("same, update") << true << um << QByteArray("1") << true << um;
+        QTest::newRow("no expected file") << true << QByteArray() << QByteArray() << false << QByteArray();
+        QTest::newRow("no expected file, update") << true << QByteArray() << QByteArray("1") << true << um;
+        QTest::newRow("not written, update") << false << dois << QByteArray("1") << false << dois;
+    }
+    void conferirComEsperado()
+    {
+        QFETCH(bool, escrito);
+        QFETCH(QByteArray, esperado);
+        QFETCH(QByteArray, atualizar);
+        QFETCH(bool, confere);
+        QFETCH(QByteArray, depois);
+        const QByteArray antes = qgetenv("NEOGRID_UPDATE_EXPECTED");
+        const bool havia = qEnvironmentVariableIsSet("NEOGRID_UPDATE_EXPECTED");
+        const auto restaurar = qScopeGuard([&] {
+            if (havia)
+                qputenv("NEOGRID_UPDATE_EXPECTED", antes);
+            else
+                qunsetenv("NEOGRID_UPDATE_EXPECTED");
+        });
+        if (atualizar.isNull())
+            qunsetenv("NEOGRID_UPDATE_EXPECTED");
+        else
+            qputenv("NEOGRID_UPDATE_EXPECTED", atualizar);
+
+        const QString atual = m_fixture->caminho(QStringLiteral("atual.txt"));
+        const QString caminhoEsperado = m_fixture->caminho(QStringLiteral("esperado.txt"));
+        const auto gravar = [](const QString &caminho, const QByteArray &bytes) {
+            QFile f(caminho);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        if (escrito)
+            QVERIFY(gravar(atual, "\xEF\xBB\xBFH;1\r\nE\r\n"));
+        if (!esperado.isNull())
+            QVERIFY(gravar(caminhoEsperado, esperado));
+
+        QString diferenca;
+        QCOMPARE(ExportFixture::conferirCom(atual, caminhoEsperado, &diferenca), confere);
+        if (depois.isNull())
+            QVERIFY(!QFile::exists(caminhoEsperado));
+        else
+            QCOMPARE(lerArquivo(caminhoEsperado), depois);
+        if (!confere && escrito && !esperado.isNull())
+            QVERIFY2(diferenca.startsWith(QStringLiteral("line 1\n")), qPrintable(diferenca));
     }
 };
 

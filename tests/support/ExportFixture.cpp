@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -17,6 +18,22 @@ namespace {
 {
     // Called from constructors, where QVERIFY cannot be used.
     qFatal("%s", qPrintable(o_que));
+}
+
+// The first line that differs, as a failure message.
+QString primeiraDiferenca(const QByteArray &atual, const QByteArray &esperado)
+{
+    const QList<QByteArray> a = atual.split('\n');
+    const QList<QByteArray> e = esperado.split('\n');
+    for (int i = 0; i < qMax(a.size(), e.size()); ++i) {
+        const QByteArray la = a.value(i), le = e.value(i);
+        if (la != le)
+            return QStringLiteral("line %1\n   actual: %2\n expected: %3")
+                .arg(i + 1)
+                .arg(QString::fromUtf8(la.toPercentEncoding(" ;:,./-_()")),
+                     QString::fromUtf8(le.toPercentEncoding(" ;:,./-_()")));
+    }
+    return QStringLiteral("files differ");
 }
 
 } // namespace
@@ -36,6 +53,42 @@ QString ExportFixture::nomeArquivo(const QString &prefixo, const QString &tipo)
 QString ExportFixture::esperado(const QString &nome)
 {
     return QStringLiteral(NEOGRID_SOURCE_DIR "/tests/expected/export/") + nome;
+}
+
+bool ExportFixture::conferir(const QString &atual, const QString &nome, QString *diferenca)
+{
+    return conferirCom(atual, esperado(nome), diferenca);
+}
+
+bool ExportFixture::conferirCom(const QString &atual, const QString &caminhoEsperado, QString *diferenca)
+{
+    QFile escrito(atual);
+    if (!escrito.open(QIODevice::ReadOnly)) {
+        *diferenca = QStringLiteral("%1 was not written").arg(atual);
+        return false;
+    }
+    const QByteArray bytes = escrito.readAll();
+    QFile arquivoEsperado(caminhoEsperado);
+    const bool existe = arquivoEsperado.open(QIODevice::ReadOnly);
+    if (existe) {
+        const QByteArray esperadoBytes = arquivoEsperado.readAll();
+        if (bytes == esperadoBytes)
+            return true;
+        *diferenca = primeiraDiferenca(bytes, esperadoBytes);
+    } else {
+        *diferenca = QStringLiteral("%1 does not exist").arg(caminhoEsperado);
+    }
+    if (qEnvironmentVariable("NEOGRID_UPDATE_EXPECTED") != QLatin1String("1"))
+        return false;
+    QSaveFile novo(caminhoEsperado);
+    if (!novo.open(QIODevice::WriteOnly) || novo.write(bytes) != bytes.size() || !novo.commit()) {
+        *diferenca += QStringLiteral("\n(NEOGRID_UPDATE_EXPECTED: %1 cannot be written: %2)")
+                          .arg(caminhoEsperado, novo.errorString());
+        return false;
+    }
+    qInfo("NEOGRID_UPDATE_EXPECTED: %s written anew (%s)", qPrintable(caminhoEsperado),
+          qPrintable(existe ? diferenca->section(QLatin1Char('\n'), 0, 0) : QStringLiteral("new")));
+    return true;
 }
 
 void ExportFixture::usarVirgulaDecimal()

@@ -37,6 +37,16 @@ public:
     static QString nomeArquivo(const QString &prefixo, const QString &tipo);
     // Path of the expected file of that name under tests/expected/export/.
     static QString esperado(const QString &nome);
+    // Whether the file a run wrote (atual) holds the bytes of the expected
+    // file of that name; when not, *diferenca names the first line that
+    // differs. With NEOGRID_UPDATE_EXPECTED=1 in the environment a differing
+    // or missing expected file is written anew with the run's bytes, named
+    // on the test's output, and the comparison holds: that is how the
+    // expected files follow a change of a layout (scripts/update-expected.sh).
+    // A file the run did not write never passes.
+    static bool conferir(const QString &atual, const QString &nome, QString *diferenca);
+    // The same against the expected file at a path of its own.
+    static bool conferirCom(const QString &atual, const QString &caminhoEsperado, QString *diferenca);
 
     // The expected files are written with a decimal comma on the
     // workstation: in this process through the module's format settings
