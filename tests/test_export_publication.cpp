@@ -38,6 +38,11 @@ namespace {
 
 const QStringList Tipos = ExportFixture::tipos();
 
+// How long a run started by a test may take to reach the statement a lock of
+// the test holds: a state the test waits for, bounded far above what it
+// takes, since a sanitizer build on a busy machine takes half a minute.
+constexpr int EsperaPeloServidor = 180000;
+
 // The expected files of company 5 for the fixture's period.
 QMap<QString, QByteArray> arquivosEsperados()
 {
@@ -213,7 +218,7 @@ private slots:
         const QMap<QString, QByteArray> anteriores = plantarConjuntoAnterior();
         auto trava = std::make_unique<TravaDeTabela>(db().admin(), QStringLiteral("quarv_nfe.nota_fiscal"));
         QProcess *morta = iniciar();
-        QTRY_COMPARE_WITH_TIMEOUT(sessoesEsperando(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(sessoesEsperando(), 1, EsperaPeloServidor);
         QCOMPARE(pastasDeTrabalho().size(), 1);
         QCOMPARE(QDir(QDir(m_pasta).filePath(pastasDeTrabalho().first())).entryList(QDir::Files).size(), 4);
 
@@ -256,7 +261,7 @@ private slots:
         QFETCH(int, saidaDaSegunda);
         auto trava = std::make_unique<TravaDeTabela>(db().admin(), QStringLiteral("quarv_nfe.nota_fiscal"));
         QProcess *primeira = iniciar();
-        QTRY_COMPARE_WITH_TIMEOUT(sessoesEsperando(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(sessoesEsperando(), 1, EsperaPeloServidor);
         QProcess *segunda = iniciar(espera.isEmpty() ? QStringList() : QStringList{QStringLiteral("--wait"), espera});
         if (espera.isEmpty()) {
             QCOMPARE(terminar(segunda), 1);
@@ -305,7 +310,7 @@ private slots:
 
         auto tabela = std::make_unique<TravaDeTabela>(db().admin(), QStringLiteral("quarv_nfe.nota_fiscal"));
         QProcess *execucao = iniciar();
-        QTRY_COMPARE_WITH_TIMEOUT(sessoesEsperando(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(sessoesEsperando(), 1, EsperaPeloServidor);
         const QByteArray descricao = readFile(arquivo);
         QVERIFY2(descricao.contains("\n" + QByteArray::number(execucao->processId()) + "\nneogrid-export\n"),
                  descricao.constData());
@@ -327,7 +332,7 @@ private slots:
 
         auto tabela = std::make_unique<TravaDeTabela>(db().admin(), QStringLiteral("quarv_nfe.nota_fiscal"));
         QProcess *execucao = iniciar({QStringLiteral("--report"), csv});
-        QTRY_COMPARE_WITH_TIMEOUT(sessoesEsperando(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(sessoesEsperando(), 1, EsperaPeloServidor);
         const QString limites = QString::fromLatin1(readFile(QStringLiteral("/proc/%1/limits").arg(execucao->processId())));
         QVERIFY2(limites.contains(QRegularExpression(QStringLiteral("Max core file size +0 +0 "))), qPrintable(limites));
         ::kill(pid_t(execucao->processId()), SIGTERM);
@@ -444,7 +449,7 @@ private slots:
     {
         auto trava = std::make_unique<TravaDeTabela>(db().admin(), QStringLiteral("quarv_nfe.nota_fiscal"));
         QProcess *execucao = iniciar();
-        QTRY_COMPARE_WITH_TIMEOUT(sessoesEsperando(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(sessoesEsperando(), 1, EsperaPeloServidor);
 
         const QString alvo = m_fixture->caminho(QStringLiteral("de-outro-dono.txt"));
         const QString alvoAusente = m_fixture->caminho(QStringLiteral("nao-deve-existir.txt"));
@@ -551,7 +556,7 @@ private slots:
         auto trava = std::make_unique<TravaDeTabela>(db().admin(), tabela);
         const QString csv = m_fixture->caminho(QStringLiteral("relatorio.csv"));
         QProcess *execucao = iniciar({QStringLiteral("--timeout"), QStringLiteral("3"), QStringLiteral("--report"), csv});
-        QTRY_COMPARE_WITH_TIMEOUT(sessoesEsperando(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(sessoesEsperando(), 1, EsperaPeloServidor);
         qint64 servidor = 0;
         if (servidorParado) {
             servidor = db().value(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = '%1' "
