@@ -1,6 +1,7 @@
 #include "DeploymentSettings.h"
 
-#include "Compat.h"
+#include "Files.h"
+#include "Process.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 

@@ -1,6 +1,6 @@
 #include "HostProgram.h"
 
-#include "Compat.h"
+#include "Process.h"
 
 #include <QFileInfo>
 

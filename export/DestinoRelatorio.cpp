@@ -18,8 +18,8 @@ QString DestinoRelatorio::gravar(const QByteArray &bytes)
         return QString();
     std::lock_guard<std::mutex> trava(m_mutex);
     if (!m_pasta.isValid())
-        return m_erro;
-    QString erro;
+        return m_erro.text();
+    compat::SystemError erro;
     QString temporario;
     compat::Handle arquivo;
     for (int tentativa = 0; tentativa < 100 && !arquivo.isValid(); ++tentativa) {
@@ -27,10 +27,10 @@ QString DestinoRelatorio::gravar(const QByteArray &bytes)
                                                                   QLatin1Char('0'));
         arquivo = compat::createFileAt(m_pasta, temporario, &erro);
         if (!arquivo.isValid() && compat::statusAt(m_pasta, temporario).kind == compat::EntryStatus::Kind::Missing)
-            return erro;
+            return erro.text();
     }
     if (!arquivo.isValid())
-        return erro;
+        return erro.text();
     // Made as any file the account writes (the umask); one that replaces a
     // report of this account keeps its mode and group, never anything of a
     // file another account owns.
@@ -41,15 +41,15 @@ QString DestinoRelatorio::gravar(const QByteArray &bytes)
         compat::syncFolder(m_pasta);
         return QString();
     }
-    QString semUso;
+    compat::SystemError semUso;
     compat::removeFileAt(m_pasta, temporario, &semUso);
-    return erro;
+    return erro.text();
 }
 
 void DestinoRelatorio::remover()
 {
     std::lock_guard<std::mutex> trava(m_mutex);
-    QString erro;
+    compat::SystemError erro;
     if (m_pasta.isValid() && compat::statusAt(m_pasta, m_nome).kind == compat::EntryStatus::Kind::File)
         compat::removeFileAt(m_pasta, m_nome, &erro);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Compat.h"
+#include "Files.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,7 +35,7 @@ public:
 private:
     QString m_caminho;
     QString m_nome;
-    QString m_erro; // why the folder could not be opened
+    compat::SystemError m_erro; // why the folder could not be opened
     compat::Handle m_pasta;
     std::mutex m_mutex;
 };

@@ -1,6 +1,7 @@
 #include "PublicacaoArquivos.h"
 
 #include "ErroArquivo.h"
+#include "Process.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -132,7 +133,7 @@ std::optional<QStringList> lerMarca(const compat::Handle &trabalho, const QStrin
         return std::nullopt;
     QByteArray bytes;
     bool ausente = false;
-    QString erro;
+    compat::SystemError erro;
     if (!compat::readFileAt(trabalho, PublicacaoArquivos::Marca, TamanhoMaximoMarca, &bytes, &ausente, &erro))
         return std::nullopt;
     QList<QByteArray> linhas = bytes.split('\n');
@@ -170,7 +171,7 @@ std::optional<QStringList> lerMarca(const compat::Handle &trabalho, const QStrin
 // Removes the work folder `nome` of `pasta`: the names its mark lists,
 // then the mark, then the folder, which is left when anything else is in
 // it. False, with why, when something could not be removed.
-bool removerTrabalho(const compat::Handle &pasta, const QString &nome, QStringList nomes, QString *erro)
+bool removerTrabalho(const compat::Handle &pasta, const QString &nome, QStringList nomes, compat::SystemError *erro)
 {
     {
         compat::Handle trabalho = compat::openFolderAt(pasta, nome, erro);
@@ -205,10 +206,10 @@ void gravarLista(const compat::Handle &pasta, const compat::Handle &trabalho, QL
         item.arquivo = estado(arquivo);
         bytes += item.nome.toUtf8() + '\t' + item.arquivo + '\t' + item.antes + '\t' + (item.imagem ? "I" : "-") + '\n';
     }
-    QString erro;
+    compat::SystemError erro;
     compat::Handle lista = compat::createFileAt(trabalho, PublicacaoArquivos::ListaPublicacao, &erro);
     if (!lista.isValid() || !compat::writeAll(lista, bytes, &erro) || !compat::syncHandle(lista, &erro))
-        throw ErroArquivo(QStringLiteral("Não foi possível gravar na pasta %1: %2").arg(mostrar(pasta.path()), erro));
+        throw ErroArquivo(QStringLiteral("Não foi possível gravar na pasta %1: %2").arg(mostrar(pasta.path()), erro.text()));
     // The before-images' names and the list's, on the disk before any rename.
     compat::syncFolder(trabalho);
 }
@@ -254,16 +255,16 @@ QStringList desfazer(const compat::Handle &pasta, const compat::Handle &trabalho
         const ItemLista &item = *it;
         if (estado(compat::statusAt(pasta, item.nome)) != item.arquivo)
             continue;
-        QString erro;
+        compat::SystemError erro;
         bool ok = false;
         if (item.imagem)
             ok = compat::renameAt(trabalho, anterior(item.nome), pasta, item.nome, &erro);
         else if (item.antes == Nada)
             ok = compat::removeFileAt(pasta, item.nome, &erro);
         else
-            erro = QStringLiteral("o anterior não pôde ser guardado");
+            erro = compat::SystemError(0, QStringLiteral("o anterior não pôde ser guardado"));
         if (!ok)
-            restantes << QStringLiteral("%1 (%2)").arg(item.nome, erro);
+            restantes << QStringLiteral("%1 (%2)").arg(item.nome, erro.text());
     }
     compat::syncFolder(pasta);
     return restantes;
@@ -278,7 +279,7 @@ std::optional<std::pair<QString, QString>> renomear(const compat::Handle &pasta,
                                                     const std::function<void(const QString &)> &aoPublicar = {})
 {
     for (const ItemLista &item : itens) {
-        QString erro;
+        compat::SystemError erro;
         {
             // Set on the file itself, opened without following a link.
             const compat::Handle novo = compat::openFileAt(trabalho, item.nome, &erro);
@@ -286,7 +287,7 @@ std::optional<std::pair<QString, QString>> renomear(const compat::Handle &pasta,
                 compat::takeModeAndGroup(novo, pasta, item.nome);
         }
         if (!compat::renameAt(trabalho, item.nome, pasta, item.nome, &erro))
-            return std::pair{item.nome, erro};
+            return std::pair{item.nome, erro.text()};
         feitos << item;
         if (aoPublicar)
             aoPublicar(item.nome);
@@ -308,10 +309,10 @@ QStringList nomesDe(const QList<ItemLista> &itens)
 // is dealt with again, to the same end, by the next run.
 QString remover(const compat::Handle &pasta, const QString &nome, const QStringList &nomes)
 {
-    QString erro;
+    compat::SystemError erro;
     if (removerTrabalho(pasta, nome, nomes, &erro))
         return QString();
-    return QStringLiteral(" A pasta de trabalho %1 não pôde ser removida: %2.").arg(caminhoEm(pasta, nome), erro);
+    return QStringLiteral(" A pasta de trabalho %1 não pôde ser removida: %2.").arg(caminhoEm(pasta, nome), erro.text());
 }
 
 // How the names of an interrupted publication stand now.
@@ -367,14 +368,14 @@ QString desfazerInterrompida(const compat::Handle &pasta, const compat::Handle &
 QString recolher(const compat::Handle &pasta, const QString &nome, const compat::EntryStatus &st)
 {
     const QString mostrada = caminhoEm(pasta, nome);
-    QString erro;
+    compat::SystemError erro;
     // Closed before the folder is removed: on Windows a folder that is open
     // cannot be removed.
     compat::Handle trabalho = compat::openFolderAt(pasta, nome, &erro);
     if (!trabalho.isValid() || compat::statusOf(trabalho).identity != st.identity)
         throw ErroArquivo(QStringLiteral("A publicação interrompida em %1 não pôde ser aberta: %2. Nada foi publicado "
                                          "nesta pasta.")
-                              .arg(mostrada, erro.isEmpty() ? QStringLiteral("ela mudou ao ser aberta") : erro));
+                              .arg(mostrada, erro.isError() ? erro.text() : QStringLiteral("ela mudou ao ser aberta")));
     const std::optional<QStringList> marcados = lerMarca(trabalho, nome);
     if (!marcados) {
         // Killed between making it and marking it: a folder that holds
@@ -399,7 +400,7 @@ QString recolher(const compat::Handle &pasta, const QString &nome, const compat:
         if (!semLista)
             throw ErroArquivo(QStringLiteral("A lista da publicação interrompida em %1 não pôde ser lida: %2. Nada foi "
                                              "publicado nesta pasta.")
-                                  .arg(mostrada, erro));
+                                  .arg(mostrada, erro.text()));
         // Killed before its renames: nothing of it was published.
         trabalho.close();
         return QStringLiteral("Pasta de trabalho de uma geração interrompida removida: %1").arg(mostrada)
@@ -492,7 +493,7 @@ PublicacaoArquivos::PublicacaoArquivos(const compat::Handle &pasta, const QStrin
     : m_pasta(pasta), m_caminho(caminho)
 {
     static const char letras[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString erro;
+    compat::SystemError erro;
     for (int tentativa = 0; tentativa < 100 && !m_trabalho.isValid(); ++tentativa) {
         QString nome = PrefixoPasta;
         for (int i = 0; i < LetrasDoNome; ++i)
@@ -513,7 +514,7 @@ PublicacaoArquivos::PublicacaoArquivos(const compat::Handle &pasta, const QStrin
             || !compat::writeAll(m_marca, textoDaMarca(nome, compat::statusOf(m_trabalho)), &erro)) {
             // Closed before it is removed: Windows removes no open file.
             m_marca.close();
-            QString semUso;
+            compat::SystemError semUso;
             compat::removeFileAt(m_trabalho, Marca, &semUso);
             m_trabalho.close();
             compat::removeEmptyFolderAt(pasta, nome, &semUso);
@@ -522,7 +523,7 @@ PublicacaoArquivos::PublicacaoArquivos(const compat::Handle &pasta, const QStrin
         }
     }
     if (!m_trabalho.isValid())
-        throw ErroArquivo(QStringLiteral("Não foi possível gravar na pasta %1: %2").arg(mostrar(pasta.path()), erro));
+        throw ErroArquivo(QStringLiteral("Não foi possível gravar na pasta %1: %2").arg(mostrar(pasta.path()), erro.text()));
     QMutexLocker trava(&g_mutex);
     if (g_encerradas) {
         descartar();
@@ -543,9 +544,9 @@ PublicacaoArquivos::~PublicacaoArquivos()
 
 void PublicacaoArquivos::anotar(const QString &nome)
 {
-    QString erro;
+    compat::SystemError erro;
     if (!compat::writeAll(m_marca, QByteArrayLiteral("arquivo\t") + nome.toUtf8() + '\n', &erro))
-        throw ErroArquivo(QStringLiteral("Não foi possível gravar na pasta %1: %2").arg(mostrar(m_pasta.path()), erro));
+        throw ErroArquivo(QStringLiteral("Não foi possível gravar na pasta %1: %2").arg(mostrar(m_pasta.path()), erro.text()));
     m_anotados << nome;
 }
 
@@ -554,7 +555,7 @@ compat::Handle PublicacaoArquivos::criar(const QString &nome)
     QMutexLocker trava(&g_mutex);
     if (g_encerradas)
         throw ErroArquivo(QStringLiteral("A geração foi interrompida."));
-    QString erro;
+    compat::SystemError erro;
     compat::Handle arquivo;
     if (nomeSimples(nome)) {
         anotar(nome);
@@ -563,7 +564,7 @@ compat::Handle PublicacaoArquivos::criar(const QString &nome)
     if (!arquivo.isValid())
         throw ErroArquivo(QStringLiteral("Não foi possível criar o arquivo %1: %2")
                               .arg(mostrar(caminhoFinal(nome)),
-                                   erro.isEmpty() ? QStringLiteral("o nome não é de um arquivo da pasta") : erro));
+                                   erro.isError() ? erro.text() : QStringLiteral("o nome não é de um arquivo da pasta")));
     return arquivo;
 }
 
@@ -595,7 +596,7 @@ void PublicacaoArquivos::publicar()
         const compat::EntryStatus st = compat::statusAt(m_pasta, nome);
         ItemLista item{nome, QByteArray(), estado(st), false};
         if (st.kind == compat::EntryStatus::Kind::File || st.kind == compat::EntryStatus::Kind::Link) {
-            QString erro;
+            compat::SystemError erro;
             anotar(anterior(nome));
             item.imagem = compat::linkAt(m_pasta, nome, m_trabalho, anterior(nome), &erro);
             if (!item.imagem && st.kind == compat::EntryStatus::Kind::File) {
@@ -625,7 +626,7 @@ void PublicacaoArquivos::publicar()
         });
     if (!falha) {
         // Every file in place: the earlier ones go with the work folder.
-        QString erro;
+        compat::SystemError erro;
         m_trabalho.close();
         m_marca.close();
         removerTrabalho(m_pasta, m_nomeTrabalho, m_anotados, &erro);
@@ -671,7 +672,7 @@ void PublicacaoArquivos::encerrarTodas()
 
 void PublicacaoArquivos::descartar()
 {
-    QString erro;
+    compat::SystemError erro;
     m_trabalho.close();
     m_marca.close();
     if (!m_nomeTrabalho.isEmpty())

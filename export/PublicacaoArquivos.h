@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Compat.h"
+#include "Files.h"
 
 #include <QString>
 #include <QStringList>

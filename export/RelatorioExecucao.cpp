@@ -1,6 +1,6 @@
 #include "RelatorioExecucao.h"
 
-#include "Compat.h"
+#include "Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,7 +121,7 @@ QString RelatorioExecucao::recusa(const QString &caminho, const QString &configu
     if (st.kind == Kind::Link)
         return QStringLiteral("%1 é um link: informe o arquivo do relatório em si").arg(mostrado);
     if (st.kind == Kind::Unknown)
-        return QStringLiteral("%1 não pôde ser lido: %2").arg(mostrado, st.error);
+        return QStringLiteral("%1 não pôde ser lido: %2").arg(mostrado, st.error.text());
     if (st.kind != Kind::File && st.kind != Kind::Missing)
         return QStringLiteral("%1 não é um arquivo comum").arg(mostrado);
     const QFileInfo relatorio(caminho);

@@ -1,6 +1,7 @@
 #include "TravaPasta.h"
 
 #include "ErroArquivo.h"
+#include "FileLock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -77,7 +78,7 @@ QString TravaPasta::descricaoLida(const QByteArray &conteudo)
 
 TravaPasta::TravaPasta(const compat::Handle &pasta, int esperaSegundos) : m_pasta(pasta)
 {
-    QString erro;
+    compat::SystemError erro;
     QElapsedTimer espera;
     espera.start();
     const qint64 limite = qint64(qMax(0, esperaSegundos)) * 1000;
@@ -90,11 +91,11 @@ TravaPasta::TravaPasta(const compat::Handle &pasta, int esperaSegundos) : m_past
                 continue;
             }
             // The folder is what the user knows; the lock file is the module's.
-            throw ErroArquivo(QStringLiteral("Não foi possível gravar na pasta %1: %2").arg(mostrar(pasta.path()), erro));
+            throw ErroArquivo(QStringLiteral("Não foi possível gravar na pasta %1: %2").arg(mostrar(pasta.path()), erro.text()));
         }
         const compat::LockResult r = compat::tryLock(m_arquivo, &erro);
         if (r == compat::LockResult::Failed)
-            throw ErroArquivo(QStringLiteral("Não foi possível travar a pasta %1: %2").arg(mostrar(pasta.path()), erro));
+            throw ErroArquivo(QStringLiteral("Não foi possível travar a pasta %1: %2").arg(mostrar(pasta.path()), erro.text()));
         if (r == compat::LockResult::Taken) {
             // The file locked must still be the folder's lock file: one
             // removed by its holder meanwhile is no lock any more.
@@ -118,7 +119,7 @@ TravaPasta::~TravaPasta()
         return;
     // Removed while held; where it cannot be (another account's file in a
     // sticky folder), the holder's description goes with the lock.
-    QString erro;
+    compat::SystemError erro;
     if (!compat::removeOpenFileAt(m_pasta, NomeArquivo, m_arquivo, &erro))
         compat::replaceContent(m_arquivo, QByteArray());
 }

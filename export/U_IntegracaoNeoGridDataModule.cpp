@@ -6,7 +6,7 @@
 #include "PublicacaoArquivos.h"
 #include "TravaPasta.h"
 
-#include "Compat.h"
+#include "Files.h"
 #include "data/DatabaseRoutines.h"
 #include "data/U_Global_Library.h"
 #include "db/Connection.h"
@@ -205,7 +205,7 @@ public:
     void SaveToFile()
     {
         descarregar();
-        QString erro;
+        compat::SystemError erro;
         if (!compat::syncHandle(m_arquivo, &erro))
             falhar(erro);
         m_arquivo.close();
@@ -234,16 +234,16 @@ private:
     {
         if (m_buffer.isEmpty())
             return;
-        QString erro;
+        compat::SystemError erro;
         if (!compat::writeAll(m_arquivo, m_buffer, &erro))
             falhar(erro);
         m_buffer.resize(0);
     }
 
-    [[noreturn]] void falhar(const QString &erro)
+    [[noreturn]] void falhar(const compat::SystemError &erro)
     {
         throw ErroArquivo(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                              .arg(QDir::toNativeSeparators(m_final), erro));
+                              .arg(QDir::toNativeSeparators(m_final), erro.text()));
     }
 
     PublicacaoArquivos &m_publicacao;
@@ -351,13 +351,13 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
         try {
             conferir_pasta(empresa, caminho, coluna("nome_arquivo_produtos"));
             conferir_fornecedor(empresa);
-            QString erro;
+            compat::SystemError erro;
             pasta = compat::openFolder(caminho, &erro);
             if (!pasta.isValid())
                 throw ErroArquivo(QStringLiteral("Não foi possível gravar na pasta %1: %2")
                                       .arg(QDir::toNativeSeparators(QDir(caminho.isEmpty() ? QStringLiteral(".") : caminho)
                                                                         .absolutePath()),
-                                           erro));
+                                           erro.text()));
             trava.emplace(pasta, esperaSegundos);
             for (const QString &nota : PublicacaoArquivos::recolherAbandonadas(pasta))
                 registrar(nota);

@@ -1,6 +1,6 @@
 #include "forms/C_DetailGridXE.h"
 
-#include "Compat.h"
+#include "QtCompat.h"
 #include "data/DatabaseRoutines.h"
 #include "db/Connection.h"
 #include "db/Query.h"

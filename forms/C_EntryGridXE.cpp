@@ -1,6 +1,6 @@
 #include "forms/C_EntryGridXE.h"
 
-#include "Compat.h"
+#include "QtCompat.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "widgets/Style.h"

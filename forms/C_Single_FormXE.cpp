@@ -1,6 +1,6 @@
 #include "forms/C_Single_FormXE.h"
 
-#include "Compat.h"
+#include "QtCompat.h"
 
 TCF_Single_FormXE::TCF_Single_FormXE(QWidget *owner)
     : TCF_Global_FormXE(owner)

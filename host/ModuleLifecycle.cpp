@@ -9,7 +9,7 @@
 #include "widgets/KeyDispatch.h"
 #include "widgets/Language.h"
 
-#include "Compat.h"
+#include "Process.h"
 
 #include <QApplication>
 

@@ -13,10 +13,12 @@
 # the register convention); the second is skipped when clang or lld-link is
 # missing.
 #
-# Then the Windows side of platform/Compat.cpp (paths, file identity,
-# renames, flushing, standard streams) is compiled with MinGW against the
-# headers of both Qt versions on this machine (Linux's Qt 6 and the i386 Qt
-# 5.15), syntax only: no Qt library for Windows is here to link with.
+# Then the Windows sources of platform/ (platform/*_win.cpp: paths, file
+# identity, renames, flushing, the lock, the process, standard streams, the
+# system's error texts) and those both systems share are compiled with
+# MinGW against the headers of both Qt versions on this machine (Linux's
+# Qt 6 and the i386 Qt 5.15), syntax only: no Qt library for Windows is here
+# to link with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -79,17 +81,21 @@ else
     echo "MSVC mode: skipped (clang++ or lld-link missing)"
 fi
 
+windows_sources=()
+for src in platform/*.cpp; do
+    [[ $src == *_posix.cpp ]] || windows_sources+=("$src")
+done
 for qt in /usr/include/x86_64-linux-gnu/qt6 /usr/include/i386-linux-gnu/qt5; do
     if [[ ! -d $qt/QtCore ]]; then
-        echo "Compat.cpp for Windows: skipped for $qt (not installed)"
+        echo "platform/ for Windows: skipped for $qt (not installed)"
         continue
     fi
     # Qt's headers of another platform redeclare a few exports: not ours to fix.
     if i686-w64-mingw32-g++ -std=c++20 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes -Iplatform \
-        -I"$qt" -I"$qt/QtCore" -I"$qt/QtSql" platform/Compat.cpp; then
-        echo "Compat.cpp for Windows: compiles against $qt"
+        -I"$qt" -I"$qt/QtCore" -I"$qt/QtSql" "${windows_sources[@]}"; then
+        echo "platform/ for Windows: ${windows_sources[*]#platform/} compile against $qt"
     else
-        echo "Compat.cpp for Windows: FAILED against $qt" >&2
+        echo "platform/ for Windows: FAILED against $qt" >&2
         failed=1
     fi
 done

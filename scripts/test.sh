@@ -189,7 +189,7 @@ fi
 echo "== Windows entries (MinGW and MSVC mode; output in build-i386/windows-entries.log)"
 mkdir -p build-i386
 if bash scripts/check-windows-entries.sh build-i386/windows-entries >build-i386/windows-entries.log 2>&1; then
-    grep -E 'exports:|returns with|thunk|skipped|Compat.cpp' build-i386/windows-entries.log
+    grep -E 'exports:|returns with|thunk|skipped|for Windows' build-i386/windows-entries.log
 else
     cat build-i386/windows-entries.log >&2
     failed+=("Windows entries")

@@ -4,7 +4,7 @@
 #include "data/U_Global_Library.h"
 #include "db/DbError.h"
 #include "db/Query.h"
-#include "Compat.h"
+#include "QtCompat.h"
 
 #include <QTest>
 

@@ -12,7 +12,7 @@
 #include "forms/C_DetailGridXE.h"
 #include "widgets/DataControls.h"
 #include "widgets/Grids.h"
-#include "Compat.h"
+#include "QtCompat.h"
 
 #include <QApplication>
 #include <QTest>

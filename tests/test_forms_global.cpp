@@ -15,7 +15,7 @@
 #include "widgets/DataControls.h"
 #include "widgets/DateEdit.h"
 #include "widgets/Grids.h"
-#include "Compat.h"
+#include "QtCompat.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -19,7 +19,7 @@
 #include "widgets/ErrorReport.h"
 #include "widgets/Style.h"
 #include "widgets/TextViewer.h"
-#include "Compat.h"
+#include "QtCompat.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "support/Csv.h"
 #include "support/ExportFixture.h"
 #include "support/FaultSupport.h"
-#include "Compat.h"
+#include "QtCompat.h"
 
 #include <QDir>
 #include <QFile>

@@ -25,7 +25,7 @@
 #include "forms/C_PesquisaGlobalXE.h"
 #include "host/ModuleLifecycle.h"
 #include "integration/IntegrationStatements.h"
-#include "Compat.h"
+#include "QtCompat.h"
 
 #include <QRadioButton>
 #include <QRegularExpression>

@@ -24,7 +24,7 @@
 #include "integration/IntegrationStatements.h"
 #include "widgets/DataControls.h"
 
-#include "Compat.h"
+#include "QtCompat.h"
 
 #include <QDir>
 #include <QSet>

@@ -5,7 +5,7 @@
 #include "db/FormatSettings.h"
 #include "db/Query.h"
 #include "db/TypeMapping.h"
-#include "Compat.h"
+#include "QtCompat.h"
 
 #include <QTest>
 

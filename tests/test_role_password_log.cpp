@@ -9,7 +9,7 @@
 #include "db/DbError.h"
 #include "db/PgParamCall.h"
 #include "host/ModuleLifecycle.h"
-#include "Compat.h"
+#include "QtCompat.h"
 
 #include <QFile>
 #include <QSqlError>

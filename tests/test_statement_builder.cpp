@@ -1,6 +1,6 @@
 #include "db/DbError.h"
 #include "db/StatementBuilder.h"
-#include "Compat.h"
+#include "QtCompat.h"
 
 #include <QTest>
 

@@ -6,7 +6,7 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
-#include "Compat.h"
+#include "QtCompat.h"
 
 #include <QTest>
 

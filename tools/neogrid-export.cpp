@@ -39,7 +39,8 @@
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "host/ModuleCore.h"
 
-#include "Compat.h"
+#include "Files.h"
+#include "Process.h"
 
 #include <QCoreApplication>
 #include <QCommandLineParser>
@@ -95,11 +96,11 @@ private:
     bool escrever(int fluxo, const QString &texto)
     {
         std::lock_guard<std::mutex> trava(m_mutex);
-        QString erro;
+        compat::SystemError erro;
         if (compat::writeStandardStream(fluxo, texto.toUtf8(), &erro))
             return true;
         if (fluxo == 1 && m_erroSaida.isEmpty())
-            m_erroSaida = erro;
+            m_erroSaida = erro.text();
         return false;
     }
 

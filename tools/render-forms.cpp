@@ -21,7 +21,7 @@
 #include "widgets/Dialogs.h"
 #include "widgets/Grids.h"
 
-#include "Compat.h"
+#include "Process.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -23,7 +23,7 @@
 #include "integration/U_IntegracaoNeoGridVirivovoPeriodoSelecionado.h"
 #include "widgets/TextViewer.h"
 
-#include "Compat.h"
+#include "Process.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

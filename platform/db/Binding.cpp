@@ -2,7 +2,7 @@
 
 #include "ValueText.h"
 
-#include "Compat.h"
+#include "QtCompat.h"
 
 #include <QDateTime>
 #include <QSqlQuery>

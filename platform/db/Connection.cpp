@@ -6,7 +6,7 @@
 #include "PostgresClient.h"
 #include "TypeMapping.h"
 #include "ValueText.h"
-#include "Compat.h"
+#include "QtCompat.h"
 
 #include <QAtomicInt>
 #include <QSqlDriver>

@@ -1,6 +1,6 @@
 #include "PgParamCall.h"
 
-#include "Compat.h"
+#include "QtCompat.h"
 #include "Connection.h"
 #include "DbError.h"
 

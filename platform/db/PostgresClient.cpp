@@ -1,7 +1,7 @@
 #include "PostgresClient.h"
 
 #include "TypeMapping.h"
-#include "Compat.h"
+#include "QtCompat.h"
 
 #include <QSqlField>
 #include <QSqlQuery>

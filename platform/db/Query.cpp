@@ -5,7 +5,7 @@
 #include "PgParamCall.h"
 #include "TypeMapping.h"
 #include "ValueText.h"
-#include "Compat.h"
+#include "QtCompat.h"
 
 #include <QAtomicInt>
 #include <QLocale>

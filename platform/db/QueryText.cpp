@@ -1,6 +1,6 @@
 #include "Query.h"
 
-#include "Compat.h"
+#include "QtCompat.h"
 #include "DbError.h"
 #include "FormatSettings.h"
 #include "ValueText.h"

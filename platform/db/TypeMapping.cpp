@@ -1,6 +1,6 @@
 #include "TypeMapping.h"
 
-#include "Compat.h"
+#include "QtCompat.h"
 #include "OracleTypes.h"
 
 #include <QSqlField>

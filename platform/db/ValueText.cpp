@@ -1,7 +1,7 @@
 #include "ValueText.h"
 
 #include "FormatSettings.h"
-#include "Compat.h"
+#include "QtCompat.h"
 
 #include <QByteArray>
 #include <QDateTime>

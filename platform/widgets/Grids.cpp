@@ -8,7 +8,7 @@
 #include "widgets/Language.h"
 #include "widgets/Style.h"
 #include "widgets/TextViewer.h"
-#include "Compat.h"
+#include "QtCompat.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,8 @@
 #include "widgets/KeyDispatch.h"
 
 #include "widgets/ErrorReport.h"
-#include "Compat.h"
+#include "Process.h"
+#include "QtCompat.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "widgets/Language.h"
 
-#include "Compat.h"
+#include "QtCompat.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "OracleSql.h"
 
-#include "Compat.h"
+#include "QtCompat.h"
 
 #include <QRegularExpression>
 
