@@ -1,6 +1,7 @@
 #include "Process.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -23,6 +24,20 @@ QString moduleFileName(HMODULE module)
         if (n < size)
             return QString::fromWCharArray(name.data(), int(n));
     }
+}
+
+// Why the C runtime's _write failed: the system's error it met, or, for a
+// failure of its own, the system's code for it (a full disk it saw as a
+// short write, a closed descriptor); its own text for anything else.
+SystemError writeError()
+{
+    if (_doserrno != 0)
+        return SystemError(int(_doserrno));
+    if (errno == ENOSPC)
+        return SystemError(int(ERROR_DISK_FULL));
+    if (errno == EBADF)
+        return SystemError(int(ERROR_INVALID_HANDLE));
+    return SystemError(0, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 } // namespace
@@ -90,10 +105,11 @@ bool writeStandardStream(int stream, const QByteArray &bytes, SystemError *error
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
+        // The C runtime sets it only on a failure of the system's.
+        _doserrno = 0;
         const int n = _write(stream, bytes.constData() + done, unsigned(qMin<qsizetype>(bytes.size() - done, 1 << 20)));
         if (n <= 0) {
-            // The C runtime's code, not a system one: its own text.
-            *error = SystemError(0, QString::fromLocal8Bit(std::strerror(errno)));
+            *error = writeError();
             return false;
         }
         done += n;

@@ -11,7 +11,7 @@
 #      (a folder and a report with accents in their names, a folder given
 #      with forward slashes and a final backslash): the files byte for byte
 #      as tests/expected/export/, every history row recorded, the report
-#      read back;
+#      read back; standard output on a full disk said in Portuguese;
 #   3. the publication's faults that Windows shows: a reader holding a final
 #      file open without sharing its deletion (nothing replaced, then the
 #      next run publishes), a reader holding the report, a run killed in the
@@ -216,6 +216,18 @@ for round in 1 2; do
     check "export $round: the report names the files by their Windows paths" \
         grep -qF "5,$(winpath "$work/exportação")\\05_ACC_CADPROD_20240131.txt," "$report"
 done
+
+# Standard output on a full disk: the run fails and says why in the
+# module's words, as the system reports it (the C runtime's own text is
+# English).
+full_disk_said() {
+    (cd "$bin" && timeout 60 "${wine_env[@]}" "$wine" neogrid-export.exe --help >/dev/full 2>"$work/full.err")
+    local status=$?
+    [[ $status -eq 1 ]] && tr -d '\r' <"$work/full.err" |
+        grep -qxF 'neogrid-export: não foi possível escrever na saída padrão: não há espaço livre no disco' ||
+        { echo "status $status: $(cat "$work/full.err")" >&2; return 1; }
+}
+check "standard output on a full disk: status 1, the reason in Portuguese" full_disk_said
 
 # hold FILE: a reader holds FILE open (read access, reads shared only) until
 # release; the holder's process id in $holder.
