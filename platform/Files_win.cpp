@@ -165,7 +165,8 @@ Handle openFileAt(const Handle &folder, const QString &name, SystemError *error)
     const QString path = childPath(folder, name);
     HANDLE h = openNoFollow(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     return keepIfKind(
-        h, path, EntryStatus::Kind::File, [](const QString &) { return SystemError(int(ERROR_INVALID_PARAMETER)); }, error);
+        h, path, EntryStatus::Kind::File, [](const QString &) { return SystemError(int(ERROR_INVALID_PARAMETER)); },
+        error);
 }
 
 EntryStatus statusAt(const Handle &folder, const QString &name)
@@ -282,7 +283,8 @@ ReplaceRefusal replaceRefusal(const Handle &folder, const QString &name)
         if (notFound(code))
             return {};
         if (code != ERROR_SHARING_VIOLATION || attempt == 20)
-            return {SystemError(int(code)).text() + QStringLiteral("; ele está aberto em outro programa, que não deixa substituí-lo"),
+            return {SystemError(int(code)).text()
+                        + QStringLiteral("; ele está aberto em outro programa, que não deixa substituí-lo"),
                     QStringLiteral("feche-o e gere de novo")};
         Sleep(100);
     }
