@@ -16,7 +16,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -156,6 +155,9 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::createProductsTab()
     Q_Produtos->setObjectName(QStringLiteral("Q_Produtos"));
     Q_Produtos->setSql(IntegrationStatements::Detail_Q_Produtos);
     Q_Produtos->setUpdateTableName(QStringLiteral("quarv_ven.produto_neogrid"));
+    // Read on a session of its own, off the interface thread: the window
+    // answers while the server computes the list and sends it.
+    Q_Produtos->setReadInBackground(true);
     dsProdutos = new TDataSource(this, QStringLiteral("dsProdutos"));
     dsProdutos->setDataSet(Q_Produtos);
 
@@ -180,11 +182,9 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::createProductsTab()
          .valueChecked = QStringLiteral("1"), .valueUnchecked = QStringLiteral("0"), .editable = true,
          .immediatePost = true});
     // The statement asks for no order: the list is shown by product code
-    // (once read, abrirProdutos), and a click on a title orders it by that
-    // column.
-    m_leituraProdutos = new QTimer(this);
-    m_leituraProdutos->setInterval(0);
-    connect(m_leituraProdutos, &QTimer::timeout, this, [this] { ui::guarded([this] { lerMaisProdutos(); }); });
+    // (once read whole, abrirProdutos), and a click on a title orders it by
+    // that column.
+    connect(Q_Produtos, &db::Query::readEnded, this, [this] { produtosLidos(); });
 
     pnlBotoesProduto = new TPanel(tbProdutos, QStringLiteral("pnlBotoesProduto"));
     B_Adiciona = sideButton(pnlBotoesProduto, QStringLiteral("B_Adiciona"), QStringLiteral("&Adicionar"),
@@ -212,6 +212,7 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::createHistoryTab()
     // Years of generations: the newest are read first, the older ones as
     // the user scrolls down to them.
     q_historico->setFetchRows(HistoricoPorLeitura);
+    q_historico->setReadInBackground(true);
     DsHistorico = new TDataSource(this, QStringLiteral("DsHistorico"));
     DsHistorico->setDataSet(q_historico);
 
@@ -416,10 +417,11 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::B_AdicionaClick(QObject *)
         throw;
     }
     abrirProdutos();
-    // The product just added is the current row, as in any list.
-    ui::QueryTableModel *lista = cxGridDBTV->gridModel();
-    lista->fetchAll();
-    lerMaisProdutos(); // ordered now
+    // The product just added is the current row, as in any list: the list is
+    // read whole (and ordered) first.
+    if (!Q_Produtos->fetchAll())
+        return;
+    produtosLidos();
     const int chaveField = Q_Produtos->fieldByName(QStringLiteral("sequencial_produto")).index();
     for (int row = 0; row < Q_Produtos->recordCount(); ++row)
         if (Q_Produtos->rowValue(row, chaveField).toDouble() == chave.toDouble()) {
@@ -430,10 +432,9 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::B_AdicionaClick(QObject *)
 
 void TF_IntegracaoNeoGridVirivovoDetalhe::abrirProdutos()
 {
-    // A long list shows its first rows at once and reads the others in
-    // batches between the window's events; it is ordered by code once it is
-    // whole (ordering sooner would read it whole first).
-    m_leituraProdutos->stop();
+    // A long list shows its first rows at once and the others as they come,
+    // between the window's events; it is ordered by code once it is whole
+    // (ordering sooner would wait for it whole first).
     ui::QueryTableModel *lista = cxGridDBTV->gridModel();
     if (lista->sortColumn() >= 0)
         lista->sort(-1);
@@ -441,21 +442,17 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::abrirProdutos()
     Q_Produtos->setFetchRows(ProdutosPorLeitura);
     Q_Produtos->open();
     if (Q_Produtos->canFetchMore())
-        m_leituraProdutos->start();
+        Q_Produtos->fetchAllLater();
     else
-        cxGridDBTV->setSorting(0);
+        produtosLidos();
 }
 
-void TF_IntegracaoNeoGridVirivovoDetalhe::lerMaisProdutos()
+void TF_IntegracaoNeoGridVirivovoDetalhe::produtosLidos()
 {
+    // Ordered by code unless the user chose a column meanwhile; a list the
+    // server stopped sending (the error was told) stays as it came.
     ui::QueryTableModel *lista = cxGridDBTV->gridModel();
-    if (Q_Produtos->isActive() && Q_Produtos->canFetchMore())
-        lista->fetchMore(QModelIndex());
-    if (Q_Produtos->isActive() && Q_Produtos->canFetchMore())
-        return;
-    m_leituraProdutos->stop();
-    // Ordered by code unless the user chose a column meanwhile.
-    if (Q_Produtos->isActive() && lista->sortColumn() < 0)
+    if (Q_Produtos->isActive() && !Q_Produtos->canFetchMore() && lista->sortColumn() < 0)
         cxGridDBTV->setSorting(0);
 }
 

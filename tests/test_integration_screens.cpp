@@ -1700,8 +1700,11 @@ private slots:
             view->setFocus();
             QCoreApplication::processEvents();
             QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+            // The rows still on the server come between events, and the
+            // view goes to the last once it is there.
+            QTRY_COMPARE(view->currentIndex().row(), 649);
             QCOMPARE(view->model()->rowCount(), 650);
-            QCOMPARE(view->currentIndex().row(), 649);
+            QVERIFY(!d->q_historico->canFetchMore());
             QCOMPARE(d->q_historico->fieldByName("id_historico_neogrid").asInteger(), 1); // the oldest
             QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
             QCOMPARE(view->currentIndex().row(), 0);

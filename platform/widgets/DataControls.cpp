@@ -38,6 +38,8 @@ void TDataSource::setDataSet(db::Query *dataSet)
         m_links << connect(dataSet, &db::Query::dataChanged, this, &TDataSource::dataChanged);
         m_links << connect(dataSet, &db::Query::fieldChanged, this, &TDataSource::fieldChanged);
         m_links << connect(dataSet, &db::Query::currentChanged, this, &TDataSource::currentChanged);
+        m_links << connect(dataSet, &db::Query::rowsArrived, this, &TDataSource::rowsArrived);
+        m_links << connect(dataSet, &db::Query::readEnded, this, &TDataSource::readEnded);
         m_links << connect(dataSet, &QObject::destroyed, this, [this] {
             m_links.clear();
             emit dataSetChanged();

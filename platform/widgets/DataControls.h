@@ -35,6 +35,8 @@ signals:
     void dataChanged();
     void fieldChanged(int field);
     void currentChanged();
+    void rowsArrived(int first, int count);
+    void readEnded();
 
 private:
     QPointer<db::Query> m_dataSet;

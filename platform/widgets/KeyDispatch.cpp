@@ -1,6 +1,7 @@
 #include "widgets/KeyDispatch.h"
 
 #include "widgets/ErrorReport.h"
+#include "widgets/ServerWait.h"
 #include "Compat.h"
 
 #include <QApplication>
@@ -102,6 +103,7 @@ void installKeyDispatch()
         return;
     g_dispatch = new KeyDispatch(app);
     app->installEventFilter(g_dispatch);
+    installServerWait();
 }
 
 void releaseFreedMemoryLater()
@@ -115,6 +117,7 @@ void removeKeyDispatch()
     // The host's application object outlives the module: its code must not
     // keep calling into an unloaded library.
     delete g_dispatch.data();
+    removeServerWait();
 }
 
 QKeySequence shortCutOf(const QKeyEvent *event)

@@ -4,6 +4,7 @@
 
 #include "Compat.h"
 
+#include <QMutexLocker>
 #include <QRegularExpression>
 
 #include <optional>
@@ -290,6 +291,7 @@ Server &Server::instance()
 void Server::defineTable(const QString &owner, const QString &table, const QList<Column> &columns,
                          const QStringList &primaryKey)
 {
+    const QMutexLocker guard(&m_lock);
     m_tables.append(Table{owner.toUpper(), table.toUpper(), columns, primaryKey});
 }
 
@@ -304,6 +306,7 @@ const Server::Table *Server::table(const QString &owner, const QString &name) co
 
 void Server::on(const std::function<bool(const Call &)> &matches, const Answer &answer)
 {
+    const QMutexLocker guard(&m_lock);
     m_rules.append(Rule{matches, answer});
 }
 
@@ -312,8 +315,39 @@ void Server::onText(const QString &fragment, const Answer &answer)
     on([fragment](const Call &c) { return c.text.contains(fragment); }, answer);
 }
 
+QList<Call> Server::calls() const
+{
+    const QMutexLocker guard(&m_lock);
+    return m_calls;
+}
+
+QList<QPair<Call, QString>> Server::refused() const
+{
+    const QMutexLocker guard(&m_lock);
+    return m_refused;
+}
+
+void Server::failNextCommit(const QString &oracleMessage)
+{
+    const QMutexLocker guard(&m_lock);
+    m_commitFailure = oracleMessage;
+}
+
+bool Server::inTransaction() const
+{
+    const QMutexLocker guard(&m_lock);
+    return m_inTransaction;
+}
+
+QString Server::takeCommitFailure()
+{
+    const QMutexLocker guard(&m_lock);
+    return std::exchange(m_commitFailure, QString());
+}
+
 QList<Call> Server::statements() const
 {
+    const QMutexLocker guard(&m_lock);
     QList<Call> out;
     for (const Call &c : m_calls)
         if (c.kind == Call::Prepared || c.kind == Call::Direct)
@@ -341,6 +375,7 @@ QList<Call> Server::leftUncommitted() const
 
 void Server::reset()
 {
+    const QMutexLocker guard(&m_lock);
     m_rules.clear();
     m_tables.clear();
     m_calls.clear();
@@ -351,12 +386,14 @@ void Server::reset()
 
 void Server::connected(const QString &user)
 {
+    const QMutexLocker guard(&m_lock);
     m_user = user.toUpper();
     m_inTransaction = false;
 }
 
 void Server::record(const Call &call)
 {
+    const QMutexLocker guard(&m_lock);
     if (call.kind == Call::Begin)
         m_inTransaction = true;
     else if (call.kind == Call::Commit || call.kind == Call::Rollback)
@@ -665,6 +702,7 @@ QString Server::refusal(const Call &call) const
 
 Answer Server::answer(const Call &call, bool select)
 {
+    const QMutexLocker guard(&m_lock);
     const QString refused = refusal(call);
     if (!refused.isEmpty()) {
         m_refused.append(qMakePair(call, refused));
@@ -798,6 +836,7 @@ private:
     bool run(Call::Kind kind, const QVariantList &values, const QList<bool> &binary)
     {
         Server &server = Server::instance();
+        const QMutexLocker guard(&server.lock());
         Call call{kind, numbered(m_statement, int(values.size())), values, binary, !m_transaction,
                   server.inTransaction()};
         call.driverText = m_statement;

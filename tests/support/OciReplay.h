@@ -3,6 +3,7 @@
 #include "db/OracleTypes.h"
 
 #include <QDateTime>
+#include <QRecursiveMutex>
 #include <QList>
 #include <QSqlField>
 #include <QString>
@@ -152,7 +153,8 @@ struct Answer
 };
 
 // The server end of the replay: the scripted answers and everything the
-// driver received, shared by every connection of the process.
+// driver received, shared by every connection of the process (a read on a
+// thread of its own among them: each call takes the server's lock).
 class Server
 {
 public:
@@ -181,7 +183,7 @@ public:
     // A rule for statements whose text contains `fragment`.
     void onText(const QString &fragment, const Answer &answer);
 
-    const QList<Call> &calls() const { return m_calls; }
+    QList<Call> calls() const;
     // The statements alone (no connects, transaction ends).
     QList<Call> statements() const;
     // Statements that committed an open transaction as they ran (their
@@ -191,11 +193,11 @@ public:
     QList<Call> committedInsideTransaction() const;
     QList<Call> leftUncommitted() const;
     // The statements the server refused before running them, with its word.
-    const QList<QPair<Call, QString>> &refused() const { return m_refused; }
+    QList<QPair<Call, QString>> refused() const;
     // The next COMMIT fails with Oracle's word (a deferred constraint:
     // "ORA-02091: transaction rolled back"); the transaction is gone with
     // it, as on the server.
-    void failNextCommit(const QString &oracleMessage) { m_commitFailure = oracleMessage; }
+    void failNextCommit(const QString &oracleMessage);
     // Drops the rules, the tables, the calls, a commit failure not yet used
     // and the session's settings.
     void reset();
@@ -203,10 +205,12 @@ public:
     // Used by the driver.
     void connected(const QString &user);
     void record(const Call &call);
-    bool inTransaction() const { return m_inTransaction; }
+    bool inTransaction() const;
     Answer answer(const Call &call, bool isSelect);
     // The failure of this COMMIT, if one was set (once).
-    QString takeCommitFailure() { return std::exchange(m_commitFailure, QString()); }
+    QString takeCommitFailure();
+    // Held by a statement's whole run on the server.
+    QRecursiveMutex &lock() const { return m_lock; }
 
 private:
     Server();
@@ -232,6 +236,7 @@ private:
     QString m_user;
     bool m_inTransaction = false;
     QString m_commitFailure;
+    mutable QRecursiveMutex m_lock;
 };
 
 // Whether Oracle takes the statement as a query (OCI_ATTR_STMT_TYPE is
