@@ -36,6 +36,7 @@ TSpeedButton *sideButton(QWidget *parent, const QString &name, const QString &ca
     b->setHint(hint);
     b->setGlyph(glyph);
     b->setFixedSize(std::max(72, b->width()), 44);
+    b->setTabStop(true);
     return b;
 }
 
@@ -78,8 +79,13 @@ TF_IntegracaoNeoGridVirivovoDetalhe::TF_IntegracaoNeoGridVirivovoDetalhe(TGlobal
     createHistoryTab();
 
     setDefinedActiveControl(DBEditCaminhoArquivo);
-    setTabOrder(DBEditCaminhoArquivo, DBEditFornecedor);
-    setTabOrder(DBEditFornecedor, DBCheckBox1);
+    // Tab goes through the screen as it reads, each button after its field
+    // or its list (Enter passes the buttons: it goes from field to field).
+    const QList<QWidget *> order{DBEditCaminhoArquivo, bCaminho, DBEditFornecedor, bFornecedor, DBCheckBox1,
+                                 PageControl1, cxGridDBTV, B_Adiciona, B_Exclui, cxGridDBTableView1,
+                                 bAdicionaIntegração};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
     bindHandlers();
 }
 
@@ -101,6 +107,7 @@ QWidget *TF_IntegracaoNeoGridVirivovoDetalhe::createCompanyPanel(TDataSource *co
         b->setGlyph(glyph);
         b->setHint(hint);
         b->setFixedSize(26, 22);
+        b->setTabStop(true);
         return b;
     };
 
@@ -193,13 +200,16 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::createProductsTab()
                           QStringLiteral("Exclui o Produto"), QStringLiteral("list-remove"));
     layOutTab(tbProdutos, cxGrid, pnlBotoesProduto, {B_Adiciona, B_Exclui});
 
-    // The record form's menu of child rows, on the product list: Insert
-    // adds, Ctrl+Del removes, as the ERP's lists do; a right click offers both.
-    Adiciona1->setShortCut(QKeySequence(Qt::Key_Insert));
+    // The record form's menu of child rows, on the product list, named as
+    // the buttons: Ctrl+Ins (and Insert, as the ERP's lists) adds, Ctrl+Del
+    // removes; a right click, Shift+F10 or the menu key offers both.
+    Adiciona1->setCaption(B_Adiciona->Caption());
+    Exclui1->setCaption(B_Exclui->Caption());
+    Adiciona1->addSecondaryShortCut(QKeySequence(Qt::Key_Insert));
     Modifica1->setVisible(false);
     Modifica1->setEnabled(false);
     Child_PopupMenu->attachTo(cxGridDBTV);
-    B_Adiciona->setKeyHint(QStringLiteral("Insert, Alt+A"));
+    B_Adiciona->setKeyHint(QStringLiteral("Insert, Ctrl+Ins, Alt+A"));
     B_Exclui->setKeyHint(QStringLiteral("Ctrl+Del, Alt+E"));
 }
 

@@ -164,8 +164,12 @@ public:
 protected:
     QString controlText() const override { return text(); }
     void setControlText(const QString &text) override;
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool m_leftWithTheWindow = false; // the focus went with the window, not to another control
 };
 
 class TDBMemo : public QPlainTextEdit, public TComponent, public TDataEditLink

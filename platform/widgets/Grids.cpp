@@ -767,6 +767,9 @@ QueryGridView::QueryGridView(QWidget *parent)
     setItemDelegate(new CellDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Two pixels of frame, painted by event(): the focus shows there.
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(2);
     setWordWrap(false);
     setTabKeyNavigation(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -1005,12 +1008,16 @@ void QueryGridView::focusOutEvent(QFocusEvent *event)
 bool QueryGridView::event(QEvent *event)
 {
     const bool handled = QTableView::event(event);
-    // The grid that has the focus shows it on its frame.
-    if (event->type() == QEvent::Paint && hasFocus()) {
+    // The grid that has the focus shows it on its frame, two pixels of navy;
+    // without it the frame reads as one grey line.
+    if (event->type() == QEvent::Paint) {
         QPainter painter(this);
-        painter.setPen(QPen(ui::navy(), 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        const QRect outer = rect().adjusted(0, 0, -1, -1);
+        painter.setPen(hasFocus() ? ui::navy() : QColor(0xA0, 0xA0, 0xA0));
+        painter.drawRect(outer);
+        painter.setPen(hasFocus() ? ui::navy() : palette().color(QPalette::Base));
+        painter.drawRect(outer.adjusted(1, 1, -1, -1));
     }
     return handled;
 }
@@ -1291,6 +1298,10 @@ void TcxGridDBTableView::setSorting(int column, Qt::SortOrder order)
     horizontalHeader()->setSortIndicator(column, order);
     horizontalHeader()->setSortIndicatorShown(true);
     setSortingEnabled(true);
+    // The titles need room for the indicator now: columns as wide as their
+    // text are measured again.
+    m_contentWidths.clear();
+    fitColumns();
 }
 
 void TcxGridDBTableView::sortByCurrentColumn()
