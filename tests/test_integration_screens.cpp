@@ -1263,7 +1263,7 @@ private slots:
                            "sequencial_produto, integracao_ativa) select 100 + n, 1, 1000 + n, 1 "
                            "from generate_series(1, 1200) n")
                        .arg(folder()));
-        QSqlDatabase locker = m_db->admin();
+        QSqlDatabase locker = m_db->locker();
         QSqlQuery lock(locker);
         QVERIFY(lock.exec("begin"));
         QVERIFY(lock.exec("lock table quarv.config_quarv in access exclusive mode"));
@@ -1355,7 +1355,7 @@ private slots:
     {
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1' where codigo_empresa = 1")
                        .arg(folder()));
-        QSqlDatabase locker = m_db->admin();
+        QSqlDatabase locker = m_db->locker();
         QSqlQuery lock(locker);
         QVERIFY(lock.exec("begin"));
         QVERIFY(lock.exec("lock table quarv_nfe.nota_fiscal in access exclusive mode"));
@@ -1817,7 +1817,7 @@ private slots:
     void detailAnswersWhileTheServerHoldsItsList()
     {
         QFETCH(bool, escape);
-        QSqlDatabase locker = m_db->admin();
+        QSqlDatabase locker = m_db->locker();
         QSqlQuery lock(locker);
         QVERIFY(lock.exec("begin"));
         QVERIFY(lock.exec("lock table quarv_ven.produto_neogrid in access exclusive mode"));
@@ -1825,6 +1825,7 @@ private slots:
         int paintsHeld = -1;
         bool released = false;
         QString typedInto;
+        QString lastState;
         struct CountPaints : QObject
         {
             int &count;
@@ -1839,6 +1840,9 @@ private slots:
         probe.setInterval(20);
         QObject::connect(&probe, &QTimer::timeout, [&] {
             auto *d = qobject_cast<Detail *>(QApplication::activeModalWidget());
+            lastState = QString("modal %1, waiting %2, held %3, paints %4")
+                            .arg(QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName() : "none")
+                            .arg(db::isWaitingForServer()).arg(paintsHeld).arg(paints);
             if (d == nullptr || !d->isVisible() || released)
                 return;
             // The reader waits on the lock, and the detail on the reader.
@@ -1883,7 +1887,7 @@ private slots:
             QVERIFY(QApplication::activeModalWidget() == nullptr);
         }
         QCOMPARE(opened, !escape);
-        QVERIFY(released);
+        QVERIFY2(released, qPrintable(lastState));
         QCOMPARE(typedInto, QString("DBEditCaminhoArquivo"));
         QCOMPARE(m_dialogs->boxes.size(), 0);
         QCOMPARE(server("select integracao_neogrid_caminho from quarv_fis.empresa where codigo_empresa = 1").toString(),
