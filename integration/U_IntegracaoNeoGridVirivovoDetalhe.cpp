@@ -462,7 +462,8 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::produtosLidos()
     // Ordered by code unless the user chose a column meanwhile; a list the
     // server stopped sending (the error was told) stays as it came.
     ui::QueryTableModel *lista = cxGridDBTV->gridModel();
-    if (Q_Produtos->isActive() && !Q_Produtos->canFetchMore() && lista->sortColumn() < 0)
+    if (Q_Produtos->isActive() && !Q_Produtos->canFetchMore() && !Q_Produtos->readFailure()
+        && lista->sortColumn() < 0)
         cxGridDBTV->setSorting(0);
 }
 

@@ -66,7 +66,7 @@ public:
     Worker(std::unique_ptr<Connection> session, const Request &request, std::shared_ptr<Shared> shared)
         : m_session(std::move(session)), m_request(request), m_shared(std::move(shared))
     {
-        setObjectName(QStringLiteral("BackgroundRead"));
+        setObjectName(QStringLiteral("BackgroundRead ") + request.name);
         // Its statements belong to the read's thread: it connects there.
         m_session->moveToThread(this);
         connect(this, &QThread::finished, this, &QObject::deleteLater);
@@ -109,8 +109,9 @@ private:
             if (s.cancelled)
                 throw Abort();
         }
+        // Unnamed: the dataset whose rows these are names the statement in
+        // the context of an error, as it rethrows it.
         Query q(m_session.get());
-        q.setObjectName(m_request.name);
         q.setSql(m_request.sql);
         q.setParameters(m_request.params);
         if (!m_request.table.isEmpty())

@@ -36,7 +36,7 @@ public:
         QStringList sql;
         Parameters params;
         QString table;     // the table the dataset writes, when it names one
-        QString name;      // the dataset's, for the context of an error
+        QString name;      // the dataset's, which names the read's thread
         int batchRows = 0; // rows per batch
     };
 

@@ -25,8 +25,8 @@ enum Tag : char {
     Text32,    // a longer one: the count in four bytes
     False,
     True,
-    LocalTime, // a local date and time: milliseconds since 1970 in eight bytes
-    UtcTime,   // the same in UTC
+    LocalTime, // a local date and time: its Julian day and its milliseconds since midnight, four bytes each
+    UtcTime,   // a date and time in UTC: milliseconds since 1970 in eight bytes
     Bytes,     // a byte array: its size in four bytes, then the bytes
     Ref,       // the same value as the one at the position in the next eight bytes
     Other,     // a value kept aside: its index in four bytes
@@ -137,8 +137,23 @@ void PackedRows::encode(const QVariant &v)
         const Qt::TimeSpec spec = t.timeSpec();
         if (!t.isValid() || (spec != Qt::LocalTime && spec != Qt::UTC))
             break;
-        const qint64 ms = t.toMSecsSinceEpoch();
-        putByte(spec == Qt::UTC ? UtcTime : LocalTime);
+        if (spec == Qt::UTC) {
+            const qint64 ms = t.toMSecsSinceEpoch();
+            putByte(UtcTime);
+            put(&ms, sizeof ms);
+            return;
+        }
+        // As the drivers make a local time, from its date and its time of
+        // day: no look at the time zone on the way in (glibc reads
+        // /etc/localtime again for every one without TZ), only when a cell
+        // shows it.
+        const qint64 day = t.date().toJulianDay();
+        if (day < std::numeric_limits<qint32>::min() || day > std::numeric_limits<qint32>::max())
+            break;
+        const qint32 julian = qint32(day);
+        const qint32 ms = t.time().msecsSinceStartOfDay();
+        putByte(LocalTime);
+        put(&julian, sizeof julian);
         put(&ms, sizeof ms);
         return;
     }
@@ -277,7 +292,8 @@ QVariant PackedRows::value(Handle row, int field) const
         return QVariant(s.toString());
     }
     case LocalTime:
-        return QVariant(QDateTime::fromMSecsSinceEpoch(read<qint64>(c + 1)));
+        return QVariant(QDateTime(QDate::fromJulianDay(read<qint32>(c + 1)),
+                                  QTime::fromMSecsSinceStartOfDay(read<qint32>(c + 5))));
     case UtcTime:
         return QVariant(QDateTime::fromMSecsSinceEpoch(read<qint64>(c + 1), Qt::UTC));
     case Bytes:

@@ -14,9 +14,10 @@ namespace db {
 // in large blocks, instead of one value object per column and one row
 // object per row. A value equal to the same column's in the row before (the
 // company of every row of its list, the folder of every history row) is
-// held once and referred to. Values come back exactly as they went in:
-// their type, null and empty text apart, a date and time as the same
-// instant; a kind not packed here is kept aside as it is.
+// held once and referred to. Values come back as they went in: their type,
+// null and empty text apart, a local date and time as its date and time of
+// day (as the drivers make one), one in UTC as the same instant; a kind not
+// packed here is kept aside as it is.
 //
 // Rows are only added, never changed: a dataset keeps a row that changes as
 // a row of its own (RowBuffer).

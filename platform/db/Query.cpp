@@ -94,8 +94,33 @@ void Query::open()
     // The dataset shows itself open only once every row is read: a failure
     // on the way leaves it closed and empty.
     try {
-        if (!openInBackground())
-            withContext(objectName(), [&] { openHere(); });
+        withContext(objectName(), [&] {
+            // Read on a session of its own when it can (QueryBackground.cpp).
+            if (openInBackground())
+                return;
+            // A result read on demand waits on the server between batches
+            // while other statements run on the connection: on Oracle in the
+            // statement's own cursor; on PostgreSQL, whose Qt driver either
+            // receives a result whole or loses the rest of it as soon as
+            // another statement runs, in a cursor declared for it.
+            const bool onDemand = m_fetchRows > 0 && !m_unidirectional;
+            auto q = onDemand && dialect() == Dialect::PostgreSQL ? declareCursor() : run();
+            if (!q->isSelect())
+                throw DbError(QStringLiteral("O comando não retornou um conjunto de registros."));
+            // A query that names the table it writes reads that table's
+            // columns by their declared types.
+            createFields(m_connection->describeResult(*q, m_writer.namedTable()));
+            m_stream = std::move(q);
+            if (m_unidirectional) {
+                fetchStreaming();
+            } else if (onDemand) {
+                readBatch();
+            } else {
+                while (readRow())
+                    keepRow();
+                m_stream.reset();
+            }
+        });
     } catch (...) {
         discardOpen();
         throw;
@@ -118,32 +143,6 @@ void Query::open()
             }
             throw;
         }
-    }
-}
-
-void Query::openHere()
-{
-    // A result read on demand waits on the server between batches
-    // while other statements run on the connection: on Oracle in the
-    // statement's own cursor; on PostgreSQL, whose Qt driver either
-    // receives a result whole or loses the rest of it as soon as
-    // another statement runs, in a cursor declared for it.
-    const bool onDemand = m_fetchRows > 0 && !m_unidirectional;
-    auto q = onDemand && dialect() == Dialect::PostgreSQL ? declareCursor() : run();
-    if (!q->isSelect())
-        throw DbError(QStringLiteral("O comando não retornou um conjunto de registros."));
-    // A query that names the table it writes reads that table's
-    // columns by their declared types.
-    createFields(m_connection->describeResult(*q, m_writer.namedTable()));
-    m_stream = std::move(q);
-    if (m_unidirectional) {
-        fetchStreaming();
-    } else if (onDemand) {
-        readBatch();
-    } else {
-        while (readRow())
-            keepRow();
-        m_stream.reset();
     }
 }
 

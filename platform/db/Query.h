@@ -227,8 +227,6 @@ private:
     bool readRow();
     // The row readRow() read goes to the rows (or the sink).
     void keepRow();
-    // Runs the statement here and reads its first rows (or all of them).
-    void openHere();
     // Opens on a session of its own when it can; false when it cannot.
     bool openInBackground();
     // What a read in the background brought: rows up to those asked for,

@@ -768,7 +768,8 @@ QueryGridView::QueryGridView(QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Two pixels of frame, painted by event(): the focus shows there.
-    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Plain);
     setLineWidth(2);
     setWordWrap(false);
     setTabKeyNavigation(false);
