@@ -10,6 +10,7 @@
 #include "db/ValueText.h"
 #include "Compat.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
@@ -589,22 +590,43 @@ private slots:
         QCOMPARE(q.fieldByName("id").asInteger(), 2509);
     }
 
-    // Inside a transaction, or on a connection that makes no session, the
-    // dataset reads on its own connection, as it always did.
-    void readsHereInsideATransaction()
+    // Inside a transaction, or where no second session connects (a limit of
+    // sessions per user, a server that refuses it), the dataset reads on
+    // its own connection, as it always did.
+    void readsHereWhenItCannotReadApart_data()
     {
+        QTest::addColumn<QString>("why");
+        QTest::newRow("inside a transaction") << "transaction";
+        QTest::newRow("no second session connects") << "no session";
+    }
+    void readsHereWhenItCannotReadApart()
+    {
+        QFETCH(QString, why);
         Query q(conn());
         q.setSql(QStringList{"select id from quarv_ven.t_cache order by id"});
         q.setFetchRows(2);
         q.setReadInBackground(true);
-        conn()->startTransaction();
+        const auto restore = qScopeGuard([&] {
+            q.close();
+            if (why == "transaction")
+                conn()->rollback();
+            else
+                conn()->setSessionFactory([] { return Global_Library->NovaSessao(); });
+        });
+        if (why == "transaction") {
+            conn()->startTransaction();
+        } else {
+            conn()->setSessionFactory([] {
+                std::unique_ptr<db::Connection> session = Global_Library->NovaSessao();
+                session->setDatabase(session->database() + QStringLiteral("_que_nao_existe"));
+                return session;
+            });
+        }
         q.open();
         QVERIFY(!q.readsInBackground());
         QCOMPARE(q.recordCount(), 2);
         QVERIFY(q.fetchAll());
         QCOMPARE(q.recordCount(), 3);
-        q.close();
-        conn()->rollback();
     }
 
     // A statement the server refuses fails open() with the server's word;

@@ -47,6 +47,7 @@ struct BackgroundRead::Shared
     std::deque<QVector<QVariant>> rows; // read, not taken yet
     bool end = false;
     std::exception_ptr failure;
+    bool connected = false;
     // The session's cancel request, once it is connected; safe from any thread.
     std::function<bool()> cancelOnServer;
 
@@ -106,6 +107,7 @@ private:
             // A statement under way is cancelled on the server (where the
             // driver can): the read ends at once instead of when it does.
             s.cancelOnServer = m_session->cancelRequest();
+            s.connected = true;
             if (s.cancelled)
                 throw Abort();
         }
@@ -225,6 +227,12 @@ void BackgroundRead::cancel()
     }
     if (onServer)
         onServer();
+}
+
+bool BackgroundRead::connected() const
+{
+    const QMutexLocker lock(&m_shared->mutex);
+    return m_shared->connected;
 }
 
 bool BackgroundRead::described() const

@@ -71,6 +71,8 @@ public:
     bool waiting() const;
     // Why the read failed; null while it has not.
     std::exception_ptr failure() const;
+    // Its session connected (a read that failed before could not have one).
+    bool connected() const;
 
     // Waits until every read's thread has ended (the module is being
     // unloaded: none may run its code afterwards).

@@ -100,7 +100,8 @@ public:
     // (Connection::newSession) and is in no transaction, so that the window
     // never waits on the server. open() still returns with the first batch;
     // until it comes the window paints and takes Esc, which ends open()
-    // with db::Abort (waitForServer).
+    // with db::Abort (waitForServer). A session that cannot connect leaves
+    // the dataset reading on its own connection.
     void setReadInBackground(bool on) { m_readInBackground = on; }
     bool readsInBackground() const { return m_background != nullptr; }
 

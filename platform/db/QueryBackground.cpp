@@ -51,7 +51,13 @@ bool Query::openInBackground()
     if (!waitForServer(*read, [&] { return read->described() || read->atEnd(); }))
         throw Abort(); // the user gave up waiting: the read is cancelled as it goes
     if (!read->described()) {
-        if (const std::exception_ptr failure = read->failure())
+        const std::exception_ptr failure = read->failure();
+        // No second session (a limit of sessions per user, the server gone):
+        // the dataset reads on its own connection, whose failure, if any,
+        // is then the one the user is told.
+        if (failure && !read->connected() && !isAbort(failure))
+            return false;
+        if (failure)
             std::rethrow_exception(failure);
         throw Abort();
     }
