@@ -1896,6 +1896,46 @@ private slots:
         inDetail(1, [&](Detail *d) { QCOMPARE(d->Q_Produtos->recordCount(), 1); });
     }
 
+    // The product search reads its list before it shows: the keys typed
+    // while the server holds it go into the search's word once it shows,
+    // not into the detail's field that had the focus.
+    void searchTakesTheKeysTypedWhileItsListComes()
+    {
+        inDetail(1, [&](Detail *d) {
+            QSqlDatabase locker = m_db->locker();
+            QSqlQuery lock(locker);
+            QVERIFY(lock.exec("begin"));
+            QVERIFY(lock.exec("lock table quarv_ven.produto in access exclusive mode"));
+            bool typed = false;
+            QTimer probe;
+            probe.setInterval(20);
+            QObject::connect(&probe, &QTimer::timeout, [&] {
+                if (typed || !db::isWaitingForServer()
+                    || server("select count(*) from pg_stat_activity where wait_event_type = 'Lock'").toInt() == 0)
+                    return;
+                typed = true;
+                QTest::keyClicks(QApplication::focusWidget(), "VIR002");
+                QVERIFY(lock.exec("rollback"));
+            });
+            QString word;
+            onModal<TF_PesquisaGlobalXE>([&](TF_PesquisaGlobalXE *s) {
+                QTRY_COMPARE(s->Word_Search->text(), QString("VIR002"));
+                word = s->Word_Search->text();
+                s->B_Cancela->Click();
+            });
+            d->DBEditFornecedor->setFocus();
+            probe.start();
+            QTest::mouseClick(d->B_Adiciona, Qt::LeftButton);
+            QTRY_VERIFY(!word.isEmpty());
+            probe.stop();
+            QVERIFY(typed);
+            QCOMPARE(word, QString("VIR002"));
+            QCOMPARE(d->DBEditFornecedor->text(), QString("900"));
+            d->MainTable->cancel();
+        });
+        QCOMPARE(m_dialogs->boxes.size(), 0);
+    }
+
     // Ctrl+End while the history's older rows are still on the server: Esc
     // gives up waiting for them (the detail stays open, on the row it was),
     // and Ctrl+End again reaches the end.

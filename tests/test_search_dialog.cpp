@@ -454,29 +454,42 @@ private slots:
     void ctrlEndReachesTheLastRow_data()
     {
         QTest::addColumn<bool>("home");
-        QTest::newRow("Ctrl+End") << false;
-        QTest::newRow("Ctrl+End, then Ctrl+Home") << true;
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Ctrl+End") << false << false;
+        QTest::newRow("Ctrl+End, then Ctrl+Home") << true << false;
+        QTest::newRow("Ctrl+End, then Esc") << false << true;
     }
     void ctrlEndReachesTheLastRow()
     {
         QFETCH(bool, home);
+        QFETCH(bool, escape);
         ScriptedDialogs dialogs;
         TF_PesquisaGlobalXE *d = m_dialog.get();
         whenShown(d, [&] {
             d->DBGrid1->setFocus();
             QTest::keyClick(d->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+            if (escape) {
+                // Cancels the dialog while the rows come: nothing is picked,
+                // and nothing waits for them any longer (the busy cursor goes).
+                QVERIFY(d->DBGrid1->gridModel()->fetchingAll());
+                QTest::keyClick(d->DBGrid1, Qt::Key_Escape);
+                return;
+            }
             // The rows still on the server come between events; the grid
             // goes to the last once it has come.
-            QTRY_COMPARE(d->DBGrid1->currentIndex().row(), 1249);
+            QTRY_COMPARE(d->DBGrid1->currentIndex().row(), 12499);
             QVERIFY(!d->query->canFetchMore());
             QCOMPARE(d->DBGrid1->currentIndex().column(), 0);
             if (home)
                 QTest::keyClick(d->DBGrid1, Qt::Key_Home, Qt::ControlModifier);
             QTest::keyClick(d->DBGrid1, Qt::Key_Return);
         });
-        const QString many = QStringLiteral("select n \"Número\" from generate_series(1, 1250) n");
-        QCOMPARE(d->Open(many, 1, 1, 1, TF_PesquisaGlobalXE::pgWordSearch, QStringLiteral("Número")).toInt(),
-                 home ? 1 : 1250);
+        const QString many = QStringLiteral("select n \"Número\" from generate_series(1, 12500) n");
+        const QVariant picked = d->Open(many, 1, 1, 1, TF_PesquisaGlobalXE::pgWordSearch, QStringLiteral("Número"));
+        QCOMPARE(picked.isNull(), escape);
+        if (!escape)
+            QCOMPARE(picked.toInt(), home ? 1 : 12500);
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
         QCOMPARE(dialogs.boxes.size(), 0);
     }
 

@@ -271,6 +271,12 @@ void QueryTableModel::rowsChanged()
         types.push_back(q->field(f).dataType());
     const int count = active ? q->recordCount() : 0;
 
+    // A read to the end that ended with the rows it was for (the dataset
+    // closed or read again): nothing is waited for any longer.
+    if (m_toEnd && (!active || !q->fetchingAll())) {
+        m_toEnd = false;
+        emit fetchAllStopped();
+    }
     if (names != m_fieldNames || types != m_types || count != m_rowCount) {
         // Rows read again, a row inserted or removed: the views start over,
         // and the column layout is applied again afterwards.
@@ -780,6 +786,7 @@ QueryGridView::QueryGridView(QWidget *parent)
 
     connect(m_model, &QueryTableModel::currentRowChanged, this, &QueryGridView::followDataSet);
     connect(m_model, &QueryTableModel::endReached, this, &QueryGridView::endReached);
+    connect(m_model, &QueryTableModel::fetchAllStopped, this, [this] { m_waitingForEnd.reset(); });
     connect(m_model, &QueryTableModel::columnsRebuilt, this, [this] { columnsRebuilt(); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current, const QModelIndex &) {
@@ -1390,10 +1397,20 @@ void TcxGridDBTableView::fitColumns()
             shared += qMax(1, cols[size_t(i)].width);
     }
     const int available = viewport()->width() - kept;
-    // Proportional widths, none narrower than its title; the widest shared
-    // column takes what rounding leaves over, so a narrow one is never cut.
-    int used = 0;
-    int widest = -1;
+    // Proportional widths, none narrower than its title while the titles
+    // fit: a column whose share is narrower than its title takes the room
+    // from the wider ones, so that together they fill the width and no more
+    // (the list never scrolls sideways for them); only when even the titles
+    // do not fit are the columns narrower than their titles, down to the
+    // narrowest the titles allow. The widest shared column takes what
+    // rounding leaves over.
+    struct Shared
+    {
+        int column;
+        int least;
+        int width;
+    };
+    std::vector<Shared> fitted;
     for (int i = 0; i < int(cols.size()); ++i) {
         if (isColumnHidden(i) || m_userSized.contains(i))
             continue;
@@ -1403,12 +1420,47 @@ void TcxGridDBTableView::fitColumns()
         }
         const int title = titles.horizontalAdvance(cols[size_t(i)].caption) + 12;
         const int share = shared > 0 && available > 0 ? qMax(1, cols[size_t(i)].width) * available / shared : 0;
-        const int w = qMax(qMax(16, title), share);
-        setColumnWidth(i, w);
-        used += w;
-        if (widest < 0 || w > columnWidth(widest))
-            widest = i;
+        const int least = qMax(qMax(16, horizontalHeader()->minimumSectionSize()), title);
+        fitted.push_back(Shared{i, least, qMax(least, share)});
     }
+    const auto total = [&fitted] {
+        int sum = 0;
+        for (const Shared &f : fitted)
+            sum += f.width;
+        return sum;
+    };
+    // Down to `floor(f)` each, in proportion to what each has above it.
+    const auto shrink = [&](const std::function<int(const Shared &)> &floor) {
+        const int excess = total() - qMax(0, available);
+        int room = 0;
+        for (const Shared &f : fitted)
+            room += f.width - floor(f);
+        if (excess <= 0 || room <= 0)
+            return;
+        const int take = qMin(excess, room);
+        int taken = 0;
+        for (Shared &f : fitted) {
+            const int part = int(qint64(f.width - floor(f)) * take / room);
+            f.width -= part;
+            taken += part;
+        }
+        for (Shared &f : fitted) // what rounding left, from the first with room
+            if (taken < take && f.width > floor(f)) {
+                const int part = qMin(take - taken, f.width - floor(f));
+                f.width -= part;
+                taken += part;
+            }
+    };
+    const int narrowest = qMax(16, horizontalHeader()->minimumSectionSize());
+    shrink([](const Shared &f) { return f.least; });
+    shrink([narrowest](const Shared &) { return narrowest; });
+    int widest = -1;
+    for (const Shared &f : fitted) {
+        setColumnWidth(f.column, f.width);
+        if (widest < 0 || f.width > columnWidth(widest))
+            widest = f.column;
+    }
+    const int used = total();
     if (widest >= 0 && available > 0 && used < available)
         setColumnWidth(widest, columnWidth(widest) + available - used);
     m_fitting = false;

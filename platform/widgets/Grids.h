@@ -118,6 +118,9 @@ signals:
     void columnsRebuilt();
     // fetchAll() has every row (or stopped at a failure).
     void endReached();
+    // fetchAll() waits no longer: its rows went (the dataset was closed or
+    // read again).
+    void fetchAllStopped();
     // A sort was not made: the user gave up waiting for the rows it needed.
     void orderKept();
 

@@ -21,18 +21,42 @@ namespace {
 // then), and Esc gives up waiting, dropping the keys kept.
 class WaitInput final : public QObject
 {
+    struct Key
+    {
+        QEvent::Type type;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        bool autoRepeat;
+        ushort count;
+    };
+
 public:
     explicit WaitInput(QEventLoop &loop) : m_loop(loop) { QCoreApplication::instance()->installEventFilter(this); }
     bool cancelled() const { return m_cancelled; }
 
-    // Types the keys kept.
+    // Types the keys kept, once the action that waited has gone on and the
+    // event loop comes round again: into the control that has the focus
+    // then (the field a detail opens in, the word of a search that shows
+    // once its list has come).
     void replay()
     {
         QCoreApplication::instance()->removeEventFilter(this);
-        for (const auto &key : m_kept)
-            if (QWidget *focus = QApplication::focusWidget())
-                QCoreApplication::postEvent(focus, new QKeyEvent(key.type, key.key, key.modifiers, key.text,
-                                                                  key.autoRepeat, key.count));
+        if (m_kept.empty())
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [kept = std::move(m_kept)] {
+                // The window the action that waited shows (a modal one, as a
+                // search) may not be active yet: its own focused control.
+                QWidget *window = QApplication::activeModalWidget();
+                for (const Key &key : kept)
+                    if (QWidget *focus = window != nullptr ? window->focusWidget() : QApplication::focusWidget()) {
+                        QKeyEvent event(key.type, key.key, key.modifiers, key.text, key.autoRepeat, key.count);
+                        QApplication::sendEvent(focus, &event);
+                    }
+            },
+            Qt::QueuedConnection);
         m_kept.clear();
     }
 
@@ -75,15 +99,6 @@ protected:
     }
 
 private:
-    struct Key
-    {
-        QEvent::Type type;
-        int key;
-        Qt::KeyboardModifiers modifiers;
-        QString text;
-        bool autoRepeat;
-        ushort count;
-    };
     QEventLoop &m_loop;
     bool m_cancelled = false;
     std::vector<Key> m_kept;
