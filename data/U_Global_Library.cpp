@@ -32,6 +32,8 @@ TGlobal_Library::TGlobal_Library(QObject *owner)
         DBXConnection->setConnectOptions(DeploymentSettings::postgresConnectOptions());
     DBXConnection->afterConnect = [this](db::Connection &c) { DBXConnectionAfterConnect(c); };
     DBXConnection->afterReconnect = [this](db::Connection &c) { DBXConnectionAfterReconnect(c); };
+    // Long lists are read on sessions of their own, off the interface thread.
+    DBXConnection->setSessionFactory([this] { return NovaSessao(); });
 }
 
 TGlobal_Library::~TGlobal_Library()

@@ -3,7 +3,10 @@
 #include "QtCompat.h"
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "widgets/ErrorReport.h"
 #include "widgets/Style.h"
+
+#include <QKeyEvent>
 
 // Both lists read "( 05) NAME": Oracle's to_char(n,'09') keeps a blank for
 // the sign. On PostgreSQL quarv.ora_to_char writes a code of 100 and more
@@ -138,6 +141,17 @@ void TCF_EntryGridXE::FormCreate(QObject *)
 void TCF_EntryGridXE::btnSairClick(QObject *)
 {
     Close();
+}
+
+void TCF_EntryGridXE::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F4 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        event->accept();
+        if (btnSair->isVisible() && btnSair->isEnabled())
+            ui::guarded([this] { btnSair->Click(); });
+        return;
+    }
+    TCF_Global_FormXE::keyPressEvent(event);
 }
 
 void TCF_EntryGridXE::AtualizaBotoes()

@@ -61,6 +61,11 @@ public:
     virtual void FormCreate(QObject *Sender);
     virtual void btnSairClick(QObject *Sender);
 
+protected:
+    // Ctrl+F4, the key the menu gives "&Sair", leaves the list as its button
+    // does (the menu itself is attached to nothing).
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void AtualizaBotoes();
     bool LocalizaFiltro();

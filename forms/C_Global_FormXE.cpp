@@ -73,7 +73,8 @@ TDBGrid *TCF_Global_FormXE::dataGridOf(QWidget *control) const
 
 bool TCF_Global_FormXE::takesEnter(const QWidget *control)
 {
-    return dynamic_cast<const TcxGridDBTableView *>(control) != nullptr;
+    return dynamic_cast<const TcxGridDBTableView *>(control) != nullptr
+        || dynamic_cast<const TSpeedButton *>(control) != nullptr;
 }
 
 TFilterPanel *TCF_Global_FormXE::findFilterPanel() const

@@ -50,8 +50,9 @@ protected:
     void addRightOfToolBar(QWidget *control);
     // The plain data grid (of any derived kind) that holds the control.
     TDBGrid *dataGridOf(QWidget *control) const;
-    // The control is the richer grid's view, which takes Enter as its
-    // double-click: it opens the row, or shows the cell's whole text.
+    // The control takes Enter itself: the richer grid's view, as its
+    // double-click (it opens the row, or shows the cell's whole text), and
+    // a button Tab has reached, as its click.
     static bool takesEnter(const QWidget *control);
     // The filter panel among the form's components, if any.
     TFilterPanel *findFilterPanel() const;

@@ -138,7 +138,17 @@ QWidget *PesquisaGlobalForm::createSearchBar()
     RadioMinuscula = new TRadioButton(Panel1, QStringLiteral("RadioMinuscula"), QStringLiteral("Mi&núsculas"));
     RadioIdentico = new TRadioButton(Panel1, QStringLiteral("RadioIdentico"), QStringLiteral("&Idêntico"));
     RadioMaiuscula->setChecked(true);
+    LabelAviso = new TLabel(Panel1, QStringLiteral("LabelAviso"), QStringLiteral("Nenhum registro encontrado."));
+    LabelAviso->setStyleSheet(QStringLiteral("color: #A00000"));
+    LabelAviso->setVisible(false);
 
+    auto *word = new QVBoxLayout;
+    word->setSpacing(1);
+    word->setContentsMargins(0, 0, 0, 0);
+    word->addStretch(1);
+    word->addWidget(Word_Search);
+    word->addWidget(LabelAviso);
+    word->addStretch(1);
     auto *radios = new QVBoxLayout;
     radios->setSpacing(0);
     radios->setContentsMargins(0, 0, 0, 0);
@@ -150,7 +160,7 @@ QWidget *PesquisaGlobalForm::createSearchBar()
     bar->setSpacing(6);
     bar->addWidget(ComboBox1, 0, Qt::AlignVCenter);
     bar->addWidget(ComboBox2, 0, Qt::AlignVCenter);
-    bar->addWidget(Word_Search, 1, Qt::AlignVCenter);
+    bar->addLayout(word, 1);
     bar->addLayout(radios);
     return Panel1;
 }
@@ -160,13 +170,16 @@ QWidget *PesquisaGlobalForm::createList(db::Connection &connection)
     query = new db::Query(&connection, this);
     query->setObjectName(QStringLiteral("cdsMain"));
     // The server orders and narrows the rows; the list holds the ones the
-    // user has scrolled to, read on as the grid asks for more.
+    // user has scrolled to, read on as the grid asks for more, on a session
+    // of its own: the window answers while the server computes them.
     query->setFetchRows(RowsPerRead);
+    query->setReadInBackground(true);
     DataSource1 = new TDataSource(this, QStringLiteral("DataSource1"));
     DataSource1->setDataSet(query);
     DBGrid1 = new TDBGrid(this, QStringLiteral("DBGrid1"));
     DBGrid1->setReadOnly(true);
     DBGrid1->setDataSource(DataSource1);
+    DBGrid1->gridModel()->setSortHint(ui::SortHint);
     return DBGrid1;
 }
 
@@ -212,15 +225,26 @@ QVariant PesquisaGlobalForm::openSearch(const QString &SQL, int ResultField, int
     m_statement = db::SearchStatement{SQL, QString(), Parameters, QString()};
     if (!OrderField.isEmpty())
         m_statement.order = db::SearchStatement::orderByColumn(query->dialect(), OrderField.trimmed());
+    // The same search opened again shows what it showed: the word and the
+    // condition the user searched for last.
+    m_applied.reset();
+    if (wordSearch && m_searches.contains(SQL)) {
+        m_applied = m_searches.value(SQL);
+        m_statement.where = m_applied->where;
+        m_statement.setParameter(ValueParam, m_applied->value);
+    }
     reopen();
 
     if (wordSearch) {
         prepareSearchBar(DefaultField, DefaultOperator);
-        if (SQL == m_lastSql && ComboBox1->findText(m_lastField) >= 0) {
-            ComboBox1->setItemIndex(ComboBox1->findText(m_lastField));
-            ComboBox2->setItemIndex(m_lastOperator);
+        if (m_applied && ComboBox1->findText(m_applied->field) >= 0) {
+            ComboBox1->setItemIndex(ComboBox1->findText(m_applied->field));
+            ComboBox2->setItemIndex(m_applied->op);
+            m_applied->radio->setChecked(true);
         }
+        Word_Search->setText(m_applied ? m_applied->word : QString());
     }
+    LabelAviso->setVisible(wordSearch && m_applied && query->isEmpty());
     B_Localiza->setVisible(wordSearch);
     Panel1->setVisible(wordSearch);
     Pesquisar1->setEnabled(wordSearch);
@@ -228,9 +252,10 @@ QVariant PesquisaGlobalForm::openSearch(const QString &SQL, int ResultField, int
 
     const int result = ShowModal();
     if (wordSearch) {
-        m_lastSql = SQL;
-        m_lastField = ComboBox1->currentText();
-        m_lastOperator = ComboBox2->ItemIndex();
+        if (m_applied)
+            m_searches.insert(SQL, *m_applied);
+        else
+            m_searches.remove(SQL);
     }
     QVariant value;
     if (result == ui::mrOk && query->isActive() && !query->isEmpty())
@@ -362,19 +387,37 @@ void PesquisaGlobalForm::B_LocalizaClick(QObject *)
         const TPredicado predicado = Predicado(op, value);
         m_statement.where = columnExpression(ComboBox1->currentText(), like) + QLatin1Char(' ') + predicado.condicao;
         m_statement.setParameter(ValueParam, predicado.valor);
+        LabelAviso->setVisible(false);
         query->close();
         reopen();
+        TRadioButton *radio = RadioIdentico->isChecked() ? RadioIdentico
+            : RadioMinuscula->isChecked()                ? RadioMinuscula
+                                                         : RadioMaiuscula;
+        m_applied = Applied{ComboBox1->currentText(), ComboBox2->ItemIndex(), radio, Word_Search->text(),
+                            m_statement.where, predicado.valor};
     }
     const int rows = query->recordCount();
     if (rows == 1)
         B_OK->Click();
     else if (rows >= 2)
         query->first();
+    else
+        nothingFound();
+}
+
+void PesquisaGlobalForm::nothingFound()
+{
+    LabelAviso->setVisible(m_wordSearch);
+    if (m_wordSearch && isVisible()) {
+        Word_Search->setFocus(Qt::OtherFocusReason);
+        Word_Search->selectAll();
+    }
 }
 
 void PesquisaGlobalForm::Word_SearchChange(QObject *)
 {
     B_Localiza->setEnabled(!Word_Search->text().isEmpty());
+    LabelAviso->setVisible(false);
 }
 
 void PesquisaGlobalForm::Word_SearchKeyDown(QObject *, int &Key, Qt::KeyboardModifiers)
@@ -392,6 +435,12 @@ void PesquisaGlobalForm::Pesquisar1Click(QObject *)
 
 void PesquisaGlobalForm::OK1Click(QObject *)
 {
+    // Enter with nothing to pick is no choice: the user is told and goes on
+    // typing the word.
+    if (!query->isActive() || query->isEmpty()) {
+        nothingFound();
+        return;
+    }
     B_OK->Click();
 }
 
@@ -403,7 +452,9 @@ void PesquisaGlobalForm::Cancela1Click(QObject *)
 void PesquisaGlobalForm::Localizar1Click(QObject *)
 {
     B_Localiza->Click();
-    DBGrid1->setFocus(Qt::OtherFocusReason);
+    // The rows found take the focus; none found leaves it in the word.
+    if (isVisible() && query->isActive() && !query->isEmpty())
+        DBGrid1->setFocus(Qt::OtherFocusReason);
 }
 
 void PesquisaGlobalForm::cdsMainAfterOpen(db::Query &)

@@ -8,7 +8,10 @@
 
 #include "db/SearchStatement.h"
 
+#include <QHash>
 #include <QVariant>
+
+#include <optional>
 
 namespace db {
 class Connection;
@@ -44,6 +47,8 @@ public:
     TRadioButton *RadioMaiuscula;
     TRadioButton *RadioMinuscula;
     TRadioButton *RadioIdentico;
+    // Below the word: a search that found nothing says so.
+    TLabel *LabelAviso;
     TDBGrid *DBGrid1;
     // The statement the dialog builds. The ERP copied the provider's rows
     // into an in-memory table; a db::Query already holds the rows it read,
@@ -101,11 +106,23 @@ private:
     void createMenus();
     void bindHandlers();
     void prepareSearchBar(int DefaultField, int DefaultOperator);
-    // The search of the last run: the same search opened again keeps its
-    // field and operator with its word, as the user left them.
-    QString m_lastSql;
-    QString m_lastField;
-    int m_lastOperator = -1;
+    // A search that found nothing: the note, and the word selected, so
+    // that what the user types next replaces it.
+    void nothingFound();
+    // What a search the user ran applied: the bar as it was then and the
+    // condition. The same statement opened again starts from it, as the
+    // user left it; another starts from its own.
+    struct Applied
+    {
+        QString field;
+        int op = -1;
+        TRadioButton *radio = nullptr;
+        QString word;
+        QString where;
+        QVariant value;
+    };
+    std::optional<Applied> m_applied;
+    QHash<QString, Applied> m_searches; // by the caller's statement
     // Runs the statement as its parts now stand.
     void reopen();
     QString columnExpression(const QString &column, bool like) const;

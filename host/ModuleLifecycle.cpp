@@ -5,6 +5,7 @@
 
 #include "data/DeploymentSettings.h"
 #include "data/U_Global_Library.h"
+#include "db/BackgroundRead.h"
 #include "forms/ModuleSearchDialogs.h"
 #include "widgets/KeyDispatch.h"
 #include "widgets/Language.h"
@@ -60,6 +61,8 @@ void ensureLoaded()
 void libExit()
 {
     ReleaseModuleSearchDialogs();
+    // A read a screen no longer wanted may still be ending on its thread.
+    db::BackgroundRead::waitForAll();
     core::release();
 }
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 ProgressWindow::ProgressWindow(QWidget *owner)
@@ -30,6 +31,9 @@ ProgressWindow::ProgressWindow(QWidget *owner)
     }
     m_company->setFont(ui::boldFont());
     m_company->setMinimumWidth(380);
+    m_clock = new QTimer(this);
+    m_clock->setInterval(1000);
+    connect(m_clock, &QTimer::timeout, this, &ProgressWindow::showLines);
     auto *buttons = new QDialogButtonBox(this);
     m_cancel = buttons->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole);
     m_cancel->setObjectName(QStringLiteral("b_cancelarGeracao"));
@@ -43,6 +47,10 @@ void ProgressWindow::step(int company, const QString &file)
         show(); // modal: it comes to the front and takes the keys
         m_cancel->setFocus(Qt::OtherFocusReason);
     }
+    // Each file's statement is computed by the server before its first row
+    // comes, which can take a while: the window says so, and for how long.
+    m_sinceStep.start();
+    m_clock->start();
     lines(company, file, 0);
 }
 
@@ -50,7 +58,18 @@ void ProgressWindow::lines(int company, const QString &file, qint64 count)
 {
     m_company->setText(QStringLiteral("Empresa %1").arg(company));
     m_file->setText(QStringLiteral("Gravando %1").arg(file));
-    m_lines->setText(QStringLiteral("Linhas gravadas: %1").arg(ui::moduleLocale().toString(count)));
+    m_count = count;
+    if (count > 0)
+        m_clock->stop();
+    showLines();
+}
+
+void ProgressWindow::showLines()
+{
+    const QString text = m_count > 0 || !m_sinceStep.isValid()
+        ? QStringLiteral("Linhas gravadas: %1").arg(ui::moduleLocale().toString(m_count))
+        : QStringLiteral("O servidor está preparando os dados: %1 s").arg(m_sinceStep.elapsed() / 1000);
+    m_lines->setText(m_cancelled ? text + QStringLiteral(" — cancelando…") : text);
 }
 
 void ProgressWindow::reject()
@@ -59,7 +78,7 @@ void ProgressWindow::reject()
         return;
     m_cancelled = true;
     m_cancel->setEnabled(false);
-    m_lines->setText(m_lines->text() + QStringLiteral(" — cancelando…"));
+    showLines();
     emit cancelRequested();
 }
 

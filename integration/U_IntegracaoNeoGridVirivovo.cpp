@@ -16,6 +16,9 @@ TF_IntegracaoNeoGridVirivovo::TF_IntegracaoNeoGridVirivovo(TGlobal_Library &libr
 {
     setObjectName(QStringLiteral("F_IntegracaoNeoGridVirivovo"));
     setCaption(QStringLiteral("Console Integração NeoGrid - Virivovo"));
+    // The module's main window has no Esc: one Esc too many, backing out of
+    // a dialog, would lose it. "&Sair" and Ctrl+F4 close it.
+    CloseOnEscape = false;
 
     // The list reads the company table and writes back only the changed
     // integration columns of one company, found by its code.

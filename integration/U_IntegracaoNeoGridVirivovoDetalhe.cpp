@@ -16,7 +16,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -37,6 +36,7 @@ TSpeedButton *sideButton(QWidget *parent, const QString &name, const QString &ca
     b->setHint(hint);
     b->setGlyph(glyph);
     b->setFixedSize(std::max(72, b->width()), 44);
+    b->setTabStop(true);
     return b;
 }
 
@@ -79,8 +79,13 @@ TF_IntegracaoNeoGridVirivovoDetalhe::TF_IntegracaoNeoGridVirivovoDetalhe(TGlobal
     createHistoryTab();
 
     setDefinedActiveControl(DBEditCaminhoArquivo);
-    setTabOrder(DBEditCaminhoArquivo, DBEditFornecedor);
-    setTabOrder(DBEditFornecedor, DBCheckBox1);
+    // Tab goes through the screen as it reads, each button after its field
+    // or its list (Enter passes the buttons: it goes from field to field).
+    const QList<QWidget *> order{DBEditCaminhoArquivo, bCaminho, DBEditFornecedor, bFornecedor, DBCheckBox1,
+                                 PageControl1, cxGridDBTV, B_Adiciona, B_Exclui, cxGridDBTableView1,
+                                 bAdicionaIntegração};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
     bindHandlers();
 }
 
@@ -102,6 +107,7 @@ QWidget *TF_IntegracaoNeoGridVirivovoDetalhe::createCompanyPanel(TDataSource *co
         b->setGlyph(glyph);
         b->setHint(hint);
         b->setFixedSize(26, 22);
+        b->setTabStop(true);
         return b;
     };
 
@@ -156,6 +162,9 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::createProductsTab()
     Q_Produtos->setObjectName(QStringLiteral("Q_Produtos"));
     Q_Produtos->setSql(IntegrationStatements::Detail_Q_Produtos);
     Q_Produtos->setUpdateTableName(QStringLiteral("quarv_ven.produto_neogrid"));
+    // Read on a session of its own, off the interface thread: the window
+    // answers while the server computes the list and sends it.
+    Q_Produtos->setReadInBackground(true);
     dsProdutos = new TDataSource(this, QStringLiteral("dsProdutos"));
     dsProdutos->setDataSet(Q_Produtos);
 
@@ -180,11 +189,9 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::createProductsTab()
          .valueChecked = QStringLiteral("1"), .valueUnchecked = QStringLiteral("0"), .editable = true,
          .immediatePost = true});
     // The statement asks for no order: the list is shown by product code
-    // (once read, abrirProdutos), and a click on a title orders it by that
-    // column.
-    m_leituraProdutos = new QTimer(this);
-    m_leituraProdutos->setInterval(0);
-    connect(m_leituraProdutos, &QTimer::timeout, this, [this] { ui::guarded([this] { lerMaisProdutos(); }); });
+    // (once read whole, abrirProdutos), and a click on a title orders it by
+    // that column.
+    connect(Q_Produtos, &db::Query::readEnded, this, [this] { produtosLidos(); });
 
     pnlBotoesProduto = new TPanel(tbProdutos, QStringLiteral("pnlBotoesProduto"));
     B_Adiciona = sideButton(pnlBotoesProduto, QStringLiteral("B_Adiciona"), QStringLiteral("&Adicionar"),
@@ -193,13 +200,16 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::createProductsTab()
                           QStringLiteral("Exclui o Produto"), QStringLiteral("list-remove"));
     layOutTab(tbProdutos, cxGrid, pnlBotoesProduto, {B_Adiciona, B_Exclui});
 
-    // The record form's menu of child rows, on the product list: Insert
-    // adds, Ctrl+Del removes, as the ERP's lists do; a right click offers both.
-    Adiciona1->setShortCut(QKeySequence(Qt::Key_Insert));
+    // The record form's menu of child rows, on the product list, named as
+    // the buttons: Ctrl+Ins (and Insert, as the ERP's lists) adds, Ctrl+Del
+    // removes; a right click, Shift+F10 or the menu key offers both.
+    Adiciona1->setCaption(B_Adiciona->Caption());
+    Exclui1->setCaption(B_Exclui->Caption());
+    Adiciona1->addSecondaryShortCut(QKeySequence(Qt::Key_Insert));
     Modifica1->setVisible(false);
     Modifica1->setEnabled(false);
     Child_PopupMenu->attachTo(cxGridDBTV);
-    B_Adiciona->setKeyHint(QStringLiteral("Insert, Alt+A"));
+    B_Adiciona->setKeyHint(QStringLiteral("Insert, Ctrl+Ins, Alt+A"));
     B_Exclui->setKeyHint(QStringLiteral("Ctrl+Del, Alt+E"));
 }
 
@@ -212,6 +222,7 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::createHistoryTab()
     // Years of generations: the newest are read first, the older ones as
     // the user scrolls down to them.
     q_historico->setFetchRows(HistoricoPorLeitura);
+    q_historico->setReadInBackground(true);
     DsHistorico = new TDataSource(this, QStringLiteral("DsHistorico"));
     DsHistorico->setDataSet(q_historico);
 
@@ -416,10 +427,11 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::B_AdicionaClick(QObject *)
         throw;
     }
     abrirProdutos();
-    // The product just added is the current row, as in any list.
-    ui::QueryTableModel *lista = cxGridDBTV->gridModel();
-    lista->fetchAll();
-    lerMaisProdutos(); // ordered now
+    // The product just added is the current row, as in any list: the list is
+    // read whole (and ordered) first.
+    if (!Q_Produtos->fetchAll())
+        return;
+    produtosLidos();
     const int chaveField = Q_Produtos->fieldByName(QStringLiteral("sequencial_produto")).index();
     for (int row = 0; row < Q_Produtos->recordCount(); ++row)
         if (Q_Produtos->rowValue(row, chaveField).toDouble() == chave.toDouble()) {
@@ -430,10 +442,9 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::B_AdicionaClick(QObject *)
 
 void TF_IntegracaoNeoGridVirivovoDetalhe::abrirProdutos()
 {
-    // A long list shows its first rows at once and reads the others in
-    // batches between the window's events; it is ordered by code once it is
-    // whole (ordering sooner would read it whole first).
-    m_leituraProdutos->stop();
+    // A long list shows its first rows at once and the others as they come,
+    // between the window's events; it is ordered by code once it is whole
+    // (ordering sooner would wait for it whole first).
     ui::QueryTableModel *lista = cxGridDBTV->gridModel();
     if (lista->sortColumn() >= 0)
         lista->sort(-1);
@@ -441,21 +452,18 @@ void TF_IntegracaoNeoGridVirivovoDetalhe::abrirProdutos()
     Q_Produtos->setFetchRows(ProdutosPorLeitura);
     Q_Produtos->open();
     if (Q_Produtos->canFetchMore())
-        m_leituraProdutos->start();
+        Q_Produtos->fetchAllLater();
     else
-        cxGridDBTV->setSorting(0);
+        produtosLidos();
 }
 
-void TF_IntegracaoNeoGridVirivovoDetalhe::lerMaisProdutos()
+void TF_IntegracaoNeoGridVirivovoDetalhe::produtosLidos()
 {
+    // Ordered by code unless the user chose a column meanwhile; a list the
+    // server stopped sending (the error was told) stays as it came.
     ui::QueryTableModel *lista = cxGridDBTV->gridModel();
-    if (Q_Produtos->isActive() && Q_Produtos->canFetchMore())
-        lista->fetchMore(QModelIndex());
-    if (Q_Produtos->isActive() && Q_Produtos->canFetchMore())
-        return;
-    m_leituraProdutos->stop();
-    // Ordered by code unless the user chose a column meanwhile.
-    if (Q_Produtos->isActive() && lista->sortColumn() < 0)
+    if (Q_Produtos->isActive() && !Q_Produtos->canFetchMore() && !Q_Produtos->readFailure()
+        && lista->sortColumn() < 0)
         cxGridDBTV->setSorting(0);
 }
 

@@ -6,8 +6,6 @@
 
 #include <QPointer>
 
-class QTimer;
-
 class TGlobal_Library;
 
 // A company's integration: folder, supplier and active flag of the console's
@@ -84,14 +82,14 @@ private:
     // A refused change: the warning, then a silent stop.
     [[noreturn]] void refuse(const QString &text);
     db::Connection &session() const;
-    // Opens the product list: its first rows now, the others in batches.
+    // Opens the product list: its first rows now, the others as they come.
     void abrirProdutos();
-    void lerMaisProdutos();
+    // The list is whole: ordered by code.
+    void produtosLidos();
 
     TGlobal_Library &m_library;
     // The unknown supplier code the user was last told of.
     QString m_fornecedorAvisado;
-    QTimer *m_leituraProdutos;
 };
 
 // The detail form of the current "&Detalhes".

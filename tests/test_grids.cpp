@@ -12,6 +12,8 @@
 #include "widgets/DataControls.h"
 #include "widgets/Grids.h"
 
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -253,6 +255,48 @@ private slots:
         m_model->sort(0, Qt::DescendingOrder);
         QCOMPARE(shownNames(),
                  (QStringList{"um", "tres", "dois", "Água", "agua", "Ábaco", "abacate", "ABACATE", ""}));
+    }
+
+    // Columns that fill the width fill it and no more, whatever their
+    // declared widths and titles: a column narrower than its title takes
+    // the room from the wider ones, and where even the titles do not fit
+    // they are narrower than their titles; the list never scrolls sideways.
+    void columnsFillTheWidthAndNoMore_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("titlesFit");
+        QTest::newRow("room for every share") << 900 << true;
+        QTest::newRow("shares narrower than titles") << 420 << true;
+        QTest::newRow("titles do not fit") << 160 << false;
+    }
+    void columnsFillTheWidthAndNoMore()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, titlesFit);
+        TcxGrid grid;
+        auto *view = new TcxGridDBTableView(&grid, QStringLiteral("view"));
+        view->setDataSource(m_source.get());
+        view->setColumnAutoWidth(true);
+        view->CreateColumn({.name = QStringLiteral("a"), .caption = QStringLiteral("Nome do produto"),
+                            .fieldName = QStringLiteral("nome"), .width = 20});
+        view->CreateColumn({.name = QStringLiteral("b"), .caption = QStringLiteral("Valor em reais"),
+                            .fieldName = QStringLiteral("valor"), .width = 20});
+        view->CreateColumn({.name = QStringLiteral("c"), .caption = QStringLiteral("Id"),
+                            .fieldName = QStringLiteral("id"), .width = 400});
+        grid.resize(width, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        int total = 0;
+        bool narrower = false;
+        const QFontMetrics titles(view->horizontalHeader()->font());
+        for (int c = 0; c < 3; ++c) {
+            total += view->columnWidth(c);
+            const QString caption = view->model()->headerData(c, Qt::Horizontal).toString();
+            narrower = narrower || view->columnWidth(c) < titles.horizontalAdvance(caption) + 12;
+        }
+        QCOMPARE(total, view->viewport()->width());
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(narrower, !titlesFit);
     }
 
     // Rows read on demand: the first batch at open, the next as the view

@@ -9,6 +9,7 @@
 
 #include "data/HostProgram.h"
 #include "data/U_Global_Library.h"
+#include "db/BackgroundRead.h"
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "forms/C_PesquisaGlobalXE.h"
@@ -32,6 +33,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -1247,7 +1249,10 @@ private slots:
     // The run shows its window, painted, with the company, the file and the
     // lines so far; "Gerar" and the close box do nothing meanwhile; its
     // "Cancelar" stops the run, which says so, and the company's history row
-    // says it was cancelled. Nothing of the company is left on disk.
+    // says it was cancelled. Nothing of the company is left on disk. The run
+    // is held where the test wants it: the end line of the product file
+    // reads a table the test keeps locked, so that the run waits there with
+    // its 1 200 products (and the header) written, and the window says so.
     void generationShowsItsProgressAndCancels()
     {
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1' where codigo_empresa = 1; "
@@ -1258,13 +1263,18 @@ private slots:
                            "sequencial_produto, integracao_ativa) select 100 + n, 1, 1000 + n, 1 "
                            "from generate_series(1, 1200) n")
                        .arg(folder()));
+        QSqlDatabase locker = m_db->locker();
+        QSqlQuery lock(locker);
+        QVERIFY(lock.exec("begin"));
+        QVERIFY(lock.exec("lock table quarv.config_quarv in access exclusive mode"));
         std::unique_ptr<Period> p(createForm<Period>(*Global_Library));
         p->vCodigoEmpresa = 1;
         m_dialogs->answer(ui::mrYes);
         m_dialogs->answer(ui::mrOk);
         BusyAtBox boxes(*m_dialogs);
-        QStringList seen;
+        QString held;
         int paints = 0;
+        int paintsHeld = -1;
         bool cancelled = false;
         struct CountPaints : QObject
         {
@@ -1276,19 +1286,35 @@ private slots:
                 return false;
             }
         } counter(paints);
+        const auto shown = [](QDialog *progress) {
+            QStringList texts;
+            for (QLabel *l : progress->findChildren<QLabel *>())
+                texts << l->text();
+            return texts.join(" | ");
+        };
         QTimer probe;
-        probe.setInterval(1);
+        probe.setInterval(20);
         QObject::connect(&probe, &QTimer::timeout, [&] {
             auto *progress = p->findChild<QDialog *>("ProgressWindow");
             if (progress == nullptr || !progress->isVisible() || cancelled)
                 return;
-            progress->installEventFilter(&counter);
-            QStringList texts;
-            for (QLabel *l : progress->findChildren<QLabel *>())
-                texts << l->text();
-            seen << texts.join(" | ");
-            if (!texts.join(" ").contains("Linhas gravadas: 500"))
+            // The run waits on the lock, and the window has the last count
+            // the run sent before it.
+            if (paintsHeld < 0) {
+                if (server("select count(*) from pg_stat_activity where wait_event_type = 'Lock'").toInt() == 0
+                    || !shown(progress).endsWith("Linhas gravadas: 1.000"))
+                    return;
+                held = shown(progress);
+                progress->installEventFilter(&counter);
+                paintsHeld = paints;
+                progress->update();
                 return;
+            }
+            // It paints while the run waits.
+            if (paints == paintsHeld) {
+                progress->update(); // once it is exposed
+                return;
+            }
             // Nothing else starts or closes meanwhile.
             QVERIFY(p->gerando());
             p->B_Sair->Click();
@@ -1305,10 +1331,9 @@ private slots:
             probe.stop();
         });
         p->ShowModal();
+        QVERIFY(lock.exec("rollback"));
         QVERIFY(cancelled);
-        QVERIFY2(seen.first().startsWith("Empresa 1 | Gravando 01_ACC_CADPROD_20240331.txt | Linhas gravadas:"),
-                 qPrintable(seen.first()));
-        QVERIFY(paints > 0);
+        QCOMPARE(held, QString("Empresa 1 | Gravando 01_ACC_CADPROD_20240331.txt | Linhas gravadas: 1.000"));
         QCOMPARE(m_dialogs->boxes.size(), 2); // the confirmation and the outcome: no second run
         QCOMPARE(m_dialogs->boxes.last().type, ui::MsgType::Error);
         QCOMPARE(m_dialogs->boxes.last().text,
@@ -1321,15 +1346,16 @@ private slots:
     }
 
     // "Cancelar" while the server holds a statement (the invoices are locked
-    // by another session, so the run waits on them): the statement is
-    // cancelled on the server and the run ends at once, with nothing
-    // published and the cancel in its history row; the window answered the
-    // whole time.
+    // by another session, so the run waits on them): the window says that
+    // the server is preparing the data, and for how many seconds; the
+    // statement is cancelled on the server and the run ends at once, with
+    // nothing published and the cancel in its history row; the window
+    // answered the whole time.
     void cancelDuringALongStatement()
     {
         m_db->exec(QString("update quarv_fis.empresa set integracao_neogrid_caminho = '%1' where codigo_empresa = 1")
                        .arg(folder()));
-        QSqlDatabase locker = m_db->admin();
+        QSqlDatabase locker = m_db->locker();
         QSqlQuery lock(locker);
         QVERIFY(lock.exec("begin"));
         QVERIFY(lock.exec("lock table quarv_nfe.nota_fiscal in access exclusive mode"));
@@ -1339,15 +1365,26 @@ private slots:
         m_dialogs->answer(ui::mrOk);
         QElapsedTimer sinceCancel;
         qint64 endedAfter = -1;
+        QString waited;
         QTimer probe;
         probe.setInterval(20);
         QObject::connect(&probe, &QTimer::timeout, [&] {
             auto *progress = p->findChild<QDialog *>("ProgressWindow");
             if (progress == nullptr || !progress->isVisible() || sinceCancel.isValid())
                 return;
-            // The run's session waits on the lock.
+            // The run's session waits on the lock, and the window says that
+            // the server prepares the sales, for a second at least so far.
             if (server("select count(*) from pg_stat_activity where wait_event_type = 'Lock'").toInt() == 0)
                 return;
+            QStringList texts;
+            for (QLabel *l : progress->findChildren<QLabel *>())
+                texts << l->text();
+            const QRegularExpression waiting("^Empresa 1 \\| Gravando 01_ACC_SELLOUT_20240331.txt \\| "
+                                             "O servidor está preparando os dados: ([0-9]+) s$");
+            const QRegularExpressionMatch match = waiting.match(texts.join(" | "));
+            if (!match.hasMatch() || match.captured(1).toInt() < 1)
+                return;
+            waited = texts.join(" | ");
             sinceCancel.start();
             QTest::mouseClick(progress->findChild<QPushButton *>("b_cancelarGeracao"), Qt::LeftButton);
         });
@@ -1362,6 +1399,7 @@ private slots:
         p->ShowModal();
         QVERIFY(lock.exec("rollback"));
         QVERIFY2(endedAfter >= 0 && endedAfter < 3000, qPrintable(QString::number(endedAfter)));
+        QVERIFY2(!waited.isEmpty(), "the window never said that the server was preparing the sales");
         QCOMPARE(m_dialogs->boxes.last().text,
                  QString("Erro na geração dos Arquivos NeoGrid/Virivovo!\rErro: Geração cancelada pelo usuário."));
         QCOMPARE(server("select mensagem_integracao from quarv_ven.historico_neogrid where codigo_empresa = 1").toString(),
@@ -1399,10 +1437,13 @@ private slots:
         QTest::newRow("F9 in the supplier field: the supplier search") << "supplier F9";
         QTest::newRow("F9 in the folder field: the folder chooser") << "folder F9";
         QTest::newRow("Insert in the product list: the product search") << "grid Insert";
+        QTest::newRow("Ctrl+Ins in the product list: the product search") << "grid Ctrl+Ins";
         QTest::newRow("Alt+A: the product search") << "grid Alt+A";
         QTest::newRow("Ctrl+Del in the product list: the delete question") << "grid Ctrl+Del";
         QTest::newRow("Alt+E: the delete question") << "grid Alt+E";
         QTest::newRow("right click on the product list: its menu") << "grid menu";
+        QTest::newRow("Shift+F10 in the product list: its menu") << "grid Shift+F10";
+        QTest::newRow("Tab to Adicionar, Enter: the product search") << "tab Adicionar";
     }
     void keyboardReachesEveryAction()
     {
@@ -1415,7 +1456,8 @@ private slots:
             QVERIFY(shownAsQtShows(d->B_Adiciona->toolTip()).text.contains("Insert"));
             QVERIFY(shownAsQtShows(d->B_Exclui->toolTip()).text.contains("Ctrl+Del"));
             // Only where a search is to open: a waiting step would outlive the row.
-            const bool searches = keys == "supplier F9" || keys == "grid Insert" || keys == "grid Alt+A";
+            const bool searches = keys == "supplier F9" || keys == "grid Insert" || keys == "grid Alt+A"
+                || keys == "grid Ctrl+Ins" || keys == "tab Adicionar";
             if (searches)
                 onModal<TF_PesquisaGlobalXE>([&](TF_PesquisaGlobalXE *s) {
                     searched = true;
@@ -1436,13 +1478,34 @@ private slots:
                 for (QAction *a : menu->actions())
                     if (a->isVisible())
                         items << a->text();
-                QCOMPARE(items, (QStringList{"&Adiciona\tIns", "&Exclui\tCtrl+Del"}));
+                // Named as the buttons, with the keys the record form gives them.
+                QCOMPARE(items, (QStringList{"&Adicionar\tCtrl+Ins", "&Excluir\tCtrl+Del"}));
                 QVERIFY(!d->Novo1->isVisible());
                 m_dialogs->answer(ui::mrNo);
                 d->Exclui1->trigger();
                 QCOMPARE(m_dialogs->texts(), QStringList{"Deseja excluir registro?"});
                 onModal<TF_PesquisaGlobalXE>([](TF_PesquisaGlobalXE *s) { s->B_Cancela->Click(); });
                 d->Adiciona1->trigger();
+            } else if (keys == "grid Shift+F10") {
+                // As the menu key does: the grid's menu, at its current cell.
+                QMenu *menu = d->Child_PopupMenu->menu();
+                d->cxGridDBTV->setFocus();
+                QTimer::singleShot(0, menu, [menu] {
+                    QTRY_VERIFY(menu->isVisible());
+                    menu->close();
+                });
+                QTest::keyClick(d->cxGridDBTV, Qt::Key_F10, Qt::ShiftModifier);
+                const QRect cell = d->cxGridDBTV->visualRect(d->cxGridDBTV->currentIndex());
+                QVERIFY(QRect(d->cxGridDBTV->viewport()->mapToGlobal(cell.topLeft()), cell.size())
+                            .adjusted(-2, -2, 2, 2)
+                            .contains(menu->pos()));
+            } else if (keys == "tab Adicionar") {
+                // Tab reaches the button beside the list, and Enter clicks it.
+                d->cxGridDBTV->setFocus();
+                QTest::keyClick(d->cxGridDBTV, Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), d->B_Adiciona);
+                QTest::keyClick(d->B_Adiciona, Qt::Key_Return);
+                QVERIFY(searched);
             } else {
                 QWidget *grid = d->cxGridDBTV;
                 grid->setFocus();
@@ -1451,6 +1514,8 @@ private slots:
                     m_dialogs->answer(ui::mrNo);
                 if (keys == "grid Insert")
                     QTest::keyClick(grid, Qt::Key_Insert);
+                else if (keys == "grid Ctrl+Ins")
+                    QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier);
                 else if (keys == "grid Alt+A")
                     QTest::keyClick(grid, Qt::Key_A, Qt::AltModifier);
                 else if (keys == "grid Ctrl+Del")
@@ -1700,8 +1765,11 @@ private slots:
             view->setFocus();
             QCoreApplication::processEvents();
             QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+            // The rows still on the server come between events, and the
+            // view goes to the last once it is there.
+            QTRY_COMPARE(view->currentIndex().row(), 649);
             QCOMPARE(view->model()->rowCount(), 650);
-            QCOMPARE(view->currentIndex().row(), 649);
+            QVERIFY(!d->q_historico->canFetchMore());
             QCOMPARE(d->q_historico->fieldByName("id_historico_neogrid").asInteger(), 1); // the oldest
             QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
             QCOMPARE(view->currentIndex().row(), 0);
@@ -1730,6 +1798,363 @@ private slots:
         QCOMPARE(m_console->MainTable->fieldByName("codigo_empresa").asInteger(), company);
         QCOMPARE(view->currentIndex().row(), row);
         QCOMPARE(bar->value(), scrolled);
+    }
+
+    // --- the window answers while the server works -----------------------------
+
+    // The product list is read off the interface thread: while the server
+    // holds its statement (the list's table locked by another session), the
+    // detail is on screen and paints, a key typed meanwhile reaches the
+    // folder field once the list has come, and Esc gives up waiting (the
+    // detail closes as its close box would, asking nothing, with nothing
+    // changed).
+    void detailAnswersWhileTheServerHoldsItsList_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("the list comes, the keys typed meanwhile with it") << false;
+        QTest::newRow("Esc gives up waiting") << true;
+    }
+    void detailAnswersWhileTheServerHoldsItsList()
+    {
+        QFETCH(bool, escape);
+        QSqlDatabase locker = m_db->locker();
+        QSqlQuery lock(locker);
+        QVERIFY(lock.exec("begin"));
+        QVERIFY(lock.exec("lock table quarv_ven.produto_neogrid in access exclusive mode"));
+        int paints = 0;
+        int paintsHeld = -1;
+        bool released = false;
+        QString typedInto;
+        QString lastState;
+        struct CountPaints : QObject
+        {
+            int &count;
+            explicit CountPaints(int &c) : count(c) {}
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                count += e->type() == QEvent::Paint;
+                return false;
+            }
+        } counter(paints);
+        QTimer probe;
+        probe.setInterval(20);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            auto *d = qobject_cast<Detail *>(QApplication::activeModalWidget());
+            lastState = QString("modal %1, waiting %2, held %3, paints %4")
+                            .arg(QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName() : "none")
+                            .arg(db::isWaitingForServer()).arg(paintsHeld).arg(paints);
+            if (d == nullptr || !d->isVisible() || released)
+                return;
+            // The reader waits on the lock, and the detail on the reader.
+            if (paintsHeld < 0) {
+                if (!db::isWaitingForServer()
+                    || server("select count(*) from pg_stat_activity where wait_event_type = 'Lock'").toInt() == 0)
+                    return;
+                d->installEventFilter(&counter);
+                paintsHeld = paints;
+                d->update();
+                return;
+            }
+            if (paints == paintsHeld) {
+                d->update(); // once it is exposed
+                return;
+            }
+            released = true;
+            QWidget *focus = QApplication::focusWidget();
+            typedInto = focus != nullptr ? focus->objectName() : QString();
+            if (escape) {
+                QTest::keyClick(focus != nullptr ? focus : d, Qt::Key_Escape);
+            } else {
+                QTest::keyClicks(focus, "/nova");
+                QVERIFY(lock.exec("rollback"));
+            }
+        });
+        bool opened = false;
+        if (!escape)
+            onModal<Detail>([&](Detail *d) {
+                opened = true;
+                QCOMPARE(d->Q_Produtos->recordCount(), 1);
+                QCOMPARE(d->DBEditCaminhoArquivo->text(), QString("/nova"));
+                d->MainTable->cancel();
+                d->B_Sair->Click();
+            });
+        probe.start();
+        m_console->MainTable->moveTo(rowOf(1));
+        QTest::mouseClick(m_console->btnAltera, Qt::LeftButton);
+        probe.stop();
+        if (escape) {
+            QVERIFY(lock.exec("rollback"));
+            QVERIFY(QApplication::activeModalWidget() == nullptr);
+        }
+        QCOMPARE(opened, !escape);
+        QVERIFY2(released, qPrintable(lastState));
+        QCOMPARE(typedInto, QString("DBEditCaminhoArquivo"));
+        QCOMPARE(m_dialogs->boxes.size(), 0);
+        QCOMPARE(server("select integracao_neogrid_caminho from quarv_fis.empresa where codigo_empresa = 1").toString(),
+                 QString("/tmp/alfa"));
+        // The next detail reads its list again, the reader of the one given up gone.
+        inDetail(1, [&](Detail *d) { QCOMPARE(d->Q_Produtos->recordCount(), 1); });
+    }
+
+    // The product search reads its list before it shows: the keys typed
+    // while the server holds it go into the search's word once it shows,
+    // not into the detail's field that had the focus.
+    void searchTakesTheKeysTypedWhileItsListComes()
+    {
+        inDetail(1, [&](Detail *d) {
+            QSqlDatabase locker = m_db->locker();
+            QSqlQuery lock(locker);
+            QVERIFY(lock.exec("begin"));
+            QVERIFY(lock.exec("lock table quarv_ven.produto in access exclusive mode"));
+            bool typed = false;
+            QTimer probe;
+            probe.setInterval(20);
+            QObject::connect(&probe, &QTimer::timeout, [&] {
+                if (typed || !db::isWaitingForServer()
+                    || server("select count(*) from pg_stat_activity where wait_event_type = 'Lock'").toInt() == 0)
+                    return;
+                typed = true;
+                QTest::keyClicks(QApplication::focusWidget(), "VIR002");
+                QVERIFY(lock.exec("rollback"));
+            });
+            QString word;
+            onModal<TF_PesquisaGlobalXE>([&](TF_PesquisaGlobalXE *s) {
+                QTRY_COMPARE(s->Word_Search->text(), QString("VIR002"));
+                word = s->Word_Search->text();
+                s->B_Cancela->Click();
+            });
+            d->DBEditFornecedor->setFocus();
+            probe.start();
+            QTest::mouseClick(d->B_Adiciona, Qt::LeftButton);
+            QTRY_VERIFY(!word.isEmpty());
+            probe.stop();
+            QVERIFY(typed);
+            QCOMPARE(word, QString("VIR002"));
+            QCOMPARE(d->DBEditFornecedor->text(), QString("900"));
+            d->MainTable->cancel();
+        });
+        QCOMPARE(m_dialogs->boxes.size(), 0);
+    }
+
+    // Ctrl+End while the history's older rows are still on the server: Esc
+    // gives up waiting for them (the detail stays open, on the row it was),
+    // and Ctrl+End again reaches the end.
+    void historyCtrlEndGivesUpOnEscape()
+    {
+        m_db->exec("insert into quarv_ven.historico_neogrid (id_historico_neogrid, codigo_empresa, data_integracao, "
+                   "data_inicial, data_final, automatico) select n, 1, timestamp '2024-01-01' + n * interval '1 hour', "
+                   "'2024-01-01', '2024-01-31', 0 from generate_series(1, 12000) n");
+        inDetail(1, [&](Detail *d) {
+            d->PageControl1->setActivePage(d->TabSheet2);
+            TcxGridDBTableView *view = d->cxGridDBTableView1;
+            view->setFocus();
+            QCoreApplication::processEvents();
+            QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+            QVERIFY(view->gridModel()->fetchingAll());
+            QVERIFY(QGuiApplication::overrideCursor() != nullptr);
+            QTest::keyClick(view, Qt::Key_Escape);
+            QVERIFY(!view->gridModel()->fetchingAll());
+            QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+            QVERIFY(d->isVisible());
+            QCOMPARE(view->currentIndex().row(), 0);
+            QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+            QTRY_COMPARE(view->currentIndex().row(), 11999);
+            QCOMPARE(d->q_historico->fieldByName("id_historico_neogrid").asInteger(), 1);
+        });
+        QCOMPARE(m_dialogs->boxes.size(), 0);
+    }
+
+    // --- what the user sees and reaches ------------------------------------------
+
+    // The console has no Esc (one too many, backing out of a dialog, would
+    // lose the main window); Ctrl+F4 and "&Sair" close it.
+    void consoleClosesOnlyAsAsked_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Esc") << "escape" << false;
+        QTest::newRow("Ctrl+F4") << "ctrl+f4" << true;
+        QTest::newRow("Sair") << "sair" << true;
+    }
+    void consoleClosesOnlyAsAsked()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, closes);
+        QTableView *grid = m_console->cxGridDBTV;
+        grid->setFocus();
+        if (how == "escape")
+            QTest::keyClick(grid, Qt::Key_Escape);
+        else if (how == "ctrl+f4")
+            QTest::keyClick(grid, Qt::Key_F4, Qt::ControlModifier);
+        else
+            QTest::mouseClick(m_console->btnSair, Qt::LeftButton);
+        QCOMPARE(m_console->isVisible(), !closes);
+        QCOMPARE(m_dialogs->boxes.size(), 0);
+    }
+
+    // The folder field has the focus when the detail opens, its text
+    // selected, so that what is typed replaces it; Tab goes through the
+    // screen as it reads, each button after its field or its list, and
+    // Enter goes from field to field, passing the buttons.
+    void focusGoesAsTheScreenReads()
+    {
+        inDetail(1, [&](Detail *d) {
+            QCOMPARE(QApplication::focusWidget(), d->DBEditCaminhoArquivo);
+            QCOMPARE(d->DBEditCaminhoArquivo->selectedText(), QString("/tmp/alfa"));
+            QStringList tabbed;
+            for (int i = 0; i < 9; ++i) {
+                QWidget *from = QApplication::focusWidget();
+                QTest::keyClick(from, Qt::Key_Tab);
+                QWidget *to = QApplication::focusWidget();
+                tabbed << (to->objectName().isEmpty() ? QString(to->metaObject()->className()) : to->objectName());
+            }
+            QCOMPARE(tabbed, (QStringList{"bCaminho", "DBEditFornecedor", "bFornecedor", "DBCheckBox1", "qt_tabwidget_tabbar",
+                                          "cxGridDBTV", "B_Adiciona", "B_Exclui", "DBEditCaminhoArquivo"}));
+            QStringList entered;
+            for (int i = 0; i < 2; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                entered << QApplication::focusWidget()->objectName();
+            }
+            QCOMPARE(entered, (QStringList{"DBEditFornecedor", "DBCheckBox1"}));
+            d->MainTable->cancel();
+        });
+    }
+
+    // The grid that has the focus shows it (its frame), and its current
+    // cell: framed, and lighter than the rest of its selected row; without
+    // the focus the row turns grey and the frame goes.
+    void gridShowsItsFocusAndCurrentCell()
+    {
+        inDetail(1, [&](Detail *d) {
+            TcxGridDBTableView *view = d->cxGridDBTV;
+            view->setFocus();
+            view->setCurrentIndex(view->model()->index(0, 1));
+            QCoreApplication::processEvents();
+            const QRect current = view->visualRect(view->model()->index(0, 1));
+            const QRect other = view->visualRect(view->model()->index(0, 0));
+            const QColor highlight = view->palette().color(QPalette::Active, QPalette::Highlight);
+            const auto pixel = [&](const QRect &cell, int dx, int dy) {
+                return view->viewport()->grab().toImage().pixel(cell.left() + dx, cell.top() + dy);
+            };
+            const auto frame = [&] { return view->grab().toImage().pixel(1, view->height() / 2); };
+            QCOMPARE(pixel(other, 2, 1), highlight.rgb());
+            QCOMPARE(pixel(current, 2, 1), highlight.lighter(175).rgb());
+            QCOMPARE(pixel(current, 0, current.height() / 2), ui::navy().rgb());
+            QCOMPARE(frame(), ui::navy().rgb());
+            d->DBEditFornecedor->setFocus();
+            QCoreApplication::processEvents();
+            QCOMPARE(pixel(other, 2, 1), QColor(0xDD, 0xDD, 0xDD).rgb());
+            QCOMPARE(pixel(current, 0, current.height() / 2), QColor(0x80, 0x80, 0x80).rgb());
+            QVERIFY(frame() != ui::navy().rgb());
+            d->MainTable->cancel();
+        });
+    }
+
+    // Space switches the row's "Ativo" from any cell of the row, written
+    // at once; Ctrl+O sorts by the current column, the other way when
+    // pressed again.
+    void keysOfTheProductList()
+    {
+        m_db->exec("insert into quarv_ven.produto_neogrid (id_produto_neogrid, codigo_empresa, sequencial_produto, "
+                   "integracao_ativa) values (2, 1, 101, 1)");
+        inDetail(1, [&](Detail *d) {
+            TcxGridDBTableView *view = d->cxGridDBTV;
+            auto *model = view->gridModel();
+            view->setFocus();
+            view->setCurrentIndex(model->index(0, 0));
+            QTest::keyClick(view, Qt::Key_Space);
+            QCOMPARE(server("select integracao_ativa from quarv_ven.produto_neogrid where id_produto_neogrid = 1").toInt(), 0);
+            QTest::keyClick(view, Qt::Key_Right);
+            QTest::keyClick(view, Qt::Key_Space);
+            QCOMPARE(server("select integracao_ativa from quarv_ven.produto_neogrid where id_produto_neogrid = 1").toInt(), 1);
+            QCOMPARE(view->currentIndex().column(), 1);
+            QCOMPARE(model->sortColumn(), 0);
+            QTest::keyClick(view, Qt::Key_O, Qt::ControlModifier);
+            QCOMPARE(model->sortColumn(), 1);
+            QCOMPARE(model->sortOrder(), Qt::AscendingOrder);
+            QCOMPARE(model->cellText(0, 1), QString("BISCOITO DE CHOCOLATE"));
+            QTest::keyClick(view, Qt::Key_O, Qt::ControlModifier);
+            QCOMPARE(model->sortOrder(), Qt::DescendingOrder);
+            QCOMPARE(model->cellText(0, 1), QString("BISCOITO DE MORANGO"));
+            QCOMPARE(view->horizontalHeader()->sortIndicatorSection(), 1);
+            QVERIFY(shownAsQtShows(model->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString()).text.contains("Ctrl+O"));
+            d->MainTable->cancel();
+        });
+    }
+
+    // The history's columns fill its width (no sideways scroll), also with
+    // a scroll bar for its rows and a long message; after Ctrl+End the
+    // first column is still in view and current.
+    void historyFillsItsWidth()
+    {
+        m_db->exec("insert into quarv_ven.historico_neogrid (id_historico_neogrid, codigo_empresa, data_integracao, "
+                   "data_inicial, data_final, automatico, caminho_arquivos, mensagem_integracao) select n, 1, "
+                   "timestamp '2024-01-01' + n * interval '1 hour', '2024-01-01', '2024-01-31', 0, "
+                   "'/srv/neogrid/exportacao/distribuidora/alfa', case when n % 10 = 0 then 'Erro: ' || "
+                   "repeat('mensagem longa ', 20) end from generate_series(1, 300) n");
+        inDetail(1, [&](Detail *d) {
+            d->PageControl1->setActivePage(d->TabSheet2);
+            TcxGridDBTableView *view = d->cxGridDBTableView1;
+            QCoreApplication::processEvents();
+            const auto total = [view] {
+                int width = 0;
+                for (int c = 0; c < view->model()->columnCount(); ++c)
+                    width += view->isColumnHidden(c) ? 0 : view->columnWidth(c);
+                return width;
+            };
+            QVERIFY(view->verticalScrollBar()->isVisible());
+            QVERIFY2(total() <= view->viewport()->width(),
+                     qPrintable(QString("%1 > %2").arg(total()).arg(view->viewport()->width())));
+            QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+            QTRY_COMPARE(view->currentIndex().row(), 299);
+            QCOMPARE(view->currentIndex().column(), 0);
+            QCOMPARE(view->horizontalScrollBar()->value(), 0);
+            QVERIFY(total() <= view->viewport()->width());
+            d->MainTable->cancel();
+        });
+    }
+
+    // Each search starts from its own word and its own list: the supplier
+    // search after a product search that found nothing shows every
+    // supplier and no word; the product search opened again shows its word
+    // and what it found.
+    void eachSearchStartsFromItsOwn()
+    {
+        inDetail(1, [&](Detail *d) {
+            onModal<TF_PesquisaGlobalXE>([](TF_PesquisaGlobalXE *s) {
+                QTest::keyClicks(s->Word_Search, "zzz");
+                QTest::keyClick(s->Word_Search, Qt::Key_Return);
+                QVERIFY(s->LabelAviso->isVisible());
+                QCOMPARE(QApplication::focusWidget(), s->Word_Search);
+                s->B_Cancela->Click();
+            });
+            d->B_Adiciona->Click();
+            QString word;
+            int rows = -1;
+            onModal<TF_PesquisaGlobalXE>([&](TF_PesquisaGlobalXE *s) {
+                word = s->Word_Search->text();
+                rows = s->query->recordCount();
+                s->B_Cancela->Click();
+            });
+            d->bFornecedor->Click();
+            QCOMPARE(word, QString());
+            QCOMPARE(rows, 3);
+            bool noted = false;
+            onModal<TF_PesquisaGlobalXE>([&](TF_PesquisaGlobalXE *s) {
+                word = s->Word_Search->text();
+                rows = s->query->recordCount();
+                noted = s->LabelAviso->isVisible();
+                s->B_Cancela->Click();
+            });
+            d->B_Adiciona->Click();
+            QCOMPARE(word, QString("zzz"));
+            QCOMPARE(rows, 0);
+            QVERIFY(noted);
+            d->MainTable->cancel();
+        });
+        QCOMPARE(m_dialogs->boxes.size(), 0);
     }
 
     // --- smaller --------------------------------------------------------------

@@ -626,9 +626,12 @@ private slots:
     {
         const QList<Entry> routines = routineStatements();
         QCOMPARE(routines.size(), 2);
-        // The dialog's opening, 27 searches and the sort.
+        // The dialog's opening, 27 searches and the sort (each on a session
+        // of its own, whose preparation is among the statements too).
         const QList<Entry> searches = searchStatements();
-        QCOMPARE(searches.size(), 1 + 3 * 9 + 1);
+        const auto listed = std::count_if(searches.begin(), searches.end(),
+                                          [](const Entry &e) { return e.text.contains(db::WhereMarker); });
+        QCOMPARE(int(listed), 1 + 3 * 9 + 1);
         const QList<Entry> generated = generatedStatements();
         QCOMPARE(generated.size(), 5);
         const QList<Entry> all = fixedStatements() + generated + searchListStatements() + routines + searches;

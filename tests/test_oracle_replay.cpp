@@ -727,7 +727,7 @@ private slots:
                                          [](const Call &c) { return c.text.startsWith(QLatin1String("INSERT INTO")); });
         QVERIFY(insert - calls.cbegin() > end + 1);
         QVERIFY(!insert->serializable);
-        QVERIFY(server().sessionIsolation() == ocireplay::Isolation::ReadCommitted);
+        QVERIFY(server().sessionIsolation(conn()->sqlDatabase().driver()) == ocireplay::Isolation::ReadCommitted);
     }
 
     // The six files read one state of the database, through a driver that
@@ -786,8 +786,8 @@ private slots:
         QVERIFY(end - begin - 1 >= (message.isEmpty() ? 16 : 8));
         QCOMPARE(snapshots.size(), 1);
         QCOMPARE(calls.at(end + 1).text, QString("ALTER SESSION SET ISOLATION_LEVEL = READ COMMITTED"));
-        QVERIFY(server().sessionIsolation() == ocireplay::Isolation::ReadCommitted);
-        QVERIFY(!server().serverTransactionOpen());
+        QVERIFY(server().sessionIsolation(conn()->sqlDatabase().driver()) == ocireplay::Isolation::ReadCommitted);
+        QVERIFY(!server().serverTransactionOpen(conn()->sqlDatabase().driver()));
         const QList<Call> inserts = statementsContaining("INSERT INTO");
         QCOMPARE(inserts.size(), 1);
         QVERIFY(!inserts.at(0).serializable);
@@ -840,7 +840,7 @@ private slots:
         QSqlQuery inside(db);
         QVERIFY(inside.exec("select n from t"));
         QVERIFY(before.exec("select n from t"));
-        QVERIFY(!server().serverTransactionOpen());
+        QVERIFY(!server().serverTransactionOpen(conn()->sqlDatabase().driver()));
         QVERIFY(inside.exec("select n from t"));
         const QList<Call> t = server().statements();
         QVERIFY(t.at(t.size() - 1).snapshot != t.at(t.size() - 3).snapshot);

@@ -3,11 +3,19 @@
 #include "data/U_Global_Library.h"
 #include "db/DbError.h"
 #include "db/FormatSettings.h"
+#include "db/BackgroundRead.h"
+#include "db/PackedRows.h"
 #include "db/Query.h"
 #include "db/TypeMapping.h"
+#include "db/ValueText.h"
 #include "QtCompat.h"
 
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
+#include <QWidget>
 
 using db::FieldType;
 using db::ProviderFlag;
@@ -448,6 +456,242 @@ private slots:
             q.readTextToEnd([&](const QStringList &values) { byText << values.join('|'); });
             QCOMPARE(byText, byFields);
             QVERIFY(q.eof());
+        }
+    }
+
+    // Rows held packed give back every value as it went in: its type, null
+    // and empty text apart, a typed null, a date and time as the same
+    // instant, numbers of every size; a value the row before holds too is
+    // held once, and a text is seen without a copy.
+    void packedRowsGiveBackWhatTheyGot_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        const QDateTime local(QDate(2024, 3, 10), QTime(23, 59, 58, 7));
+        QTest::newRow("null") << QVariant();
+        QTest::newRow("typed null") << compat::nullOf(QMetaType::QString);
+        QTest::newRow("empty text") << QVariant(QString(""));
+        QTest::newRow("text") << QVariant(QString("Açúcar ; \"x\"\n"));
+        QTest::newRow("long text") << QVariant(QString(70000, QLatin1Char('x')));
+        QTest::newRow("small integer") << QVariant(qlonglong(-128));
+        QTest::newRow("integer") << QVariant(qlonglong(2147483647));
+        QTest::newRow("large integer") << QVariant(qlonglong(-9223372036854775807LL));
+        QTest::newRow("decimal as text") << QVariant(QString("-12.5"));
+        QTest::newRow("double") << QVariant(0.1 + 0.2);
+        QTest::newRow("true") << QVariant(true);
+        QTest::newRow("false") << QVariant(false);
+        QTest::newRow("local date and time") << QVariant(local);
+        QTest::newRow("UTC date and time") << QVariant(local.toUTC());
+        QTest::newRow("an offset date and time") << QVariant(local.toOffsetFromUtc(3600));
+        QTest::newRow("bytes") << QVariant(QByteArray("\0\1\2", 3));
+        QTest::newRow("no bytes") << QVariant(QByteArray(""));
+        QTest::newRow("a date") << QVariant(QDate(2024, 2, 29));
+    }
+    void packedRowsGiveBackWhatTheyGot()
+    {
+        QFETCH(QVariant, value);
+        db::PackedRows rows;
+        const QVector<QVariant> row{QVariant(qlonglong(1)), value, QVariant(QString("depois"))};
+        std::vector<db::PackedRows::Handle> handles;
+        for (int i = 0; i < 3; ++i)
+            handles.push_back(rows.append(row.constData(), int(row.size())));
+        for (const db::PackedRows::Handle h : handles) {
+            const QVariant back = rows.value(h, 1);
+            QCOMPARE(back.isValid(), value.isValid());
+            QCOMPARE(compat::typeId(back), compat::typeId(value));
+            QCOMPARE(db::isNull(back), db::isNull(value));
+            QCOMPARE(back, value);
+            if (compat::typeId(value) == QMetaType::QDateTime)
+                QCOMPARE(back.toDateTime().toString(Qt::ISODateWithMs), value.toDateTime().toString(Qt::ISODateWithMs));
+            QCOMPARE(rows.value(h, 2), QVariant(QString("depois")));
+            QStringView text;
+            const bool isText = compat::typeId(value) == QMetaType::QString && !value.toString().isNull();
+            QCOMPARE(rows.text(h, 1, &text), isText);
+            if (isText)
+                QCOMPARE(text.toString(), value.toString());
+        }
+    }
+    void packedRowsHoldARepeatedValueOnce()
+    {
+        const QString folder = QStringLiteral("/srv/neogrid/exportacao/distribuidora/alfa");
+        db::PackedRows same;
+        db::PackedRows different;
+        for (int i = 0; i < 20000; ++i) {
+            const QVector<QVariant> a{QVariant(qlonglong(i)), QVariant(folder)};
+            const QVector<QVariant> b{QVariant(qlonglong(i)), QVariant(folder + QString::number(i % 2))};
+            same.append(a.constData(), 2);
+            different.append(b.constData(), 2);
+        }
+        QVERIFY2(same.bytes() * 3 < different.bytes(), qPrintable(QString("%1, %2").arg(same.bytes()).arg(different.bytes())));
+    }
+
+    // A dataset's rows as read are packed; a row that changes, is deleted
+    // or comes back keeps its values and its place, as the change log says.
+    void packedRowsChangeAndComeBack()
+    {
+        Query q(conn());
+        q.setSql(QStringList{"select id, nome, valor, obs from quarv_ven.t_cache order by id"});
+        q.setUpdateTableName("quarv_ven.t_cache");
+        q.open();
+        const auto names = [&q] {
+            QStringList n;
+            for (int r = 0; r < q.recordCount(); ++r)
+                n << q.rowValue(r, 1).toString();
+            return n;
+        };
+        q.moveTo(1);
+        q.edit();
+        q.fieldByName("nome").setValue(QString("B2"));
+        q.post();
+        QCOMPARE(q.currentOldValue(1), QVariant(QString("b")));
+        q.moveTo(0);
+        q.remove();
+        QCOMPARE(names(), (QStringList{"B2", "c"}));
+        q.cancelUpdates();
+        QCOMPARE(names(), (QStringList{"a", "b", "c"}));
+        QCOMPARE(q.rowValue(0, 2), QVariant(QString("1.5")));
+        QVERIFY(db::isNull(q.rowValue(0, 3)));
+        QStringView text;
+        QVERIFY(q.rowText(2, 1, &text));
+        QCOMPARE(text.toString(), QString("c"));
+        QVERIFY(!q.rowText(2, 0, &text));
+        QVERIFY(!q.rowText(2, 3, &text)); // a null
+    }
+
+    // A dataset that reads on demand in the background: its first batch at
+    // open, the next as asked (the batch after it already read), every row
+    // to the end between events, on a session other than the module's.
+    void readsInTheBackground()
+    {
+        m_db->exec("insert into quarv_ven.t_cache select n, 'n' || n, n, null, null from generate_series(10, 2509) n");
+        Query q(conn());
+        q.setObjectName("Q_fundo");
+        q.setSql(QStringList{"select id, nome, pg_backend_pid() sessao from quarv_ven.t_cache order by id"});
+        q.setFetchRows(100);
+        q.setReadInBackground(true);
+        q.open();
+        QVERIFY(q.readsInBackground());
+        QCOMPARE(q.recordCount(), 100);
+        db::Query pid(conn());
+        pid.setSql(QStringList{"select pg_backend_pid()"});
+        pid.open();
+        QVERIFY(q.fieldByName("sessao").asInteger() != pid.field(0).asInteger());
+        QSignalSpy arrived(&q, &Query::rowsArrived);
+        QSignalSpy ended(&q, &Query::readEnded);
+        q.fetchMore(); // the next batch: at once when it was read ahead, else soon
+        QTRY_COMPARE(q.recordCount(), 200);
+        QCOMPARE(arrived.first().at(0).toInt(), 100);
+        q.fetchAllLater();
+        QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(q.recordCount(), 2503);
+        QVERIFY(!q.canFetchMore());
+        QVERIFY(!q.readFailure());
+        QCOMPARE(q.rowValue(2502, 1), QVariant(QString("n2509")));
+        q.last();
+        QCOMPARE(q.fieldByName("id").asInteger(), 2509);
+    }
+
+    // Inside a transaction, or where no second session connects (a limit of
+    // sessions per user, a server that refuses it), the dataset reads on
+    // its own connection, as it always did.
+    void readsHereWhenItCannotReadApart_data()
+    {
+        QTest::addColumn<QString>("why");
+        QTest::newRow("inside a transaction") << "transaction";
+        QTest::newRow("no second session connects") << "no session";
+    }
+    void readsHereWhenItCannotReadApart()
+    {
+        QFETCH(QString, why);
+        Query q(conn());
+        q.setSql(QStringList{"select id from quarv_ven.t_cache order by id"});
+        q.setFetchRows(2);
+        q.setReadInBackground(true);
+        const auto restore = qScopeGuard([&] {
+            q.close();
+            if (why == "transaction")
+                conn()->rollback();
+            else
+                conn()->setSessionFactory([] { return Global_Library->NovaSessao(); });
+        });
+        if (why == "transaction") {
+            conn()->startTransaction();
+        } else {
+            conn()->setSessionFactory([] {
+                std::unique_ptr<db::Connection> session = Global_Library->NovaSessao();
+                session->setDatabase(session->database() + QStringLiteral("_que_nao_existe"));
+                return session;
+            });
+        }
+        q.open();
+        QVERIFY(!q.readsInBackground());
+        QCOMPARE(q.recordCount(), 2);
+        QVERIFY(q.fetchAll());
+        QCOMPARE(q.recordCount(), 3);
+    }
+
+    // A statement the server refuses fails open() with the server's word;
+    // one the server holds (a table locked) is given up with Esc, which ends
+    // open() silently, and the read's session goes; a read that fails after
+    // open() ends the list where it is and tells why.
+    void backgroundReadFailures()
+    {
+        {
+            Query q(conn());
+            q.setObjectName("Q_falha");
+            q.setSql(QStringList{"select id, 1/(id - id) from quarv_ven.t_cache"});
+            q.setFetchRows(10);
+            q.setReadInBackground(true);
+            try {
+                q.open();
+                QFAIL("a division by zero opened");
+            } catch (const db::DbError &e) {
+                QVERIFY2(e.message().contains("division by zero"), qPrintable(e.details()));
+            }
+            QVERIFY(!q.isActive());
+        }
+        {
+            QSqlDatabase locker = m_db->locker();
+            QSqlQuery lock(locker);
+            QVERIFY(lock.exec("begin"));
+            QVERIFY(lock.exec("lock table quarv_ven.t_cache in access exclusive mode"));
+            Query q(conn());
+            q.setSql(QStringList{"select id from quarv_ven.t_cache"});
+            q.setFetchRows(10);
+            q.setReadInBackground(true);
+            QWidget window;
+            window.show();
+            QTimer probe;
+            probe.setInterval(20);
+            QObject::connect(&probe, &QTimer::timeout, [&] {
+                if (db::isWaitingForServer()
+                    && adminValue("select count(*) from pg_stat_activity where wait_event_type = 'Lock'").toInt() > 0)
+                    QTest::keyClick(&window, Qt::Key_Escape);
+            });
+            probe.start();
+            QVERIFY_THROWS_EXCEPTION(db::Abort, q.open());
+            probe.stop();
+            QVERIFY(!q.isActive());
+            // The read was cancelled on the server: nothing waits on the lock.
+            QTRY_COMPARE(adminValue("select count(*) from pg_stat_activity where wait_event_type = 'Lock'").toInt(), 0);
+            QVERIFY(lock.exec("rollback"));
+        }
+        {
+            // The read's session ended by the server after the first batch.
+            m_db->exec("insert into quarv_ven.t_cache select n, 'n' || n, n, null, null from generate_series(10, 30) n");
+            Query q(conn());
+            q.setSql(QStringList{"select id, pg_backend_pid() sessao from quarv_ven.t_cache order by id"});
+            q.setFetchRows(5);
+            q.setReadInBackground(true);
+            QSignalSpy ended(&q, &Query::readEnded);
+            q.open();
+            QCOMPARE(q.recordCount(), 5);
+            m_db->exec(QString("select pg_terminate_backend(%1)").arg(q.fieldByName("sessao").asInteger()));
+            q.fetchAllLater();
+            QTRY_COMPARE(ended.size(), 1);
+            QVERIFY(q.readFailure());
+            QVERIFY(q.recordCount() < 24);
+            QVERIFY(q.isActive());
+            QVERIFY(!q.canFetchMore());
         }
     }
 

@@ -176,10 +176,28 @@ private slots:
             QCOMPARE(d->isVisible(), rows != 1);
             QCOMPARE(d->query->recordCount(), rows);
             QCOMPARE(lineCount(d->query->sql(), QStringLiteral("WHERE ")), 1);
-            if (rows != 1) {
-                QCOMPARE(d->query->recNo(), rows > 0 ? 0 : -1);
+            if (rows >= 2) {
+                QCOMPARE(d->query->recNo(), 0);
                 QCOMPARE(QApplication::focusWidget(), d->DBGrid1);
+                QVERIFY(!d->LabelAviso->isVisible());
                 QTest::keyClick(d->DBGrid1, Qt::Key_Return); // OK1
+            } else if (rows == 0) {
+                // Nothing found: said so, and the word stays where the user
+                // types, selected; Enter picks nothing, in the word or in
+                // the empty list.
+                QCOMPARE(d->query->recNo(), -1);
+                QCOMPARE(QApplication::focusWidget(), d->Word_Search);
+                QCOMPARE(d->Word_Search->selectedText(), d->Word_Search->text());
+                QVERIFY(d->LabelAviso->isVisible());
+                QCOMPARE(d->LabelAviso->text(), QStringLiteral("Nenhum registro encontrado."));
+                d->DBGrid1->setFocus();
+                QTest::keyClick(d->DBGrid1, Qt::Key_Return);
+                QVERIFY(d->isVisible());
+                QCOMPARE(QApplication::focusWidget(), d->Word_Search);
+                QTest::keyClicks(d->Word_Search, QStringLiteral("b"));
+                QCOMPARE(d->Word_Search->text(), QStringLiteral("b"));
+                QVERIFY(!d->LabelAviso->isVisible());
+                d->B_Cancela->Click();
             }
         });
         const QVariant value = d->Open(Sql + QStringLiteral(" order by codigo"), 1, 2, 1,
@@ -354,21 +372,26 @@ private slots:
     }
 
     // Opened again on the same search, the dialog shows the word, the field
-    // and the operator as the user left them; another search starts from
-    // its own defaults.
+    // and the operator of the search the user ran, and the list that search
+    // found; another search starts from its own defaults, with its own word
+    // (none yet) and every row.
     void sameSearchKeepsFieldAndOperator_data()
     {
         QTest::addColumn<bool>("sameSearch");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("op");
-        QTest::newRow("same search") << true << "Nome" << "=";
-        QTest::newRow("another search") << false << "Número" << "Iniciado";
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("same search") << true << "Nome" << "=" << "linha 3" << 1;
+        QTest::newRow("another search") << false << "Número" << "Iniciado" << "" << 9;
     }
     void sameSearchKeepsFieldAndOperator()
     {
         QFETCH(bool, sameSearch);
         QFETCH(QString, field);
         QFETCH(QString, op);
+        QFETCH(QString, word);
+        QFETCH(int, rows);
         ScriptedDialogs dialogs;
         TF_PesquisaGlobalXE *d = m_dialog.get();
         const QString first = QStringLiteral("select n \"Número\", 'linha ' || n \"Nome\" from generate_series(1, 9) n");
@@ -376,16 +399,30 @@ private slots:
         whenShown(d, [&] { search(QStringLiteral("Nome"), QStringLiteral("="), QStringLiteral("same"), "linha 3"); });
         QCOMPARE(d->Open(first, 1, 1, 1, TF_PesquisaGlobalXE::pgWordSearch).toInt(), 3);
         QString shownField, shownOp, shownWord;
+        int shownRows = -1;
         whenShown(d, [&] {
             shownField = d->ComboBox1->currentText();
             shownOp = d->ComboBox2->currentText();
             shownWord = d->Word_Search->text();
+            shownRows = d->query->recordCount();
             d->B_Cancela->Click();
         });
         d->Open(sameSearch ? first : other, 1, 1, 1, TF_PesquisaGlobalXE::pgWordSearch);
         QCOMPARE(shownField, field);
         QCOMPARE(shownOp, op);
-        QCOMPARE(shownWord, QStringLiteral("linha 3"));
+        QCOMPARE(shownWord, word);
+        QCOMPARE(shownRows, rows);
+        // Back to the first, after the other: its own word and list again.
+        if (!sameSearch) {
+            whenShown(d, [&] {
+                shownWord = d->Word_Search->text();
+                shownRows = d->query->recordCount();
+                d->B_Cancela->Click();
+            });
+            d->Open(first, 1, 1, 1, TF_PesquisaGlobalXE::pgWordSearch);
+            QCOMPARE(shownWord, QStringLiteral("linha 3"));
+            QCOMPARE(shownRows, 1);
+        }
         QCOMPARE(dialogs.boxes.size(), 0);
     }
 
@@ -417,24 +454,42 @@ private slots:
     void ctrlEndReachesTheLastRow_data()
     {
         QTest::addColumn<bool>("home");
-        QTest::newRow("Ctrl+End") << false;
-        QTest::newRow("Ctrl+End, then Ctrl+Home") << true;
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Ctrl+End") << false << false;
+        QTest::newRow("Ctrl+End, then Ctrl+Home") << true << false;
+        QTest::newRow("Ctrl+End, then Esc") << false << true;
     }
     void ctrlEndReachesTheLastRow()
     {
         QFETCH(bool, home);
+        QFETCH(bool, escape);
         ScriptedDialogs dialogs;
         TF_PesquisaGlobalXE *d = m_dialog.get();
         whenShown(d, [&] {
             d->DBGrid1->setFocus();
             QTest::keyClick(d->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+            if (escape) {
+                // Cancels the dialog while the rows come: nothing is picked,
+                // and nothing waits for them any longer (the busy cursor goes).
+                QVERIFY(d->DBGrid1->gridModel()->fetchingAll());
+                QTest::keyClick(d->DBGrid1, Qt::Key_Escape);
+                return;
+            }
+            // The rows still on the server come between events; the grid
+            // goes to the last once it has come.
+            QTRY_COMPARE(d->DBGrid1->currentIndex().row(), 12499);
+            QVERIFY(!d->query->canFetchMore());
+            QCOMPARE(d->DBGrid1->currentIndex().column(), 0);
             if (home)
                 QTest::keyClick(d->DBGrid1, Qt::Key_Home, Qt::ControlModifier);
             QTest::keyClick(d->DBGrid1, Qt::Key_Return);
         });
-        const QString many = QStringLiteral("select n \"Número\" from generate_series(1, 1250) n");
-        QCOMPARE(d->Open(many, 1, 1, 1, TF_PesquisaGlobalXE::pgWordSearch, QStringLiteral("Número")).toInt(),
-                 home ? 1 : 1250);
+        const QString many = QStringLiteral("select n \"Número\" from generate_series(1, 12500) n");
+        const QVariant picked = d->Open(many, 1, 1, 1, TF_PesquisaGlobalXE::pgWordSearch, QStringLiteral("Número"));
+        QCOMPARE(picked.isNull(), escape);
+        if (!escape)
+            QCOMPARE(picked.toInt(), home ? 1 : 12500);
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
         QCOMPARE(dialogs.boxes.size(), 0);
     }
 

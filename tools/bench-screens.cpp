@@ -4,29 +4,30 @@
 //   bench-screens --settings FILE --company N [--search-company M] [--rounds N]
 //
 // Each round opens company N's detail from the console as "&Detalhes" does,
-// and times, from the click:
-// - the detail painted (its product list and the first history rows read,
-//   the window shown);
+// and measures each step a user takes there, from the click or the key
+// until what it shows is there and painted:
+// - the detail painted with its first rows, and then its product list whole
+//   and ordered by code;
 // - the product search ("Adicionar") painted, and closed again;
 // - a click on the product list's "Descrição" title sorted and painted, and
 //   one on "Produto" back;
 // - the history tab painted, then scrolled to its end (what reading every
-//   row as the user scrolls costs), then read again and Ctrl+End pressed;
-// - while the detail opens (from the click until its product list is whole
-//   and ordered), the longest time the interface thread did not run its
-//   timers, which is how long an Esc would have waited;
+//   row as the user scrolls costs), then read again and Ctrl+End pressed
+//   until its oldest row is current;
 // then closes the detail with "&Sair" and lets the event loop release it,
 // and generates March 2024 for the company from the period selection
-// (answering its boxes), timing it and the longest time the interface
-// thread was away meanwhile.
+// (answering its boxes).
 // With --search-company, it then opens company M's detail and its product
-// search (a company without a product list is offered every product), and
-// closes both. Printed per round: those times, the process's resident memory
-// before the click, its peak at each step (the kernel's high-water mark,
-// which the round resets first) and its resident memory once the detail is
-// gone. Linux only (/proc/self). A measurement, not a test: it fails only
-// when a step fails.
+// search (a company without a product list is offered every product),
+// presses Ctrl+End there, and closes both.
+// For each step it prints its time, the longest time the interface thread
+// did not run a timer that asks for every 5 ms (how long an Esc would have
+// waited) and the process's peak resident memory during it (the kernel's
+// high-water mark, reset as the step starts); and per round the resident
+// memory before the click and once each detail is gone. Linux only
+// (/proc/self). A measurement, not a test: it fails only when a step fails.
 #include "data/U_Global_Library.h"
+#include "db/BackgroundRead.h"
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "forms/C_PesquisaGlobalXE.h"
@@ -127,7 +128,8 @@ void onModal(std::function<void(T *)> step)
 {
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [poll, step] {
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget()); w && w->isVisible()) {
+        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (w && w->isVisible() && !db::isWaitingForServer()) {
             step(w);
             *poll = nullptr;
             return;
@@ -203,14 +205,23 @@ void sendKey(QWidget *w, int key, Qt::KeyboardModifiers modifiers)
     }
 }
 
+// One step of a round: how long it took (from the click or the key until
+// what it shows is there and painted), the longest time the interface thread
+// was away meanwhile (how long an Esc would have waited), and the process's
+// peak resident memory during it.
+struct Step
+{
+    QString name;
+    double seconds = 0;
+    double away = 0;
+    double peak = 0;
+};
+
 struct Round
 {
-    double detail = 0, search = 0, sortDescription = 0, sortCode = 0, history = 0, historyEnd = 0, bigSearch = 0;
-    double rssBefore = 0, peakOpen = 0, peakSearch = 0, peakSort = 0, peakHistory = 0, rssAfter = 0;
-    double peakBigSearch = 0, rssAfterBigSearch = 0;
-    int products = 0, historyRead = 0, bigSearchRead = 0;
-    double listWhole = 0, stallOpen = 0, ctrlEnd = 0, peakCtrlEnd = 0, generation = 0, stallGeneration = 0;
-    int ctrlEndRows = 0;
+    std::vector<Step> steps;
+    double rssBefore = 0, rssAfter = 0, rssAfterBigSearch = 0;
+    int products = 0, historyRead = 0, ctrlEndRows = 0, bigSearchRead = 0;
     QString generationOutcome;
 };
 
@@ -220,56 +231,92 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// A step under way: its clock, its watchdog and its own peak (the kernel's
+// high-water mark, reset as it starts).
+class Measured
+{
+public:
+    explicit Measured(const QString &name) : m_name(name)
+    {
+        resetPeak();
+        m_clock.start();
+        m_watchdog.emplace();
+    }
+    // Where the step is so far, under another name; the step goes on.
+    Step lap(const QString &name, QWidget *painted)
+    {
+        Step s;
+        s.name = name;
+        s.seconds = painted != nullptr ? paintedAfter(painted, m_clock) : double(m_clock.nsecsElapsed()) / 1e9;
+        s.away = m_watchdog->longest();
+        s.peak = peak();
+        return s;
+    }
+    Step done(QWidget *painted)
+    {
+        const Step s = lap(m_name, painted);
+        m_watchdog.reset();
+        return s;
+    }
+
+private:
+    QString m_name;
+    QElapsedTimer m_clock;
+    std::optional<Watchdog> m_watchdog;
+};
+
+// Lets events run until `ready`.
+void until(const std::function<bool()> &ready)
+{
+    while (!ready())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 Round measure(TF_IntegracaoNeoGridVirivovo *console, int company, int searchCompany)
 {
     Round r;
     selectCompany(console, company);
+    compat::releaseFreedMemory();
     r.rssBefore = statusMegabytes("VmRSS");
-    resetPeak();
-    QElapsedTimer clock;
-    std::optional<Watchdog> watchdog;
+    std::optional<Measured> opening;
     onModal<TF_IntegracaoNeoGridVirivovoDetalhe>([&](TF_IntegracaoNeoGridVirivovoDetalhe *d) {
-        r.detail = paintedAfter(d, clock);
-        // The list fills between the window's events, and is ordered once whole.
-        while (d->Q_Produtos->canFetchMore() || d->cxGridDBTV->gridModel()->sortColumn() < 0)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        r.listWhole = paintedAfter(d, clock);
-        r.stallOpen = watchdog->longest();
-        watchdog.reset();
-        r.peakOpen = peak();
+        // The detail shows its first products and history rows; the rest
+        // of the product list comes between the window's events, and is
+        // ordered once whole.
+        r.steps.push_back(opening->lap(QStringLiteral("detail painted with its first rows"), d));
+        until([&] { return !d->Q_Produtos->canFetchMore() && d->cxGridDBTV->gridModel()->sortColumn() >= 0; });
+        r.steps.push_back(opening->done(d));
         r.products = d->Q_Produtos->recordCount();
 
+        std::optional<Measured> searching;
         onModal<TF_PesquisaGlobalXE>([&](TF_PesquisaGlobalXE *s) {
-            r.search = paintedAfter(s, clock);
+            r.steps.push_back(searching->done(s));
             s->B_Cancela->Click();
         });
-        clock.start();
+        searching.emplace(QStringLiteral("product search painted (none left to offer)"));
         d->B_Adiciona->Click();
         settle();
-        r.peakSearch = peak();
 
         QHeaderView *titles = d->cxGridDBTV->horizontalHeader();
-        clock.start();
+        Measured description(QStringLiteral("list sorted by Descrição"));
         clickTitle(titles, 1);
-        r.sortDescription = paintedAfter(d, clock);
-        clock.start();
+        r.steps.push_back(description.done(d));
+        Measured code(QStringLiteral("list sorted by Produto"));
         clickTitle(titles, 0);
-        r.sortCode = paintedAfter(d, clock);
-        r.peakSort = peak();
+        r.steps.push_back(code.done(d));
 
-        clock.start();
+        Measured tab(QStringLiteral("history tab painted"));
         d->PageControl1->setActivePage(d->TabSheet2);
-        r.history = paintedAfter(d, clock);
+        r.steps.push_back(tab.done(d));
         QAbstractItemModel *history = d->cxGridDBTableView1->model();
         QScrollBar *bar = d->cxGridDBTableView1->verticalScrollBar();
-        clock.start();
+        Measured scrolled(QStringLiteral("history scrolled to its end"));
         do {
             bar->setValue(bar->maximum());
             QCoreApplication::processEvents();
         } while (history->canFetchMore(QModelIndex()));
-        r.historyEnd = paintedAfter(d, clock);
+        r.steps.push_back(scrolled.done(d));
         r.historyRead = history->rowCount();
-        r.peakHistory = peak();
 
         // Ctrl+End from the newest row, the history read again; the memory
         // of the rows read before is handed back first, so that the peak is
@@ -279,17 +326,18 @@ Round measure(TF_IntegracaoNeoGridVirivovo *console, int company, int searchComp
         compat::releaseFreedMemory();
         d->q_historico->open();
         settle();
-        resetPeak();
         d->cxGridDBTableView1->setFocus();
-        clock.start();
+        Measured end(QStringLiteral("Ctrl+End to the oldest history row"));
         sendKey(d->cxGridDBTableView1, Qt::Key_End, Qt::ControlModifier);
-        r.ctrlEnd = paintedAfter(d, clock);
+        until([&] {
+            return !d->q_historico->canFetchMore()
+                && d->cxGridDBTableView1->currentIndex().row() == history->rowCount() - 1;
+        });
+        r.steps.push_back(end.done(d));
         r.ctrlEndRows = d->cxGridDBTableView1->currentIndex().row() + 1;
-        r.peakCtrlEnd = peak();
         d->B_Sair->Click();
     });
-    clock.start();
-    watchdog.emplace();
+    opening.emplace(QStringLiteral("detail opened, its list whole and ordered"));
     console->btnAltera->Click();
     settle();
     r.rssAfter = statusMegabytes("VmRSS");
@@ -300,15 +348,12 @@ Round measure(TF_IntegracaoNeoGridVirivovo *console, int company, int searchComp
         std::unique_ptr<TF_IntegracaoNeoGridVirivovoPeriodoSelecionado> period(
             createForm<TF_IntegracaoNeoGridVirivovoPeriodoSelecionado>(*Global_Library));
         period->vCodigoEmpresa = company;
-        std::optional<Watchdog> running;
         onModal<TF_IntegracaoNeoGridVirivovoPeriodoSelecionado>([&](TF_IntegracaoNeoGridVirivovoPeriodoSelecionado *p) {
             p->cxDateEditInicial->setDate(QDate(2024, 3, 1));
             p->cxDateEditFinal->setDate(QDate(2024, 3, 31));
-            clock.start();
-            running.emplace();
+            Measured generation(QStringLiteral("generation of March 2024"));
             p->B_Sair->Click();
-            r.generation = double(clock.nsecsElapsed()) / 1e9;
-            r.stallGeneration = running->longest();
+            r.steps.push_back(generation.done(nullptr));
         });
         period->ShowModal();
         r.generationOutcome = answers.last.section(QLatin1Char('\r'), 0, 0);
@@ -316,16 +361,23 @@ Round measure(TF_IntegracaoNeoGridVirivovo *console, int company, int searchComp
 
     if (searchCompany != 0) {
         selectCompany(console, searchCompany);
-        resetPeak();
         onModal<TF_IntegracaoNeoGridVirivovoDetalhe>([&](TF_IntegracaoNeoGridVirivovoDetalhe *d) {
+            std::optional<Measured> searching;
             onModal<TF_PesquisaGlobalXE>([&](TF_PesquisaGlobalXE *s) {
-                r.bigSearch = paintedAfter(s, clock);
+                r.steps.push_back(searching->done(s));
                 r.bigSearchRead = s->query->recordCount();
+                QTableView *grid = s->DBGrid1;
+                grid->setFocus();
+                Measured end(QStringLiteral("Ctrl+End in the search of every product"));
+                sendKey(grid, Qt::Key_End, Qt::ControlModifier);
+                until([&] {
+                    return !s->query->canFetchMore() && grid->currentIndex().row() == grid->model()->rowCount() - 1;
+                });
+                r.steps.push_back(end.done(s));
                 s->B_Cancela->Click();
             });
-            clock.start();
+            searching.emplace(QStringLiteral("search of every product painted"));
             d->B_Adiciona->Click();
-            r.peakBigSearch = peak();
             d->B_Sair->Click();
         });
         console->btnAltera->Click();
@@ -369,39 +421,23 @@ int main(int argc, char **argv)
         for (int round = 0; round < rounds; ++round) {
             const Round r = measure(console, company, searchCompany);
             results.push_back(r);
-            out() << QStringLiteral("round %1: detail %2 s (%3 products), search %4 s, sort %5 / %6 s, history %7 s, "
-                                    "all of it %8 s (%9 rows), search of every product %10 s (%11 rows read); "
-                                    "memory MB: before %12, peaks %13 / %14 / %15 / %16 / %17, after %18 / %19; "
-                                    "list whole %20 s, interface thread away at most %21 s while opening; "
-                                    "Ctrl+End %22 s (%23 rows, peak %24 MB); generation %25 s (%26), "
-                                    "interface thread away at most %27 s\n")
+            out() << QStringLiteral("round %1: %2 products, %3 history rows scrolled to, %4 after Ctrl+End; "
+                                    "generation: %5\n")
                          .arg(round + 1)
-                         .arg(r.detail, 0, 'f', 2)
                          .arg(r.products)
-                         .arg(r.search, 0, 'f', 2)
-                         .arg(r.sortDescription, 0, 'f', 2)
-                         .arg(r.sortCode, 0, 'f', 2)
-                         .arg(r.history, 0, 'f', 2)
-                         .arg(r.historyEnd, 0, 'f', 2)
                          .arg(r.historyRead)
-                         .arg(r.bigSearch, 0, 'f', 2)
-                         .arg(r.bigSearchRead)
-                         .arg(r.rssBefore, 0, 'f', 1)
-                         .arg(r.peakOpen, 0, 'f', 1)
-                         .arg(r.peakSearch, 0, 'f', 1)
-                         .arg(r.peakSort, 0, 'f', 1)
-                         .arg(r.peakHistory, 0, 'f', 1)
-                         .arg(r.peakBigSearch, 0, 'f', 1)
-                         .arg(r.rssAfter, 0, 'f', 1)
-                         .arg(r.rssAfterBigSearch, 0, 'f', 1)
-                         .arg(r.listWhole, 0, 'f', 2)
-                         .arg(r.stallOpen, 0, 'f', 3)
-                         .arg(r.ctrlEnd, 0, 'f', 2)
                          .arg(r.ctrlEndRows)
-                         .arg(r.peakCtrlEnd, 0, 'f', 1)
-                         .arg(r.generation, 0, 'f', 2)
-                         .arg(r.generationOutcome)
-                         .arg(r.stallGeneration, 0, 'f', 3);
+                         .arg(r.generationOutcome);
+            for (const Step &st : r.steps)
+                out() << QStringLiteral("  %1 %2 s, away at most %3 s, peak %4 MB\n")
+                             .arg(st.name, -44)
+                             .arg(st.seconds, 6, 'f', 2)
+                             .arg(st.away, 5, 'f', 3)
+                             .arg(st.peak, 6, 'f', 1);
+            out() << QStringLiteral("  memory MB: before %1, detail closed %2, search's detail closed %3\n")
+                         .arg(r.rssBefore, 0, 'f', 1)
+                         .arg(r.rssAfter, 0, 'f', 1)
+                         .arg(r.rssAfterBigSearch, 0, 'f', 1);
             out().flush();
         }
         delete console;
@@ -414,50 +450,47 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const auto med = [&](double Round::*member) {
-        std::vector<double> v;
-        for (const Round &r : results)
-            v.push_back(r.*member);
-        return median(v);
-    };
-    const auto worst = [&](double Round::*member) {
-        double w = 0;
-        for (const Round &r : results)
-            w = std::max(w, r.*member);
-        return w;
-    };
-    const auto line = [&](const char *what, double Round::*member, const char *unit) {
-        out() << QStringLiteral("  %1 %2 %3 (worst %4)\n")
-                     .arg(QString::fromUtf8(what), -36)
-                     .arg(med(member), 7, 'f', unit[0] == 's' ? 2 : 1)
-                     .arg(QString::fromUtf8(unit))
-                     .arg(worst(member), 0, 'f', unit[0] == 's' ? 2 : 1);
-    };
-    out() << "\nmedians over " << results.size() << " rounds:\n";
-    line("detail opened and painted", &Round::detail, "s");
-    line("product search painted", &Round::search, "s");
-    line("list sorted by Descrição", &Round::sortDescription, "s");
-    line("list sorted by Produto", &Round::sortCode, "s");
-    line("history tab painted", &Round::history, "s");
-    line("history read to its end", &Round::historyEnd, "s");
-    line("product list whole and ordered", &Round::listWhole, "s");
-    line("interface away at most, opening", &Round::stallOpen, "s");
-    line("Ctrl+End to the oldest history row", &Round::ctrlEnd, "s");
-    line("generation (March 2024)", &Round::generation, "s");
-    line("interface away at most, generation", &Round::stallGeneration, "s");
-    if (searchCompany != 0)
-        line("search of every product painted", &Round::bigSearch, "s");
-    line("resident memory before", &Round::rssBefore, "MB");
-    line("peak, detail opened", &Round::peakOpen, "MB");
-    line("peak, with its product search", &Round::peakSearch, "MB");
-    line("peak, list sorted", &Round::peakSort, "MB");
-    line("peak, history read to its end", &Round::peakHistory, "MB");
-    line("peak, Ctrl+End in the history", &Round::peakCtrlEnd, "MB");
-    line("resident memory, detail closed", &Round::rssAfter, "MB");
-    if (searchCompany != 0) {
-        line("peak, search of every product", &Round::peakBigSearch, "MB");
-        line("resident memory, that detail closed", &Round::rssAfterBigSearch, "MB");
+    // Medians over the rounds, worst in brackets.
+    out() << "\nmedians over " << results.size() << " rounds (worst in brackets):\n";
+    out() << QStringLiteral("  %1 %2 %3 %4\n")
+                 .arg(QStringLiteral("step"), -44)
+                 .arg(QStringLiteral("seconds"), 15)
+                 .arg(QStringLiteral("away at most s"), 17)
+                 .arg(QStringLiteral("peak MB"), 17);
+    double worstAway = 0, worstPeak = 0;
+    for (size_t i = 0; i < results.front().steps.size(); ++i) {
+        std::vector<double> seconds, away, peaks;
+        for (const Round &r : results) {
+            seconds.push_back(r.steps.at(i).seconds);
+            away.push_back(r.steps.at(i).away);
+            peaks.push_back(r.steps.at(i).peak);
+        }
+        const auto worst = [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); };
+        worstAway = std::max(worstAway, worst(away));
+        worstPeak = std::max(worstPeak, worst(peaks));
+        out() << QStringLiteral("  %1 %2 (%3) %4 (%5) %6 (%7)\n")
+                     .arg(results.front().steps.at(i).name, -44)
+                     .arg(median(seconds), 7, 'f', 2)
+                     .arg(worst(seconds), 5, 'f', 2)
+                     .arg(median(away), 7, 'f', 3)
+                     .arg(worst(away), 5, 'f', 3)
+                     .arg(median(peaks), 7, 'f', 1)
+                     .arg(worst(peaks), 5, 'f', 1);
     }
-    out() << QStringLiteral("  detail closed: %1 MB above before\n").arg(med(&Round::rssAfter) - med(&Round::rssBefore), 0, 'f', 1);
+    std::vector<double> before, after, afterSearch;
+    for (const Round &r : results) {
+        before.push_back(r.rssBefore);
+        after.push_back(r.rssAfter - r.rssBefore);
+        afterSearch.push_back(r.rssAfterBigSearch - r.rssBefore);
+    }
+    out() << QStringLiteral("  resident memory before the click            %1 MB\n").arg(median(before), 7, 'f', 1);
+    out() << QStringLiteral("  after the detail closed                     %1 MB above before\n")
+                 .arg(median(after), 7, 'f', 1);
+    if (searchCompany != 0)
+        out() << QStringLiteral("  after the search's detail closed            %1 MB above before\n")
+                     .arg(median(afterSearch), 7, 'f', 1);
+    out() << QStringLiteral("  worst of every step: away %1 s (goal under 0.2 s), peak %2 MB (goal under 150 MB)\n")
+                 .arg(worstAway, 0, 'f', 3)
+                 .arg(worstPeak, 0, 'f', 1);
     return 0;
 }

@@ -7,6 +7,7 @@
 // and the search dialog and the sample grids show rows; without it they are
 // rendered empty. Runs offscreen unless a platform is chosen.
 #include "data/U_Global_Library.h"
+#include "db/BackgroundRead.h"
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "forms/C_DetailGridXE.h"
@@ -209,13 +210,27 @@ int main(int argc, char **argv)
         ok &= render(sample.get(), dir, QStringLiteral("sample-controls"));
     }
 
-    // The search dialog with its rows: grabbed from inside its modal run.
+    // The search dialog with its rows: grabbed from inside its modal run,
+    // once its list has come (it reads it on a session of its own).
     auto renderSearch = [&](PesquisaGlobalForm *dialog, const QString &name, auto open) {
-        QTimer::singleShot(0, dialog, [&, dialog] {
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [&, dialog, name, poll] {
+            if (!dialog->isModalRunning() || !dialog->isVisible() || db::isWaitingForServer()) {
+                QTimer::singleShot(20, dialog, [poll] { (*poll)(); });
+                return;
+            }
+            // What it needs outlives it: resetting breaks the cycle, and this
+            // function with its captures.
+            PesquisaGlobalForm *shown = dialog;
+            const QString shot = name;
+            bool &result = ok;
+            const QDir &folder = dir;
+            *poll = nullptr;
             QCoreApplication::processEvents();
-            ok &= save(dialog, dir, name);
-            dialog->B_Cancela->Click();
-        });
+            result &= save(shown, folder, shot);
+            shown->B_Cancela->Click();
+        };
+        QTimer::singleShot(0, dialog, [poll] { (*poll)(); });
         try {
             open();
         } catch (const db::DbError &e) {

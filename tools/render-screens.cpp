@@ -4,14 +4,19 @@
 //
 //   render-screens OUTDIR --settings FILE [--company N]
 //
-// Writes console.png, detail-produtos.png, detail-historico.png,
-// periodo.png, progresso.png (the window of a generation under way, with
-// sample figures), mensagem.png (the first history message of the company in
-// the text viewer, when it has one), pesquisa-fornecedor.png and
-// pesquisa-produto.png. The detail and the searches are shown the way the
-// screens open them (modal runs), grabbed, and closed again without changing
-// anything.
+// Writes console.png, detail-produtos.png, detail-produtos-foco.png (the
+// product list with the focus, its current cell in "Descrição"),
+// detail-historico.png, detail-historico-fim.png (the history after
+// Ctrl+End), periodo.png, progresso.png (the window of a generation under
+// way, with sample figures), progresso-servidor.png (the same while the
+// server prepares a file's data), mensagem.png (the first history message
+// of the company in the text viewer, when it has one),
+// pesquisa-fornecedor.png, pesquisa-produto.png and pesquisa-nada.png (the
+// product search after a search that found nothing). The detail and the
+// searches are shown the way the screens open them (modal runs), grabbed,
+// and closed again without changing anything.
 #include "data/U_Global_Library.h"
+#include "db/BackgroundRead.h"
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "forms/C_PesquisaGlobalXE.h"
@@ -28,11 +33,14 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QFile>
 #include <QTextStream>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -56,17 +64,35 @@ void save(QWidget *w, const QDir &dir, const QString &name)
     QTextStream(stdout) << path << "\n";
 }
 
-// Runs `step` inside the next modal run, once its window is up.
+// Runs `step` inside the next modal run, once its window is up and its
+// lists have come.
 void duringModal(std::function<void()> step)
 {
-    QTimer::singleShot(400, qApp, [step] {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [poll, step] {
+        if (QApplication::activeModalWidget() == nullptr || db::isWaitingForServer()) {
+            QTimer::singleShot(50, qApp, [poll] { (*poll)(); });
+            return;
+        }
+        const std::function<void()> run = step;
+        *poll = nullptr; // breaks the cycle, and this function with it
         try {
-            step();
+            run();
         } catch (const std::exception &e) {
             err() << "render-screens: " << e.what() << "\n";
             g_ok = false;
         }
-    });
+    };
+    QTimer::singleShot(400, qApp, [poll] { (*poll)(); });
+}
+
+// Lets events run until `ready` (at most ten seconds).
+void until(const std::function<bool()> &ready)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 } // namespace
@@ -116,8 +142,23 @@ int main(int argc, char **argv)
         F_IntegracaoNeoGridVirivovoDetalhe = detail;
         duringModal([&] {
             save(detail, dir, QStringLiteral("detail-produtos"));
+            TcxGridDBTableView *products = detail->cxGridDBTV;
+            products->setFocus();
+            if (products->model()->rowCount() > 0)
+                products->setCurrentIndex(products->model()->index(0, 1));
+            save(detail, dir, QStringLiteral("detail-produtos-foco"));
+            detail->DBEditCaminhoArquivo->setFocus();
             detail->PageControl1->setActivePage(detail->TabSheet2);
             save(detail, dir, QStringLiteral("detail-historico"));
+            TcxGridDBTableView *history = detail->cxGridDBTableView1;
+            history->setFocus();
+            QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+            QApplication::sendEvent(history, &end);
+            until([&] {
+                return !detail->q_historico->canFetchMore()
+                    && history->currentIndex().row() == history->model()->rowCount() - 1;
+            });
+            save(detail, dir, QStringLiteral("detail-historico-fim"));
             const int message = detail->q_historico->fieldByName(QStringLiteral("mensagem_integracao")).index();
             for (int r = 0; r < detail->q_historico->recordCount(); ++r) {
                 const QString text = detail->q_historico->rowValue(r, message).toString();
@@ -145,6 +186,15 @@ int main(int argc, char **argv)
             F_PesquisaGlobalXE->Open(IntegrationStatements::Detail_ProductSearch.text(console->MainTable->dialect()),
                                      3, 1, 1, TF_PesquisaGlobalXE::pgWordSearch, QString(),
                                      {{QStringLiteral("codigo_empresa"), company}});
+            duringModal([&] {
+                F_PesquisaGlobalXE->Word_Search->setText(QStringLiteral("ZZZ"));
+                F_PesquisaGlobalXE->B_Localiza->Click();
+                save(F_PesquisaGlobalXE, dir, QStringLiteral("pesquisa-nada"));
+                F_PesquisaGlobalXE->B_Cancela->Click();
+            });
+            F_PesquisaGlobalXE->Open(IntegrationStatements::Detail_ProductSearch.text(console->MainTable->dialect()),
+                                     3, 1, 1, TF_PesquisaGlobalXE::pgWordSearch, QString(),
+                                     {{QStringLiteral("codigo_empresa"), company}});
             detail->MainTable->cancel();
             detail->B_Sair->Click();
         });
@@ -159,6 +209,7 @@ int main(int argc, char **argv)
             ProgressWindow progress(period);
             progress.setWindowModality(Qt::NonModal);
             progress.step(period->vCodigoEmpresa, QStringLiteral("01_ACC_SELLOUT_20240331.txt"));
+            save(&progress, dir, QStringLiteral("progresso-servidor"));
             progress.lines(period->vCodigoEmpresa, QStringLiteral("01_ACC_SELLOUT_20240331.txt"), 48500);
             save(&progress, dir, QStringLiteral("progresso"));
         }

@@ -79,6 +79,13 @@ public:
     // work on another thread. The hooks are not copied.
     void copySettingsFrom(const Connection &other);
 
+    // A second session of this connection's account, prepared as this one
+    // is, for reading on another thread (BackgroundRead): made by `factory`
+    // (the module's library object sets it), not yet connected. Without a
+    // factory there is none, and datasets read on this connection.
+    void setSessionFactory(std::function<std::unique_ptr<Connection>()> factory) { m_sessionFactory = std::move(factory); }
+    std::unique_ptr<Connection> newSession() const { return m_sessionFactory ? m_sessionFactory() : nullptr; }
+
     // Extra parameter entries: kept with the settings, ignored by the driver.
     void setParam(const QString &name, const QString &value);
     void removeParam(const QString &name);
@@ -223,6 +230,7 @@ private:
     std::vector<std::unique_ptr<QSqlQuery>> m_failedInTransaction;
     QMutex m_cancelMutex; // m_cancel is read from other threads
     std::function<bool()> m_cancel;
+    std::function<std::unique_ptr<Connection>()> m_sessionFactory;
 };
 
 } // namespace db

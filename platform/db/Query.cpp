@@ -96,6 +96,9 @@ void Query::open()
     // on the way leaves it closed and empty.
     try {
         withContext(objectName(), [&] {
+            // Read on a session of its own when it can (QueryBackground.cpp).
+            if (openInBackground())
+                return;
             // A result read on demand waits on the server between batches
             // while other statements run on the connection: on Oracle in the
             // statement's own cursor; on PostgreSQL, whose Qt driver either
@@ -107,29 +110,15 @@ void Query::open()
                 throw DbError(QStringLiteral("O comando não retornou um conjunto de registros."));
             // A query that names the table it writes reads that table's
             // columns by their declared types.
-            const QList<ResultColumn> columns = m_connection->describeResult(*q, m_writer.namedTable());
-            for (int i = 0; i < columns.size(); ++i) {
-                // A value the driver cannot hand over would be written as an
-                // empty field: the statement fails instead.
-                if (!columns.at(i).unreadable.isEmpty())
-                    throw DbError(QStringLiteral("O comando %1 devolve a coluna %2 como %3, um tipo que o driver do "
-                                                 "Oracle não lê: os valores chegariam vazios. Converta a coluna no "
-                                                 "comando (TO_CHAR, CAST).")
-                                      .arg(statementName(), columns.at(i).name, columns.at(i).unreadable));
-                auto field = std::make_unique<Field>(this, i, columns.at(i).name, columns.at(i).type);
-                field->setOrigin(columns.at(i).origin);
-                field->setCutNumber(columns.at(i).cutPrecision, columns.at(i).cutScale);
-                m_fields.push_back(std::move(field));
-            }
-            m_writer.fieldsChanged();
+            createFields(m_connection->describeResult(*q, m_writer.namedTable()));
             m_stream = std::move(q);
             if (m_unidirectional) {
                 fetchStreaming();
             } else if (onDemand) {
                 readBatch();
             } else {
-                while (RowPtr r = readRow())
-                    m_rows.append(r);
+                while (readRow())
+                    keepRow();
                 m_stream.reset();
             }
         });
@@ -168,6 +157,10 @@ QString Query::statementName() const
 
 void Query::discardOpen()
 {
+    m_background.reset();
+    m_askedRows = 0;
+    m_fetchingAll = false;
+    m_readFailure = nullptr;
     m_stream.reset();
     closeCursor();
     m_rows.clear();
@@ -179,21 +172,15 @@ void Query::discardOpen()
     m_state = State::Inactive;
 }
 
-RowPtr Query::readRow()
+bool Query::readRow()
 {
     if (!m_stream || !m_stream->next()) {
         if (m_stream && m_stream->lastError().isValid())
             m_connection->raiseFailure(serverMessage(m_stream->lastError()));
-        return nullptr;
+        return false;
     }
     const int n = fieldCount();
-    bool blobs = false;
-    for (const auto &f : m_fields)
-        blobs = blobs || f->isBlob();
-    auto row = std::make_shared<Row>(n, blobs);
-    // A value the row before holds too (a column that repeats, such as the
-    // company of every row of its list) is shared with it, not held again.
-    const Row *before = m_rows.empty() ? nullptr : m_rows.at(m_rows.count() - 1).get();
+    m_read.resize(n);
     for (int i = 0; i < n; ++i) {
         const Field &field = *m_fields[size_t(i)];
         const QVariant raw = m_stream->value(i);
@@ -207,20 +194,68 @@ RowPtr Query::readRow()
                               .arg(field.cutScale())
                               .arg(raw.toString())
                               .arg(2 * field.cutPrecision() + 2));
-        QVariant v = field.convert(raw);
-        if (before != nullptr && before->values.size() == n && before->values.at(i) == v)
-            row->values[i] = before->values.at(i);
-        else
-            row->values[i] = std::move(v);
+        m_read[i] = field.convert(raw);
     }
-    row->old = row->values;
-    return row;
+    return true;
+}
+
+void Query::keepRow()
+{
+    if (m_rowSink)
+        m_rowSink(m_read);
+    else
+        m_rows.appendRead(m_read);
+}
+
+void Query::createFields(const QList<ResultColumn> &columns)
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        // A value the driver cannot hand over would be written as an empty
+        // field: the statement fails instead.
+        if (!columns.at(i).unreadable.isEmpty())
+            throw DbError(QStringLiteral("O comando %1 devolve a coluna %2 como %3, um tipo que o driver do "
+                                         "Oracle não lê: os valores chegariam vazios. Converta a coluna no "
+                                         "comando (TO_CHAR, CAST).")
+                              .arg(statementName(), columns.at(i).name, columns.at(i).unreadable));
+        auto field = std::make_unique<Field>(this, i, columns.at(i).name, columns.at(i).type);
+        field->setOrigin(columns.at(i).origin);
+        field->setCutNumber(columns.at(i).cutPrecision, columns.at(i).cutScale);
+        m_fields.push_back(std::move(field));
+    }
+    fieldsCreated();
+}
+
+void Query::fieldsCreated()
+{
+    bool blobs = false;
+    for (const auto &f : m_fields)
+        blobs = blobs || f->isBlob();
+    m_rows.setShape(fieldCount(), blobs);
+    m_writer.fieldsChanged();
 }
 
 int Query::fetchMore()
 {
     if (!canFetchMore() || !isActive())
         return 0;
+    if (m_background) {
+        if (m_askedRows >= 0) {
+            m_askedRows += m_fetchRows;
+            m_background->want(m_fetchRows);
+        }
+        const int taken = takeArrived();
+        backgroundEnded();
+        return taken;
+    }
+    const int first = recordCount();
+    const int read = fetchHere();
+    if (read > 0)
+        emit rowsArrived(first, read);
+    return read;
+}
+
+int Query::fetchHere()
+{
     int read = 0;
     withContext(objectName(), [&] { read = readBatch(); });
     return read;
@@ -233,12 +268,11 @@ int Query::readBatch()
         if (!m_stream)
             m_stream = fetchFromCursor();
         for (; read < m_fetchRows; ++read) {
-            RowPtr r = readRow();
-            if (!r) {
+            if (!readRow()) {
                 m_stream.reset();
                 break;
             }
-            m_rows.append(r);
+            keepRow();
         }
         if (!m_cursor.isEmpty()) {
             // A batch is read to its end, which leaves the driver free for
@@ -319,9 +353,9 @@ void Query::closeCursor()
 
 void Query::fetchStreaming()
 {
-    m_rows.clear();
-    if (RowPtr r = readRow())
-        m_rows.append(r);
+    m_rows.restart();
+    if (readRow())
+        m_rows.appendRead(m_read);
 }
 
 void Query::close()
@@ -408,8 +442,8 @@ void Query::next()
     }
     postPendingEdit();
     m_bof = false;
-    if (m_current + 1 >= m_rows.count() && fetchMore() > 0)
-        emit dataChanged();
+    if (m_current + 1 >= m_rows.count() && fetchMore() == 0)
+        waitForRows();
     if (m_current + 1 < m_rows.count())
         setCurrent(m_current + 1);
     else
@@ -433,11 +467,7 @@ void Query::last()
     requireActive();
     requireBidirectional();
     postPendingEdit();
-    bool read = false;
-    while (fetchMore() > 0)
-        read = true;
-    if (read)
-        emit dataChanged();
+    fetchAll();
     m_eof = true;
     m_bof = m_rows.empty();
     setCurrent(m_rows.count() - 1);
@@ -486,7 +516,7 @@ QVariant Query::currentValue(int field) const
         return m_editRow->values.value(field);
     if (m_current < 0 || m_current >= m_rows.count())
         return {};
-    return m_rows.at(m_current)->values.value(field);
+    return m_rows.value(m_current, field);
 }
 
 QVariant Query::rowValue(int row, int field) const
@@ -495,14 +525,28 @@ QVariant Query::rowValue(int row, int field) const
         return currentValue(field);
     if (row < 0 || row >= m_rows.count())
         return {};
-    return m_rows.at(row)->values.value(field);
+    return m_rows.value(row, field);
+}
+
+bool Query::rowText(int row, int field, QStringView *text) const
+{
+    if (row == m_current && isEditing() && m_editRow) {
+        const QVariant v = m_editRow->values.value(field);
+        if (compat::typeId(v) != QMetaType::QString)
+            return false;
+        *text = QStringView(*static_cast<const QString *>(m_editRow->values.at(field).constData()));
+        return !text->isNull();
+    }
+    if (row < 0 || row >= m_rows.count())
+        return false;
+    return m_rows.textAt(row, field, text);
 }
 
 QVariant Query::currentOldValue(int field) const
 {
     if (m_state == State::Insert || m_current < 0 || m_current >= m_rows.count())
         return {};
-    return m_rows.at(m_current)->old.value(field);
+    return m_rows.oldValue(m_current, field);
 }
 
 bool Query::currentBlobModified(int field) const
@@ -560,7 +604,7 @@ void Query::edit()
         return;
     requireBidirectional();
     requireRow();
-    m_editRow = std::make_shared<Row>(*m_rows.at(m_current));
+    m_editRow = m_rows.copyOf(m_current);
     m_editRow->blobModified.fill(false, fieldCount());
     m_state = State::Edit;
     emit stateChanged();
@@ -580,7 +624,7 @@ void Query::post()
     }
     if (beforePost)
         beforePost(*this);
-    const RowPtr row = m_rows.at(m_current);
+    const RowPtr row = m_rows.rowAt(m_current);
     const bool wasApplied = row->applied;
     const QVector<QVariant> before = row->values;
     row->values = m_editRow->values;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundRead.h"
 #include "Binding.h"
 #include "Connection.h"
 #include "Dialect.h"
@@ -58,6 +59,7 @@ public:
     void setParam(const QString &name, const QVariant &value, ParamType type = ParamType::Any);
     QVariant paramValue(const QString &name) const { return m_params.value(name); }
     void clearParams() { m_params.clear(); }
+    void setParameters(const Parameters &params) { m_params = params; }
 
     // --- open and read ---------------------------------------------------
     // Streaming: rows are fetched one at a time and not kept (a query that
@@ -71,8 +73,41 @@ public:
     // default: open() reads every row.
     void setFetchRows(int rows) { m_fetchRows = rows; }
     int fetchRows() const { return m_fetchRows; }
-    bool canFetchMore() const { return m_fetchRows > 0 && (m_stream != nullptr || !m_cursor.isEmpty()); }
-    int fetchMore(); // the rows it read; sends no signal
+    bool canFetchMore() const
+    {
+        return m_fetchRows > 0 && (m_stream != nullptr || !m_cursor.isEmpty() || m_background != nullptr);
+    }
+    // Reads the next batch and returns how many rows it added (rowsArrived).
+    // Read in the background, it adds what has come and asks for the next
+    // batch, which arrives between events (rowsArrived).
+    int fetchMore();
+    // Every row still on the server, here and now: read, or (read in the
+    // background) waited for as the window paints and takes Esc. False when
+    // the user gave up waiting (Esc): the rows that came stay.
+    bool fetchAll();
+    // Every row still on the server, read between events: rowsArrived for
+    // each batch, readEnded() at the end (or at a failure: readFailure()).
+    void fetchAllLater();
+    // No more rows than those on their way (the user gave up waiting).
+    void stopFetching();
+    // fetchAllLater() is under way.
+    bool fetchingAll() const { return m_fetchingAll; }
+    // Why the last read of rows after open() failed; null when none did.
+    std::exception_ptr readFailure() const { return m_readFailure; }
+
+    // A dataset that reads on demand reads on a session and a thread of its
+    // own (BackgroundRead) when its connection can make a session
+    // (Connection::newSession) and is in no transaction, so that the window
+    // never waits on the server. open() still returns with the first batch;
+    // until it comes the window paints and takes Esc, which ends open()
+    // with db::Abort (waitForServer). A session that cannot connect leaves
+    // the dataset reading on its own connection.
+    void setReadInBackground(bool on) { m_readInBackground = on; }
+    bool readsInBackground() const { return m_background != nullptr; }
+
+    // Every row read goes to `sink` instead of into the dataset, which holds
+    // none (a read on another thread hands its rows over).
+    void setRowSink(std::function<void(const QVector<QVariant> &values)> sink) { m_rowSink = std::move(sink); }
 
     // Runs the statement and reads its rows. All or nothing: when the
     // statement, a row or the after-open handler fails, the dataset is
@@ -110,6 +145,10 @@ public:
     // The value of a field in any held row, without moving to it (grids);
     // the current row gives the buffer of an edit or insert.
     QVariant rowValue(int row, int field) const;
+    // The same for a text, without a copy (a grid orders long lists by
+    // them): a view valid while the rows are not read again or changed;
+    // false when the value is no text.
+    bool rowText(int row, int field, QStringView *text) const;
 
     // --- editing ---------------------------------------------------------
     State state() const { return m_state; }
@@ -170,6 +209,12 @@ public:
 signals:
     void stateChanged();
     void dataChanged();      // rows re-read, row moved, or a row's values changed
+    // Rows read after those held were added at the end (`first` is the
+    // first of them).
+    void rowsArrived(int first, int count);
+    // A read of every row (fetchAllLater) ended, or a read after open()
+    // failed (readFailure()).
+    void readEnded();
     void fieldChanged(int field);
     void currentChanged();
 
@@ -179,7 +224,28 @@ private:
     void requireRow() const;
     void postPendingEdit();
     void fetchStreaming();
-    RowPtr readRow();
+    // Reads the stream's next row into m_read, converted by the fields.
+    bool readRow();
+    // The row readRow() read goes to the rows (or the sink).
+    void keepRow();
+    // Opens on a session of its own when it can; false when it cannot.
+    bool openInBackground();
+    // What a read in the background brought: rows up to those asked for,
+    // its end, its failure.
+    void backgroundArrived();
+    int takeArrived();
+    // A read in the background that has brought everything goes.
+    void backgroundEnded();
+    // Waits for the rows asked for (a move past the last row held).
+    void waitForRows();
+    // One batch of fetchAllLater() read here, at a turn of the event loop.
+    void fetchLaterHere();
+    // The next batch of a read here, without the rowsArrived signal.
+    int fetchHere();
+    // The fields of a new open, from its result's columns; the rows and
+    // the write path take their shape.
+    void createFields(const QList<ResultColumn> &columns);
+    void fieldsCreated();
     // The statement as a message names it: the dataset's name, else the
     // start of its text.
     QString statementName() const;
@@ -209,12 +275,19 @@ private:
 
     std::vector<std::unique_ptr<Field>> m_fields;
     RowBuffer m_rows;
+    QVector<QVariant> m_read; // the row readRow() read
     TableWriter m_writer{m_fields, m_rows};
     RowPtr m_editRow; // the buffer of an edit or insert
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;
     std::unique_ptr<QSqlQuery> m_stream;
+    std::function<void(const QVector<QVariant> &)> m_rowSink;
+    bool m_readInBackground = false;
+    std::unique_ptr<BackgroundRead> m_background;
+    qint64 m_askedRows = 0; // of a read in the background: rows asked for, held or to come
+    bool m_fetchingAll = false;
+    std::exception_ptr m_readFailure;
 };
 
 } // namespace db

@@ -4,10 +4,90 @@
 
 namespace db {
 
+void RowBuffer::setShape(int fields, bool blobs)
+{
+    m_fields = fields;
+    m_blobs = blobs;
+}
+
+QVariant RowBuffer::value(int row, int field) const
+{
+    const Slot &s = m_rows.at(size_t(row));
+    if (s.row)
+        return s.row->values.value(field);
+    return field >= 0 && field < m_fields ? m_packed.value(s.packed, field) : QVariant();
+}
+
+QVariant RowBuffer::oldValue(int row, int field) const
+{
+    const Slot &s = m_rows.at(size_t(row));
+    if (s.row)
+        return s.row->old.value(field);
+    return field >= 0 && field < m_fields ? m_packed.value(s.packed, field) : QVariant();
+}
+
+bool RowBuffer::textAt(int row, int field, QStringView *text) const
+{
+    const Slot &s = m_rows.at(size_t(row));
+    if (s.row) {
+        if (field < 0 || field >= s.row->values.size())
+            return false;
+        const QVariant &v = s.row->values.at(field);
+        if (!v.isValid() || v.userType() != QMetaType::QString)
+            return false;
+        // The row's own text: it lives as long as the row is unchanged.
+        const QString *held = static_cast<const QString *>(v.constData());
+        if (held->isNull())
+            return false;
+        *text = QStringView(*held);
+        return true;
+    }
+    return field >= 0 && field < m_fields && m_packed.text(s.packed, field, text);
+}
+
+void RowBuffer::appendRead(const QVector<QVariant> &values)
+{
+    m_rows.push_back(Slot{nullptr, m_packed.append(values.constData(), int(values.size()))});
+}
+
+QVector<QVariant> RowBuffer::unpacked(PackedRows::Handle row) const
+{
+    QVector<QVariant> values(m_fields);
+    for (int i = 0; i < m_fields; ++i)
+        values[i] = m_packed.value(row, i);
+    return values;
+}
+
+const RowPtr &RowBuffer::rowAt(int i)
+{
+    Slot &s = m_rows.at(size_t(i));
+    if (!s.row) {
+        s.row = std::make_shared<Row>(0, false);
+        s.row->values = unpacked(s.packed);
+        s.row->old = s.row->values;
+        if (m_blobs)
+            s.row->blobModified.fill(false, m_fields);
+    }
+    return s.row;
+}
+
+RowPtr RowBuffer::copyOf(int i) const
+{
+    const Slot &s = m_rows.at(size_t(i));
+    if (s.row)
+        return std::make_shared<Row>(*s.row);
+    auto row = std::make_shared<Row>(0, false);
+    row->values = unpacked(s.packed);
+    row->old = row->values;
+    if (m_blobs)
+        row->blobModified.fill(false, m_fields);
+    return row;
+}
+
 void RowBuffer::insert(int position, RowPtr row)
 {
     position = std::clamp(position, 0, count());
-    m_rows.insert(m_rows.begin() + position, std::move(row));
+    m_rows.insert(m_rows.begin() + position, Slot{std::move(row), 0});
 }
 
 void RowBuffer::removeAt(int position)
@@ -18,6 +98,15 @@ void RowBuffer::removeAt(int position)
 void RowBuffer::clear()
 {
     m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_packed.clear();
+    m_log.clear();
+}
+
+void RowBuffer::restart()
+{
+    m_rows.clear();
+    m_packed.restart();
     m_log.clear();
 }
 
@@ -36,7 +125,7 @@ void RowBuffer::forget(const RowPtr &row)
 
 void RowBuffer::deleteAt(int position)
 {
-    const RowPtr row = m_rows.at(size_t(position));
+    const RowPtr row = rowAt(position);
     removeAt(position);
     if (row->status == Row::Inserted && !row->applied) {
         forget(row); // never reached the server: nothing to delete there
@@ -65,7 +154,8 @@ void RowBuffer::revert()
     for (auto it = m_log.rbegin(); it != m_log.rend(); ++it) {
         const RowPtr &row = *it;
         if (row->status == Row::Inserted) {
-            m_rows.erase(std::remove(m_rows.begin(), m_rows.end(), row), m_rows.end());
+            m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [&](const Slot &s) { return s.row == row; }),
+                         m_rows.end());
         } else if (row->status == Row::Deleted) {
             row->values = row->old;
             insert(row->deletedAt, row);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "PackedRows.h"
+
+#include <QStringView>
 #include <QVariant>
 #include <QVector>
 
@@ -34,19 +37,38 @@ struct Row
 using RowPtr = std::shared_ptr<Row>;
 
 // The rows a dataset holds and its change log: the changed rows in the order
-// they were first changed (deleted rows live only there).
+// they were first changed (deleted rows live only there). A row as read from
+// the server is held packed (PackedRows); it becomes a Row of its own when
+// it is edited, posted or deleted, and a new row is one from the start.
 class RowBuffer
 {
 public:
+    // How many values a row has, and whether the dataset has long fields
+    // (whose rows carry modified flags); set before rows are added.
+    void setShape(int fields, bool blobs);
+
     int count() const { return int(m_rows.size()); }
     bool empty() const { return m_rows.empty(); }
-    const RowPtr &at(int i) const { return m_rows.at(size_t(i)); }
-    void append(RowPtr row) { m_rows.push_back(std::move(row)); }
+    // A value of a row, as it is now and as read (or last committed).
+    QVariant value(int row, int field) const;
+    QVariant oldValue(int row, int field) const;
+    // The value's text without a copy, while the rows last; false when the
+    // value is no text (a null included).
+    bool textAt(int row, int field, QStringView *text) const;
+
+    // Adds a row as read from the server.
+    void appendRead(const QVector<QVariant> &values);
+    // The row as an object of its own (a packed row is unpacked in its place).
+    const RowPtr &rowAt(int i);
+    // A copy of the row, to be changed apart from it (an edit buffer).
+    RowPtr copyOf(int i) const;
     // Puts a row at `position`, clamped to the rows held.
     void insert(int position, RowPtr row);
     void removeAt(int position);
-    // Drops every row and the change log.
+    // Drops every row and the change log, and the memory they took.
     void clear();
+    // The same, keeping memory for the next rows (a stream's one row at a time).
+    void restart();
 
     const std::vector<RowPtr> &log() const { return m_log; }
     bool hasChanges() const { return !m_log.empty(); }
@@ -68,9 +90,20 @@ public:
     void transactionEnded(bool committed);
 
 private:
-    void forget(const RowPtr &row);
+    // A held row: its own object, or else its place among the packed rows.
+    struct Slot
+    {
+        RowPtr row;
+        PackedRows::Handle packed = 0;
+    };
 
-    std::vector<RowPtr> m_rows;
+    void forget(const RowPtr &row);
+    QVector<QVariant> unpacked(PackedRows::Handle row) const;
+
+    int m_fields = 0;
+    bool m_blobs = true;
+    std::vector<Slot> m_rows;
+    PackedRows m_packed;
     std::vector<RowPtr> m_log;
 };
 

@@ -238,6 +238,40 @@ void TSpeedButton::Click()
     run();
 }
 
+void TSpeedButton::paintEvent(QPaintEvent *event)
+{
+    QToolButton::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setPen(QPen(ui::navy(), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(2, 2, -3, -3));
+}
+
+void TSpeedButton::focusInEvent(QFocusEvent *event)
+{
+    QToolButton::focusInEvent(event);
+    update();
+}
+
+void TSpeedButton::focusOutEvent(QFocusEvent *event)
+{
+    QToolButton::focusOutEvent(event);
+    update();
+}
+
+void TSpeedButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        click();
+        return;
+    }
+    QToolButton::keyPressEvent(event);
+}
+
 void TSpeedButton::run()
 {
     if (TakesEntry)

@@ -151,8 +151,9 @@ public:
 
 // The flat speed button of the tool bars: caption with its & accelerator,
 // hint, glyph above the caption (40 high, 65 wide or as wide as the caption
-// needs). Like the ERP's, it never takes the focus, so clicking it leaves the
-// focused edit where it is.
+// needs). Like the ERP's, a click never takes the focus, so clicking it
+// leaves the focused edit where it is; one that is a tab stop is reached by
+// Tab, and then Space or Enter clicks it.
 class TSpeedButton : public QToolButton, public TComponent
 {
     Q_OBJECT
@@ -183,6 +184,16 @@ public:
     // A key that clicks the button from somewhere else (a field, a grid),
     // named in its tool tip beside the hint.
     void setKeyHint(const QString &key);
+    // Tab reaches it (a button beside a field or a list; never one of a
+    // tool bar, whose keys are its captions' and the menus').
+    void setTabStop(bool on) { setFocusPolicy(on ? Qt::TabFocus : Qt::NoFocus); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    // A button Tab reached shows it: a dotted frame inside its border.
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     // A caption wider than the button widens it, so that it is never cut.

@@ -38,6 +38,8 @@ void TDataSource::setDataSet(db::Query *dataSet)
         m_links << connect(dataSet, &db::Query::dataChanged, this, &TDataSource::dataChanged);
         m_links << connect(dataSet, &db::Query::fieldChanged, this, &TDataSource::fieldChanged);
         m_links << connect(dataSet, &db::Query::currentChanged, this, &TDataSource::currentChanged);
+        m_links << connect(dataSet, &db::Query::rowsArrived, this, &TDataSource::rowsArrived);
+        m_links << connect(dataSet, &db::Query::readEnded, this, &TDataSource::readEnded);
         m_links << connect(dataSet, &QObject::destroyed, this, [this] {
             m_links.clear();
             emit dataSetChanged();
@@ -392,8 +394,22 @@ void TDBEdit::setControlText(const QString &text)
     setCursorPosition(0);
 }
 
+void TDBEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    // Entering the field selects what it holds, so that what is typed
+    // replaces it (the ERP's AutoSelect), also when a window opens with the
+    // focus in it; a click places the caret, and coming back to the window
+    // finds the field as it was left.
+    const Qt::FocusReason reason = event->reason();
+    const bool back = reason == Qt::ActiveWindowFocusReason && m_leftWithTheWindow;
+    if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason && !back)
+        selectAll();
+}
+
 void TDBEdit::focusOutEvent(QFocusEvent *event)
 {
+    m_leftWithTheWindow = event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
     QLineEdit::focusOutEvent(event);
     exitStep(event);
 }

@@ -35,6 +35,8 @@ signals:
     void dataChanged();
     void fieldChanged(int field);
     void currentChanged();
+    void rowsArrived(int first, int count);
+    void readEnded();
 
 private:
     QPointer<db::Query> m_dataSet;
@@ -162,8 +164,12 @@ public:
 protected:
     QString controlText() const override { return text(); }
     void setControlText(const QString &text) override;
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool m_leftWithTheWindow = false; // the focus went with the window, not to another control
 };
 
 class TDBMemo : public QPlainTextEdit, public TComponent, public TDataEditLink

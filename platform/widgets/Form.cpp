@@ -5,6 +5,7 @@
 #include "widgets/Language.h"
 #include "widgets/Style.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -152,7 +153,14 @@ void TForm::setActiveControl(QWidget *control)
 
 void TForm::SelectNext(bool forward)
 {
-    focusNextPrevChild(forward);
+    QWidget *start = focusWidget();
+    for (int i = 0; i < 256; ++i) {
+        focusNextPrevChild(forward);
+        QWidget *now = focusWidget();
+        const auto *button = qobject_cast<const QAbstractButton *>(now);
+        if (now == start || now == nullptr || button == nullptr || button->isCheckable())
+            return;
+    }
 }
 
 void TForm::setPopupMenu(TPopupMenu *menu)
@@ -215,7 +223,8 @@ void TForm::keyPressEvent(QKeyEvent *event)
     // as its close box does, through OnClose (the unsaved-changes question).
     if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         event->accept();
-        ui::guarded([this] { Close(); });
+        if (CloseOnEscape)
+            ui::guarded([this] { Close(); });
         return;
     }
     QWidget::keyPressEvent(event);

@@ -15,7 +15,8 @@ using TKeyPressEvent = std::function<void(QObject *Sender, QChar &Key)>;
 // A window of the module, with the ERP form's life: a creation event once
 // its components exist, show / activate / close events, key preview, a
 // popup menu, a modal run that ends when ModalResult is set, and a close
-// that asks OnClose first. Escape closes it as its close box does.
+// that asks OnClose first. Escape closes it as its close box does, unless
+// the window is one that Escape must not close (CloseOnEscape).
 class TForm : public QDialog, public TComponent, public ui::KeyPreviewWindow
 {
     Q_OBJECT
@@ -30,6 +31,8 @@ public:
     TCloseEvent OnClose;
     TKeyPressEvent OnKeyPress;
     bool KeyPreview = false;
+    // Escape that no control took closes the window (its close box's way).
+    bool CloseOnEscape = true;
 
     // Runs OnCreate, once. C++ constructors cannot reach a derived class's
     // handlers, so createForm() and the first show call this.
@@ -64,7 +67,8 @@ public:
     // The control that the form's definition focuses first.
     QWidget *DefinedActiveControl() const { return m_definedActive; }
     void setDefinedActiveControl(QWidget *control) { m_definedActive = control; }
-    // Moves the focus to the next control in tab order.
+    // Moves the focus to the next control in tab order that takes an entry
+    // (Enter's way through a form): a button, which Tab reaches, is passed.
     void SelectNext(bool forward = true);
 
     TPopupMenu *PopupMenu() const { return m_popupMenu; }

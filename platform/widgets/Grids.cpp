@@ -62,6 +62,51 @@ int compareAsciiCaseless(QStringView a, QStringView b)
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
+// A text without its accents (Á as A, ç as c), as its canonical
+// decomposition without the combining marks reads; `ascii` says whether
+// what is left is plain ASCII. The letters of the Latin blocks, nearly every
+// accented letter of a Portuguese text, are looked up in a table made once;
+// a text with any other is decomposed whole.
+QString withoutAccents(QStringView text, bool *ascii)
+{
+    constexpr char16_t Latin = 0x250; // up to Latin Extended-B
+    static const std::vector<char16_t> table = [] {
+        std::vector<char16_t> t(Latin, 0);
+        for (char16_t c = 0; c < Latin; ++c) {
+            const QString decomposed = QString(QChar(c)).normalized(QString::NormalizationForm_D);
+            QString base;
+            for (const QChar d : decomposed)
+                if (d.category() != QChar::Mark_NonSpacing)
+                    base += d;
+            // 0: not one letter (a mark alone, a ligature of two): decomposed whole.
+            t[c] = base.size() == 1 ? base.at(0).unicode() : 0;
+        }
+        return t;
+    }();
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *o = out.data();
+    bool plain = true;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const char16_t base = u < Latin ? table[u] : 0;
+        if (base == 0) {
+            QString whole;
+            plain = true;
+            for (const QChar d : text.toString().normalized(QString::NormalizationForm_D))
+                if (d.category() != QChar::Mark_NonSpacing) {
+                    whole += d;
+                    plain = plain && d.unicode() < 0x80;
+                }
+            *ascii = plain;
+            return whole;
+        }
+        *o++ = QChar(base);
+        plain = plain && base < 0x80;
+    }
+    *ascii = plain;
+    return out;
+}
+
 // How a column of the kind writes a value of the field's type.
 QString textFor(const QVariant &value, db::FieldType type, ColumnKind kind)
 {
@@ -77,9 +122,9 @@ QString textFor(const QVariant &value, db::FieldType type, ColumnKind kind)
     }
 }
 
-// Draws a check box in the middle of the cell and toggles it on a click on
-// the box or on the space bar.
-class CheckBoxDelegate final : public QStyledItemDelegate
+// Draws the cells: the grid's focus and its current cell, and a check box
+// in the middle of its cell, toggled by a click on the box or the space bar.
+class CellDelegate final : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -94,6 +139,37 @@ public:
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        // Whether the grid has the focus, and which cell is current, can be
+        // seen: the selection keeps the highlight only while the grid has
+        // the focus (light grey otherwise), and the current cell is framed
+        // (and, in a selected row, lighter than the rest of it).
+        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        const bool focused = view != nullptr && view->hasFocus();
+        const bool current = view != nullptr && view->currentIndex() == index;
+        QStyleOptionViewItem shown = option;
+        shown.state &= ~QStyle::State_HasFocus;
+        if (shown.state & QStyle::State_Selected) {
+            const QColor highlight = option.palette.color(QPalette::Active, QPalette::Highlight);
+            const QColor fill = !focused ? QColor(0xDD, 0xDD, 0xDD)
+                : current               ? highlight.lighter(175)
+                                        : highlight;
+            shown.palette.setColor(QPalette::Highlight, fill);
+            shown.palette.setColor(QPalette::HighlightedText,
+                                   focused && !current ? option.palette.color(QPalette::Active, QPalette::HighlightedText)
+                                                       : option.palette.color(QPalette::Active, QPalette::Text));
+        }
+        paintCell(painter, shown, index);
+        if (current) {
+            painter->save();
+            painter->setPen(QPen(focused ? ui::navy() : QColor(0x80, 0x80, 0x80), 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+            painter->restore();
+        }
+    }
+
+    void paintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
     {
         const QVariant state = index.data(Qt::CheckStateRole);
         if (!state.isValid()) {
@@ -173,6 +249,8 @@ void QueryTableModel::setDataSource(TDataSource *source)
         connect(source, &TDataSource::dataChanged, this, &QueryTableModel::rowsChanged);
         connect(source, &TDataSource::fieldChanged, this, &QueryTableModel::fieldChanged);
         connect(source, &TDataSource::currentChanged, this, &QueryTableModel::followCurrent);
+        connect(source, &TDataSource::rowsArrived, this, &QueryTableModel::rowsArrived);
+        connect(source, &TDataSource::readEnded, this, &QueryTableModel::readEnded);
     }
     rowsChanged();
 }
@@ -181,16 +259,24 @@ void QueryTableModel::rowsChanged()
 {
     db::Query *q = dataSet();
     const bool active = q != nullptr && q->isActive();
-    // A list ordered here is ordered whole.
-    if (active && m_sortColumn >= 0)
-        while (q->canFetchMore() && q->fetchMore() > 0) {
-        }
+    // A list ordered here is ordered whole (one read in the background is
+    // ordered as its rows come after those read first).
+    if (active && m_sortColumn >= 0 && !q->readsInBackground()) {
+        const QScopedValueRollback<bool> inRowsChanged(m_inRowsChanged, true);
+        guarded([q] { q->fetchAll(); });
+    }
     const QStringList names = active ? q->fieldNames() : QStringList();
     std::vector<db::FieldType> types;
     for (int f = 0; active && f < q->fieldCount(); ++f)
         types.push_back(q->field(f).dataType());
     const int count = active ? q->recordCount() : 0;
 
+    // A read to the end that ended with the rows it was for (the dataset
+    // closed or read again): nothing is waited for any longer.
+    if (m_toEnd && (!active || !q->fetchingAll())) {
+        m_toEnd = false;
+        emit fetchAllStopped();
+    }
     if (names != m_fieldNames || types != m_types || count != m_rowCount) {
         // Rows read again, a row inserted or removed: the views start over,
         // and the column layout is applied again afterwards.
@@ -360,29 +446,27 @@ void QueryTableModel::buildOrder()
         std::vector<TextKey> keys;
         keys.reserve(order.size());
         for (int r = 0; r < m_rowCount; ++r) {
-            const QVariant v = q->rowValue(r, f);
-            QString text = stored ? v.toString() : textFor(v, type, ColumnKind::Text);
+            QStringView text;
+            QString written;
+            if (!stored) {
+                written = textFor(q->rowValue(r, f), type, ColumnKind::Text);
+                text = written;
+            } else if (!q->rowText(r, f, &text)) {
+                text = QStringView(); // a null: first, as empty text
+            }
             bool ascii = true;
-            for (const QChar c : std::as_const(text))
+            for (const QChar c : text)
                 ascii = ascii && c.unicode() < 0x80;
-            const bool own = !stored || !ascii;
             if (!ascii) {
-                const QString decomposed = text.normalized(QString::NormalizationForm_D);
-                text.clear();
-                ascii = true;
-                for (const QChar c : decomposed)
-                    if (c.category() != QChar::Mark_NonSpacing) {
-                        text += c;
-                        ascii = ascii && c.unicode() < 0x80;
-                    }
+                written = withoutAccents(text, &ascii);
+                text = written;
             }
-            if (own) {
-                folded.push_back(std::move(text));
-                keys.push_back(TextKey{QStringView(folded.back()), r, ascii});
-            } else {
-                // Shared with the row, which outlives the ordering.
-                keys.push_back(TextKey{QStringView(text), r, ascii});
+            if (!written.isNull()) {
+                folded.push_back(std::move(written));
+                text = folded.back();
             }
+            // Otherwise the row's own text, which outlives the ordering.
+            keys.push_back(TextKey{text, r, ascii});
         }
         // Ties keep the dataset's order either way.
         std::sort(keys.begin(), keys.end(), [ascending](const TextKey &a, const TextKey &b) {
@@ -403,8 +487,16 @@ void QueryTableModel::buildOrder()
 
 void QueryTableModel::sort(int column, Qt::SortOrder order)
 {
-    while (canFetchMore(QModelIndex()))
-        fetchMore(QModelIndex());
+    // Ordered whole: the rows still on the server first (the user may give
+    // up waiting for them, and the order stays as it was).
+    if (db::Query *q = dataSet(); q != nullptr && q->isActive() && q->canFetchMore()) {
+        bool whole = false;
+        guarded([&] { whole = q->fetchAll(); });
+        if (!whole || q->canFetchMore()) {
+            emit orderKept();
+            return;
+        }
+    }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<int> rows;
@@ -436,35 +528,63 @@ void QueryTableModel::fetchMore(const QModelIndex &parent)
     db::Query *q = dataSet();
     if (parent.isValid() || q == nullptr || !q->canFetchMore())
         return;
-    int read = 0;
-    if (!guarded([&] { read = q->fetchMore(); }) || read <= 0)
-        return;
-    appendRead(read);
+    // The rows come as rowsArrived, at once or (read in the background)
+    // between events.
+    guarded([&] { q->fetchMore(); });
 }
 
 void QueryTableModel::fetchAll()
 {
     db::Query *q = dataSet();
-    if (q == nullptr || !q->isActive() || !q->canFetchMore())
+    if (q == nullptr || !q->isActive() || !q->canFetchMore()) {
+        emit endReached();
         return;
-    // The user asked for the end: few round trips, and one change for the
-    // views instead of one per batch.
-    constexpr int RowsPerBatch = 5000;
+    }
+    m_toEnd = true;
+    if (q->readsInBackground()) {
+        // The rows come between events; endReached() when the last has.
+        q->fetchAllLater();
+        return;
+    }
     HourglassCursor busy;
-    const int batch = q->fetchRows();
-    q->setFetchRows(std::max(batch, RowsPerBatch));
-    int read = 0;
-    guarded([&] {
-        const auto restore = qScopeGuard([&] { q->setFetchRows(batch); });
-        while (q->canFetchMore()) {
-            const int n = q->fetchMore();
-            if (n <= 0)
-                break;
-            read += n;
-        }
-    });
-    if (read > 0)
-        appendRead(read);
+    guarded([&] { q->fetchAll(); });
+    m_toEnd = false;
+    emit endReached();
+}
+
+void QueryTableModel::stopFetchingAll()
+{
+    if (!m_toEnd)
+        return;
+    m_toEnd = false;
+    if (db::Query *q = dataSet())
+        q->stopFetching();
+}
+
+void QueryTableModel::rowsArrived(int first, int count)
+{
+    if (m_inRowsChanged)
+        return; // the views learn of them with the rest
+    db::Query *q = dataSet();
+    if (q == nullptr || first != m_rowCount || q->recordCount() != m_rowCount + count) {
+        rowsChanged();
+        return;
+    }
+    appendRead(count);
+}
+
+void QueryTableModel::readEnded()
+{
+    db::Query *q = dataSet();
+    if (q != nullptr && q->readFailure()) {
+        // The list ends where it is, and the user is told why.
+        const std::exception_ptr failure = q->readFailure();
+        guarded([&] { std::rethrow_exception(failure); });
+    }
+    if (!m_toEnd)
+        return;
+    m_toEnd = false;
+    emit endReached();
 }
 
 void QueryTableModel::appendRead(int read)
@@ -579,6 +699,8 @@ QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, i
             return m_rowIndicator && section == m_current ? QStringLiteral("\u25B8") : QString();
         return QVariant();
     }
+    if (role == Qt::ToolTipRole && section >= 0 && section < int(m_columns.size()) && !m_sortHint.isEmpty())
+        return plainToolTip(m_sortHint);
     if (role != Qt::DisplayRole || section < 0 || section >= int(m_columns.size()))
         return QVariant();
     const GridColumn &c = m_columns.at(size_t(section));
@@ -648,9 +770,13 @@ QueryGridView::QueryGridView(QWidget *parent)
     : QTableView(parent), m_model(new QueryTableModel(this))
 {
     setModel(m_model);
-    setItemDelegate(new CheckBoxDelegate(this));
+    setItemDelegate(new CellDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Two pixels of frame, painted by event(): the focus shows there.
+    setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Plain);
+    setLineWidth(2);
     setWordWrap(false);
     setTabKeyNavigation(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -659,6 +785,8 @@ QueryGridView::QueryGridView(QWidget *parent)
     horizontalHeader()->setSectionsMovable(false);
 
     connect(m_model, &QueryTableModel::currentRowChanged, this, &QueryGridView::followDataSet);
+    connect(m_model, &QueryTableModel::endReached, this, &QueryGridView::endReached);
+    connect(m_model, &QueryTableModel::fetchAllStopped, this, [this] { m_waitingForEnd.reset(); });
     connect(m_model, &QueryTableModel::columnsRebuilt, this, [this] { columnsRebuilt(); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current, const QModelIndex &) {
@@ -756,6 +884,16 @@ bool QueryGridView::viewportEvent(QEvent *event)
 
 void QueryGridView::keyPressEvent(QKeyEvent *event)
 {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (m_model->fetchingAll()) {
+        // Waiting for the last row: Esc gives up, and so does any other key
+        // (which then does what it does).
+        stopGoingToEnd();
+        if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+            event->accept();
+            return;
+        }
+    }
     if (event->matches(QKeySequence::Copy)) {
         const QModelIndex current = currentIndex();
         if (current.isValid())
@@ -764,10 +902,132 @@ void QueryGridView::keyPressEvent(QKeyEvent *event)
         return;
     }
     // Ctrl+End reaches the last row of the list, also of rows still on the
-    // server; Ctrl+Home the first.
-    if (event->key() == Qt::Key_End && (event->modifiers() & Qt::ControlModifier))
-        m_model->fetchAll();
+    // server (which come while the window answers); Ctrl+Home the first.
+    // Both keep the current column.
+    if (event->key() == Qt::Key_End && mods == Qt::ControlModifier) {
+        event->accept();
+        goToEnd();
+        return;
+    }
+    if (event->key() == Qt::Key_O && mods == Qt::ControlModifier) {
+        event->accept();
+        sortByCurrentColumn();
+        return;
+    }
+    if (event->key() == Qt::Key_Space && mods == Qt::NoModifier && toggleCheckBoxOfRow()) {
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+QModelIndex QueryGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    if ((cursorAction == MoveHome || cursorAction == MoveEnd) && (modifiers & Qt::ControlModifier)
+        && m_model->rowCount() > 0) {
+        const int row = cursorAction == MoveHome ? 0 : m_model->rowCount() - 1;
+        return m_model->index(row, currentColumn());
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+int QueryGridView::currentColumn() const
+{
+    int column = currentIndex().isValid() ? currentIndex().column() : -1;
+    if (column < 0 || isColumnHidden(column)) {
+        column = 0;
+        while (column < m_model->columnCount() - 1 && isColumnHidden(column))
+            ++column;
+    }
+    return column;
+}
+
+void QueryGridView::goToEnd()
+{
+    m_model->fetchAll();
+    if (m_model->fetchingAll())
+        m_waitingForEnd.emplace(Qt::BusyCursor);
+}
+
+void QueryGridView::stopGoingToEnd()
+{
+    m_model->stopFetchingAll();
+    m_waitingForEnd.reset();
+}
+
+void QueryGridView::endReached()
+{
+    m_waitingForEnd.reset();
+    if (m_model->rowCount() == 0)
+        return;
+    const QModelIndex last = m_model->index(m_model->rowCount() - 1, currentColumn());
+    setCurrentIndex(last);
+    scrollTo(last);
+}
+
+bool QueryGridView::toggleCheckBoxOfRow()
+{
+    // Space changes the row's one check box from any of its cells (on the
+    // box itself the box takes it).
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || (m_model->flags(current) & Qt::ItemIsUserCheckable))
+        return false;
+    QModelIndex box;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const QModelIndex cell = m_model->index(current.row(), c);
+        if (isColumnHidden(c) || !(m_model->flags(cell) & Qt::ItemIsUserCheckable))
+            continue;
+        if (box.isValid())
+            return false; // two: which one is not for the key to guess
+        box = cell;
+    }
+    if (!box.isValid())
+        return false;
+    const bool checked = box.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    m_model->setData(box, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    return true;
+}
+
+void QueryGridView::sortByCurrentColumn()
+{
+}
+
+void QueryGridView::mousePressEvent(QMouseEvent *event)
+{
+    if (m_model->fetchingAll())
+        stopGoingToEnd();
+    QTableView::mousePressEvent(event);
+}
+
+void QueryGridView::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    update();
+    viewport()->update();
+}
+
+void QueryGridView::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    update();
+    viewport()->update();
+}
+
+bool QueryGridView::event(QEvent *event)
+{
+    const bool handled = QTableView::event(event);
+    // The grid that has the focus shows it on its frame, two pixels of navy;
+    // without it the frame reads as one grey line.
+    if (event->type() == QEvent::Paint) {
+        QPainter painter(this);
+        painter.setBrush(Qt::NoBrush);
+        const QRect outer = rect().adjusted(0, 0, -1, -1);
+        painter.setPen(hasFocus() ? ui::navy() : QColor(0xA0, 0xA0, 0xA0));
+        painter.drawRect(outer);
+        painter.setPen(hasFocus() ? ui::navy() : palette().color(QPalette::Base));
+        painter.drawRect(outer.adjusted(1, 1, -1, -1));
+    }
+    return handled;
 }
 
 void QueryGridView::showCurrentCell()
@@ -875,6 +1135,13 @@ void TDBGrid::setSelectedIndex(int index)
                                       QItemSelectionModel::ClearAndSelect);
 }
 
+void TDBGrid::sortByCurrentColumn()
+{
+    const int column = currentColumn();
+    if (OnTitleClick && column >= 0 && column < int(m_columns.size()))
+        ui::guarded([&] { OnTitleClick(m_columns[size_t(column)].get()); });
+}
+
 int TDBGrid::FieldCount() const
 {
     return shownColumns().size();
@@ -972,6 +1239,15 @@ TcxGridDBTableView::TcxGridDBTableView(TcxGrid *grid, const QString &name)
         else
             showCurrentCell();
     };
+    // A sort the user gave up waiting for leaves the order, and its
+    // indicator, as they were.
+    connect(gridModel(), &ui::QueryTableModel::orderKept, this, [this] {
+        const QSignalBlocker quiet(horizontalHeader());
+        if (gridModel()->sortColumn() >= 0)
+            horizontalHeader()->setSortIndicator(gridModel()->sortColumn(), gridModel()->sortOrder());
+        else
+            horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    });
     // A column the user resizes (a drag on the titles) keeps the width
     // given to it; the others fit around it.
     horizontalHeader()->viewport()->installEventFilter(this);
@@ -1025,10 +1301,25 @@ void TcxGridDBTableView::setHeaderAlignment(Qt::Alignment alignment)
 
 void TcxGridDBTableView::setSorting(int column, Qt::SortOrder order)
 {
+    gridModel()->setSortHint(ui::SortHint);
     // The indicator first: turning sorting on sorts by it.
     horizontalHeader()->setSortIndicator(column, order);
     horizontalHeader()->setSortIndicatorShown(true);
     setSortingEnabled(true);
+    // The titles need room for the indicator now: columns as wide as their
+    // text are measured again.
+    m_contentWidths.clear();
+    fitColumns();
+}
+
+void TcxGridDBTableView::sortByCurrentColumn()
+{
+    if (!isSortingEnabled() || gridModel()->columnCount() == 0)
+        return;
+    // As a click on its title: ascending first, then the other way.
+    const int column = currentColumn();
+    const bool again = gridModel()->sortColumn() == column && gridModel()->sortOrder() == Qt::AscendingOrder;
+    sortByColumn(column, again ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void TcxGridDBTableView::keyPressEvent(QKeyEvent *event)
@@ -1106,10 +1397,20 @@ void TcxGridDBTableView::fitColumns()
             shared += qMax(1, cols[size_t(i)].width);
     }
     const int available = viewport()->width() - kept;
-    // Proportional widths, none narrower than its title; the widest shared
-    // column takes what rounding leaves over, so a narrow one is never cut.
-    int used = 0;
-    int widest = -1;
+    // Proportional widths, none narrower than its title while the titles
+    // fit: a column whose share is narrower than its title takes the room
+    // from the wider ones, so that together they fill the width and no more
+    // (the list never scrolls sideways for them); only when even the titles
+    // do not fit are the columns narrower than their titles, down to the
+    // narrowest the titles allow. The widest shared column takes what
+    // rounding leaves over.
+    struct Shared
+    {
+        int column;
+        int least;
+        int width;
+    };
+    std::vector<Shared> fitted;
     for (int i = 0; i < int(cols.size()); ++i) {
         if (isColumnHidden(i) || m_userSized.contains(i))
             continue;
@@ -1119,12 +1420,47 @@ void TcxGridDBTableView::fitColumns()
         }
         const int title = titles.horizontalAdvance(cols[size_t(i)].caption) + 12;
         const int share = shared > 0 && available > 0 ? qMax(1, cols[size_t(i)].width) * available / shared : 0;
-        const int w = qMax(qMax(16, title), share);
-        setColumnWidth(i, w);
-        used += w;
-        if (widest < 0 || w > columnWidth(widest))
-            widest = i;
+        const int least = qMax(qMax(16, horizontalHeader()->minimumSectionSize()), title);
+        fitted.push_back(Shared{i, least, qMax(least, share)});
     }
+    const auto total = [&fitted] {
+        int sum = 0;
+        for (const Shared &f : fitted)
+            sum += f.width;
+        return sum;
+    };
+    // Down to `floor(f)` each, in proportion to what each has above it.
+    const auto shrink = [&](const std::function<int(const Shared &)> &floor) {
+        const int excess = total() - qMax(0, available);
+        int room = 0;
+        for (const Shared &f : fitted)
+            room += f.width - floor(f);
+        if (excess <= 0 || room <= 0)
+            return;
+        const int take = qMin(excess, room);
+        int taken = 0;
+        for (Shared &f : fitted) {
+            const int part = int(qint64(f.width - floor(f)) * take / room);
+            f.width -= part;
+            taken += part;
+        }
+        for (Shared &f : fitted) // what rounding left, from the first with room
+            if (taken < take && f.width > floor(f)) {
+                const int part = qMin(take - taken, f.width - floor(f));
+                f.width -= part;
+                taken += part;
+            }
+    };
+    const int narrowest = qMax(16, horizontalHeader()->minimumSectionSize());
+    shrink([](const Shared &f) { return f.least; });
+    shrink([narrowest](const Shared &) { return narrowest; });
+    int widest = -1;
+    for (const Shared &f : fitted) {
+        setColumnWidth(f.column, f.width);
+        if (widest < 0 || f.width > columnWidth(widest))
+            widest = f.column;
+    }
+    const int used = total();
     if (widest >= 0 && available > 0 && used < available)
         setColumnWidth(widest, columnWidth(widest) + available - used);
     m_fitting = false;

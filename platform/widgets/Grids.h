@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/Components.h"
+#include "widgets/Cursor.h"
 
 #include "db/Field.h"
 
@@ -11,12 +12,16 @@
 #include <QTableView>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "widgets/DataControls.h"
 namespace db { class Query; }
 
 namespace ui {
+
+// The titles' tool tip where a grid sorts by its columns.
+inline const QString SortHint = QStringLiteral("Ordena por esta coluna: clique no título ou Ctrl+O.");
 
 enum class ColumnKind { Auto, Text, Number, Date, DateTime, CheckBox, Memo };
 
@@ -62,6 +67,8 @@ public:
     void setReadOnly(bool on);
     bool readOnly() const { return m_readOnly; }
     void setRowIndicator(bool on) { m_rowIndicator = on; }
+    // The titles' tool tip: how the grid sorts by a column.
+    void setSortHint(const QString &hint) { m_sortHint = hint; }
 
     // The row of the view that shows the dataset's current row, -1 without one.
     int currentRow() const { return m_current; }
@@ -89,9 +96,15 @@ public:
     // A dataset that reads its rows on demand reads on as the view scrolls.
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
-    // Reads every row still on the server, in large batches, and tells the
-    // views once (Ctrl+End: the last row, not the next batch).
+    // Reads every row still on the server, in large batches (Ctrl+End: the
+    // last row, not the next batch), and says endReached() when they are
+    // all there: at once, or (a dataset read in the background) when the
+    // last has come between events, while the window answers.
     void fetchAll();
+    // fetchAll() is waiting for rows.
+    bool fetchingAll() const { return m_toEnd; }
+    // The user no longer waits for the end: the rows on their way come, no more.
+    void stopFetchingAll();
     // Orders the rows by the column's values, here on the client: the
     // dataset keeps its rows and its statement its text. A column of -1 shows
     // the dataset's own order. The order is taken again whenever the rows
@@ -103,6 +116,13 @@ public:
 signals:
     void currentRowChanged(int row);
     void columnsRebuilt();
+    // fetchAll() has every row (or stopped at a failure).
+    void endReached();
+    // fetchAll() waits no longer: its rows went (the dataset was closed or
+    // read again).
+    void fetchAllStopped();
+    // A sort was not made: the user gave up waiting for the rows it needed.
+    void orderKept();
 
 private:
     // The dataset's rows changed (read, inserted, posted, removed) or it is
@@ -110,6 +130,10 @@ private:
     void rowsChanged();
     // One field of the current row changed: that row is repainted.
     void fieldChanged(int field);
+    // Rows read after those shown came (rowsArrived of the dataset).
+    void rowsArrived(int first, int count);
+    // A read of the dataset's rows ended (or failed).
+    void readEnded();
     // The dataset moved to another row.
     void followCurrent();
     // `read` rows were read after those the views know: they learn of them.
@@ -133,14 +157,22 @@ private:
     std::vector<int> m_fieldOfColumn;
     int m_rowCount = 0;
     int m_current = -1;
+    bool m_inRowsChanged = false;
+    bool m_toEnd = false; // fetchAll() waits for rows
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    QString m_sortHint;
     std::vector<int> m_order;    // view row -> dataset row; empty: the same
     std::vector<int> m_position; // dataset row -> view row
 };
 
-// The table view shared by both grid kinds. Ctrl+C copies the current
-// cell's whole text.
+// The table view shared by both grid kinds. It shows whether it has the
+// focus (its frame) and which cell is current (framed, and lighter in its
+// row). Ctrl+C copies the current cell's whole text; Ctrl+End goes to the
+// last row, also of rows still on the server, which come between events
+// (Esc gives up waiting for them); Ctrl+Home to the first; both keep the
+// column. Ctrl+O sorts by the current column where the grid sorts; Space
+// on any cell of a row with one check box toggles it.
 class QueryGridView : public QTableView
 {
     Q_OBJECT
@@ -156,8 +188,17 @@ public:
 protected:
     void applyColumnLayout();
     virtual void columnsRebuilt();
+    // Ctrl+O: what a click on the current column's title does (nothing here).
+    virtual void sortByCurrentColumn();
+    // The current column, or the first one shown.
+    int currentColumn() const;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool event(QEvent *event) override;
     // A cell too narrow for its text (or a memo of several lines) shows its
     // whole text on hover, within the screen's height.
     bool viewportEvent(QEvent *event) override;
@@ -165,9 +206,14 @@ protected:
 
 private:
     void followDataSet(int row);
+    void goToEnd();
+    void stopGoingToEnd();
+    void endReached();
+    bool toggleCheckBoxOfRow();
 
     QueryTableModel *m_model;
     bool m_following = false;
+    std::optional<HourglassCursor> m_waitingForEnd; // the busy cursor while the last rows come
 };
 
 } // namespace ui
@@ -217,6 +263,7 @@ public:
 
 protected:
     void columnsRebuilt() override;
+    void sortByCurrentColumn() override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -285,6 +332,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void sortByCurrentColumn() override;
     void resizeEvent(QResizeEvent *event) override;
     void columnsRebuilt() override;
     void updateGeometries() override;

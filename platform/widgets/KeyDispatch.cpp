@@ -1,10 +1,13 @@
 #include "widgets/KeyDispatch.h"
 
 #include "widgets/ErrorReport.h"
+#include "widgets/ServerWait.h"
 #include "Process.h"
 #include "QtCompat.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPointer>
@@ -17,6 +20,17 @@ namespace ui {
 namespace {
 
 const char *const ShortCutTargetProperty = "_neogrid_shortCutTarget";
+
+// The menu of a control opened from the keyboard: at its current cell in a
+// list, else in its middle.
+void openContextMenu(QWidget *control)
+{
+    QPoint at = control->rect().center();
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(control); view && view->currentIndex().isValid())
+        at = view->viewport()->mapTo(control, view->visualRect(view->currentIndex()).center());
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, control->mapToGlobal(at));
+    QCoreApplication::sendEvent(control, &menu);
+}
 
 class KeyDispatch final : public QObject
 {
@@ -52,6 +66,14 @@ protected:
         if (focus != nullptr ? widget != focus : !widget->isWindow())
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
+
+        // Shift+F10 opens the focused control's menu, as the menu key does.
+        // Windows makes it a context-menu event of its own (Qt never sees
+        // the key there); elsewhere it is made here.
+        if (key->key() == Qt::Key_F10 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+            openContextMenu(widget);
+            return true;
+        }
 
         const QKeySequence shortCut = shortCutOf(key);
         if (!shortCut.isEmpty()) {
@@ -103,6 +125,7 @@ void installKeyDispatch()
         return;
     g_dispatch = new KeyDispatch(app);
     app->installEventFilter(g_dispatch);
+    installServerWait();
 }
 
 void releaseFreedMemoryLater()
@@ -116,6 +139,7 @@ void removeKeyDispatch()
     // The host's application object outlives the module: its code must not
     // keep calling into an unloaded library.
     delete g_dispatch.data();
+    removeServerWait();
 }
 
 QKeySequence shortCutOf(const QKeyEvent *event)

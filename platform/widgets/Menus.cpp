@@ -52,6 +52,11 @@ QString TMenuItem::shortCutText(const QKeySequence &key)
     return text;
 }
 
+bool TMenuItem::hasShortCut(const QKeySequence &key) const
+{
+    return (!m_shortCut.isEmpty() && m_shortCut == key) || m_secondary.contains(key);
+}
+
 void TMenuItem::Click()
 {
     if (isEnabled() && OnClick)
@@ -117,7 +122,7 @@ TPopupMenu *TPopupMenu::attachedTo(const QWidget *control)
 TMenuItem *TPopupMenu::findShortCut(const QKeySequence &key) const
 {
     for (TMenuItem *item : Items())
-        if (!item->isSeparator() && !item->ShortCut().isEmpty() && item->ShortCut() == key)
+        if (!item->isSeparator() && item->hasShortCut(key))
             return item->isEnabled() ? item : nullptr;
     return nullptr;
 }

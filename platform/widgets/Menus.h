@@ -25,6 +25,11 @@ public:
     void setCaption(const QString &caption);
     QKeySequence ShortCut() const { return m_shortCut; }
     void setShortCut(const QKeySequence &key);
+    // Another key for the item, which the menu does not show (the ERP's
+    // SecondaryShortCuts).
+    void addSecondaryShortCut(const QKeySequence &key) { m_secondary.append(key); }
+    // The key is one of the item's.
+    bool hasShortCut(const QKeySequence &key) const;
     // The shortcut as the ERP's menus name it ("Ins", "Alt+Enter", "Ctrl+F4").
     static QString shortCutText(const QKeySequence &key);
 
@@ -36,6 +41,7 @@ private:
     void updateText();
     QString m_caption;
     QKeySequence m_shortCut;
+    QList<QKeySequence> m_secondary;
 };
 
 // A popup menu. Attached to a control, it opens on a right click there and

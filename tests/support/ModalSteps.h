@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/BackgroundRead.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -11,9 +13,11 @@
 #include <memory>
 
 // Runs `step` inside the next modal run of a window of kind T, once that
-// window is the active modal one: for windows the code under test creates
-// itself (a detail opened by a button, the search dialog). A window that
-// never comes within 10 seconds fails the test instead of hanging it.
+// window is the active modal one and nothing waits for the server (a
+// screen shows before its lists have come): for windows the code under
+// test creates itself (a detail opened by a button, the search dialog). A
+// window that never comes within 10 seconds fails the test instead of
+// hanging it.
 template <class T>
 void onModal(std::function<void(T *)> step)
 {
@@ -21,7 +25,8 @@ void onModal(std::function<void(T *)> step)
     timer->start();
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [timer, poll, step] {
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget()); w && w->isVisible()) {
+        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (w && w->isVisible() && !db::isWaitingForServer()) {
             // Another window's late activation must not take the keys.
             w->activateWindow();
             if (!QTest::qWaitForWindowActive(w))

@@ -4,6 +4,7 @@
 
 #include "QtCompat.h"
 
+#include <QMutexLocker>
 #include <QRegularExpression>
 
 #include <optional>
@@ -354,6 +355,7 @@ Server &Server::instance()
 void Server::defineTable(const QString &owner, const QString &table, const QList<Column> &columns,
                          const QStringList &primaryKey)
 {
+    const QMutexLocker guard(&m_lock);
     m_tables.append(Table{owner.toUpper(), table.toUpper(), columns, primaryKey});
 }
 
@@ -368,6 +370,7 @@ const Server::Table *Server::table(const QString &owner, const QString &name) co
 
 void Server::on(const std::function<bool(const Call &)> &matches, const Answer &answer)
 {
+    const QMutexLocker guard(&m_lock);
     m_rules.append(Rule{matches, answer});
 }
 
@@ -376,8 +379,51 @@ void Server::onText(const QString &fragment, const Answer &answer)
     on([fragment](const Call &c) { return c.text.contains(fragment); }, answer);
 }
 
+QList<Call> Server::calls() const
+{
+    const QMutexLocker guard(&m_lock);
+    return m_calls;
+}
+
+QList<QPair<Call, QString>> Server::refused() const
+{
+    const QMutexLocker guard(&m_lock);
+    return m_refused;
+}
+
+void Server::failNextCommit(const QString &oracleMessage)
+{
+    const QMutexLocker guard(&m_lock);
+    m_commitFailure = oracleMessage;
+}
+
+bool Server::inTransaction(const void *session) const
+{
+    const QMutexLocker guard(&m_lock);
+    return m_sessions.value(session).driverTransaction;
+}
+
+Isolation Server::sessionIsolation(const QSqlDriver *session) const
+{
+    const QMutexLocker guard(&m_lock);
+    return m_sessions.value(session).level;
+}
+
+bool Server::serverTransactionOpen(const QSqlDriver *session) const
+{
+    const QMutexLocker guard(&m_lock);
+    return m_sessions.value(session).serverTransaction;
+}
+
+QString Server::takeCommitFailure()
+{
+    const QMutexLocker guard(&m_lock);
+    return std::exchange(m_commitFailure, QString());
+}
+
 QList<Call> Server::statements() const
 {
+    const QMutexLocker guard(&m_lock);
     QList<Call> out;
     for (const Call &c : m_calls)
         if (c.kind == Call::Prepared || c.kind == Call::Direct)
@@ -405,35 +451,40 @@ QList<Call> Server::leftUncommitted() const
 
 void Server::reset()
 {
+    const QMutexLocker guard(&m_lock);
     m_rules.clear();
     m_tables.clear();
     m_calls.clear();
     m_refused.clear();
     m_commitFailure.clear();
     session = Session();
-    m_serverTransaction = m_inTransaction;
-    m_sessionIsolation = Isolation::ReadCommitted;
+    // The sessions stay connected: what their drivers began stays begun.
+    for (SessionState &state : m_sessions) {
+        state.serverTransaction = state.driverTransaction;
+        state.level = Isolation::ReadCommitted;
+    }
 }
 
-void Server::connected(const QString &user)
+void Server::connected(const QString &user, const void *session)
 {
+    const QMutexLocker guard(&m_lock);
     m_user = user.toUpper();
-    m_inTransaction = false;
     // A new session: no transaction, Oracle's default level.
-    m_serverTransaction = false;
-    m_sessionIsolation = Isolation::ReadCommitted;
+    m_sessions.insert(session, SessionState());
 }
 
 void Server::record(const Call &call)
 {
+    const QMutexLocker guard(&m_lock);
+    SessionState &state = m_sessions[call.session];
     if (call.kind == Call::Begin) {
-        m_inTransaction = true;
+        state.driverTransaction = true;
         // OCITransStart with OCI_TRANS_READWRITE begins a read/write
         // transaction on the server there and then, at the session's level.
-        beginServerTransaction();
+        beginServerTransaction(state);
     } else if (call.kind == Call::Commit || call.kind == Call::Rollback) {
-        m_inTransaction = false;
-        m_serverTransaction = false;
+        state.driverTransaction = false;
+        state.serverTransaction = false;
     }
     m_calls.append(call);
 }
@@ -659,7 +710,7 @@ QString Server::refusal(const Call &call) const
     // it begun by OCITransStart or by a statement not yet committed. The
     // session's isolation level is refused there too: it is the level of
     // the transactions the session begins.
-    if (m_serverTransaction && (setTransaction(call.text) || isolationLevelOf(call.text)))
+    if (m_sessions.value(call.session).serverTransaction && (setTransaction(call.text) || isolationLevelOf(call.text)))
         return QStringLiteral("ORA-01453: SET TRANSACTION must be first statement of transaction");
 
     const std::optional<Write> write = writeOf(call.text);
@@ -739,6 +790,7 @@ QString Server::refusal(const Call &call) const
 
 Answer Server::run(Call &call, bool select)
 {
+    const QMutexLocker guard(&m_lock);
     // Another session commits between any two statements of a busy ERP:
     // what a statement sees depends on the snapshot it reads.
     ++m_changeNumber;
@@ -748,46 +800,46 @@ Answer Server::run(Call &call, bool select)
         record(call);
         return Answer::failure(refused);
     }
+    SessionState &state = m_sessions[call.session];
     if (const std::optional<Isolation> level = isolationLevelOf(call.text)) {
         // ALTER SESSION is no transaction's statement: it neither begins
         // nor commits one.
-        m_sessionIsolation = *level;
+        state.level = *level;
         record(call);
         return Answer::affected(0);
     }
-    if (!m_serverTransaction)
-        beginServerTransaction();
+    if (!state.serverTransaction)
+        beginServerTransaction(state);
     if (setTransaction(call.text)) {
         const QString t = call.text.simplified().toUpper();
         if (t.contains(QLatin1String("READ ONLY")))
-            m_transactionReadOnly = true;
+            state.readOnly = true;
         if (t.contains(QLatin1String("SERIALIZABLE")))
-            m_transactionIsolation = Isolation::Serializable;
+            state.transactionLevel = Isolation::Serializable;
         else if (t.contains(QLatin1String("READ COMMITTED")))
-            m_transactionIsolation = Isolation::ReadCommitted;
+            state.transactionLevel = Isolation::ReadCommitted;
     }
     // Transaction-level read consistency: read-only and serializable
     // transactions read as of their beginning, any other statement as of
     // its own start.
-    call.snapshot = m_transactionReadOnly || m_transactionIsolation == Isolation::Serializable
-        ? m_transactionSnapshot : m_changeNumber;
-    call.serializable = m_transactionIsolation == Isolation::Serializable;
-    call.readOnly = m_transactionReadOnly;
+    call.serializable = state.transactionLevel == Isolation::Serializable;
+    call.readOnly = state.readOnly;
+    call.snapshot = call.readOnly || call.serializable ? state.snapshot : m_changeNumber;
     record(call);
     Answer answer = scripted(call, select);
     // OCI_COMMIT_ON_SUCCESS: a statement that succeeds commits the
     // transaction it ran in, whoever began it.
     if (answer.error.isEmpty() && call.commitOnSuccess)
-        m_serverTransaction = false;
+        state.serverTransaction = false;
     return answer;
 }
 
-void Server::beginServerTransaction()
+void Server::beginServerTransaction(SessionState &session)
 {
-    m_serverTransaction = true;
-    m_transactionReadOnly = false;
-    m_transactionIsolation = m_sessionIsolation;
-    m_transactionSnapshot = m_changeNumber;
+    session.serverTransaction = true;
+    session.readOnly = false;
+    session.transactionLevel = session.level;
+    session.snapshot = m_changeNumber;
 }
 
 Answer Server::scripted(const Call &call, bool select)
@@ -922,9 +974,11 @@ private:
     bool run(Call::Kind kind, const QVariantList &values, const QList<bool> &binary)
     {
         Server &server = Server::instance();
+        const QMutexLocker guard(&server.lock());
         Call call{kind, numbered(m_statement, int(values.size())), values, binary, !m_transaction,
-                  server.inTransaction()};
+                  server.inTransaction(driver())};
         call.driverText = m_statement;
+        call.session = driver();
         const bool select = ocireplay::isSelect(m_statement);
         const Answer answer = server.run(call, select);
         m_fields.clear();
@@ -995,8 +1049,10 @@ public:
     {
         // The password is not recorded: nothing of it may reach a log.
         m_transaction = false;
-        Server::instance().connected(user);
-        Server::instance().record(Call{Call::Connect, options, {}});
+        Server::instance().connected(user, this);
+        Call connect{Call::Connect, options, {}};
+        connect.session = this;
+        Server::instance().record(connect);
         setOpen(true);
         setOpenError(false);
         return true;
@@ -1023,7 +1079,9 @@ private:
     bool end(Call::Kind kind, bool transaction)
     {
         m_transaction = transaction;
-        Server::instance().record(Call{kind, QString(), {}});
+        Call call{kind, QString(), {}};
+        call.session = this;
+        Server::instance().record(call);
         return true;
     }
 

@@ -3,6 +3,8 @@
 #include "db/OracleTypes.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QRecursiveMutex>
 #include <QList>
 #include <QSqlField>
 #include <QString>
@@ -45,6 +47,8 @@
 // at its own start (Call::snapshot). Like QOCI it offers no cancel of a
 // running statement (hasFeature(CancelQuery) is false) and its handle is the
 // environment's, not the service context's.
+class QSqlDriver;
+
 namespace ocireplay {
 
 inline constexpr const char *DriverName = "QOCI_REPLAY";
@@ -156,6 +160,8 @@ struct Call
     bool commitOnSuccess = true;
     // The driver had a transaction open when the statement ran.
     bool duringTransaction = false;
+    // The session it came from (its connection's driver).
+    const void *session = nullptr;
     // The state of the database the statement read (a change number: every
     // statement starts after another session's commit); statements of one
     // serializable or read-only transaction read that of its beginning.
@@ -186,7 +192,8 @@ struct Answer
 };
 
 // The server end of the replay: the scripted answers and everything the
-// driver received, shared by every connection of the process.
+// driver received, shared by every connection of the process (a read on a
+// thread of its own among them: each call takes the server's lock).
 class Server
 {
 public:
@@ -215,7 +222,7 @@ public:
     // A rule for statements whose text contains `fragment`.
     void onText(const QString &fragment, const Answer &answer);
 
-    const QList<Call> &calls() const { return m_calls; }
+    QList<Call> calls() const;
     // The statements alone (no connects, transaction ends).
     QList<Call> statements() const;
     // Statements that committed an open transaction as they ran (their
@@ -225,31 +232,35 @@ public:
     QList<Call> committedInsideTransaction() const;
     QList<Call> leftUncommitted() const;
     // The statements the server refused before running them, with its word.
-    const QList<QPair<Call, QString>> &refused() const { return m_refused; }
+    QList<QPair<Call, QString>> refused() const;
     // The next COMMIT fails with Oracle's word (a deferred constraint:
     // "ORA-02091: transaction rolled back"); the transaction is gone with
     // it, as on the server.
-    void failNextCommit(const QString &oracleMessage) { m_commitFailure = oracleMessage; }
+    void failNextCommit(const QString &oracleMessage);
     // Drops the rules, the tables, the calls, a commit failure not yet used
     // and the session's settings.
     void reset();
 
-    // The session's isolation level, and whether a transaction is open on
-    // the server (begun by OCITransStart, or by a statement not yet
-    // committed).
-    Isolation sessionIsolation() const { return m_sessionIsolation; }
-    bool serverTransactionOpen() const { return m_serverTransaction; }
+    // A session's isolation level, and whether a transaction is open on the
+    // server in it (begun by OCITransStart, or by a statement not yet
+    // committed); the session is the connection's driver.
+    Isolation sessionIsolation(const QSqlDriver *session) const;
+    bool serverTransactionOpen(const QSqlDriver *session) const;
 
-    // Used by the driver.
-    void connected(const QString &user);
+    // Used by the driver, each of whose connections is a session of its own.
+    void connected(const QString &user, const void *session);
     // A connect, or a transaction's beginning or end.
     void record(const Call &call);
-    bool inTransaction() const { return m_inTransaction; }
-    // A statement: the server's checks, the transaction it runs in, its
-    // snapshot, the scripted answer, and the commit of OCI_COMMIT_ON_SUCCESS.
+    // QOCI's flag of the session: its driver began a transaction.
+    bool inTransaction(const void *session) const;
+    // A statement of a session: the server's checks, the transaction it runs
+    // in, its snapshot, the scripted answer, and the commit of
+    // OCI_COMMIT_ON_SUCCESS.
     Answer run(Call &call, bool isSelect);
     // The failure of this COMMIT, if one was set (once).
-    QString takeCommitFailure() { return std::exchange(m_commitFailure, QString()); }
+    QString takeCommitFailure();
+    // Held by a statement's whole run on the server.
+    QRecursiveMutex &lock() const { return m_lock; }
 
 private:
     Server();
@@ -269,20 +280,26 @@ private:
     // Oracle's refusal of the statement before it runs; empty when none.
     QString refusal(const Call &call) const;
     Answer scripted(const Call &call, bool isSelect);
-    void beginServerTransaction();
     QList<Rule> m_rules;
     QList<Table> m_tables;
     QList<Call> m_calls;
     QList<QPair<Call, QString>> m_refused;
     QString m_user;
-    bool m_inTransaction = false; // QOCI's flag: the driver began a transaction
-    bool m_serverTransaction = false;
-    bool m_transactionReadOnly = false;
-    Isolation m_sessionIsolation = Isolation::ReadCommitted;
-    Isolation m_transactionIsolation = Isolation::ReadCommitted;
-    qint64 m_transactionSnapshot = 0;
+    // What the server keeps of a session's transactions.
+    struct SessionState
+    {
+        bool driverTransaction = false; // QOCI's flag: the driver began a transaction
+        bool serverTransaction = false;
+        bool readOnly = false;
+        Isolation level = Isolation::ReadCommitted; // the session's (ALTER SESSION)
+        Isolation transactionLevel = Isolation::ReadCommitted;
+        qint64 snapshot = 0;
+    };
+    QHash<const void *, SessionState> m_sessions;
+    void beginServerTransaction(SessionState &session);
     qint64 m_changeNumber = 0;
     QString m_commitFailure;
+    mutable QRecursiveMutex m_lock;
 };
 
 // Whether Oracle takes the statement as a query (OCI_ATTR_STMT_TYPE is

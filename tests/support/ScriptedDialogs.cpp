@@ -1,5 +1,7 @@
 #include "ScriptedDialogs.h"
 
+#include "db/BackgroundRead.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QTest>
@@ -63,11 +65,29 @@ void whenShown(QDialog *window, std::function<void()> step)
     const int run = ++runs;
     window->setProperty("_scriptedRun", run);
     QPointer<QDialog> w = window;
-    QTimer::singleShot(0, window, [w, step] {
-        if (!QTest::qWaitForWindowActive(w))
-            qWarning("window %s did not become active", qPrintable(w->objectName()));
-        step();
-    });
+    // Once shown, and with nothing waiting for the server (a dialog reads
+    // its list before it shows).
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [w, step, poll] {
+        if (!w) {
+            *poll = nullptr;
+            return;
+        }
+        if (!w->isVisible() || db::isWaitingForServer()) {
+            QTimer::singleShot(5, w, [poll] {
+                if (*poll)
+                    (*poll)();
+            });
+            return;
+        }
+        const QPointer<QDialog> window = w;
+        const std::function<void()> run = step;
+        *poll = nullptr; // breaks the cycle, and this function with it
+        if (!QTest::qWaitForWindowActive(window))
+            qWarning("window %s did not become active", qPrintable(window->objectName()));
+        run();
+    };
+    QTimer::singleShot(0, window, [poll] { (*poll)(); });
     QTimer::singleShot(10000, window, [w, run] {
         if (w && w->isVisible() && w->property("_scriptedRun").toInt() == run) {
             QTest::qFail("modal run did not end", __FILE__, __LINE__);

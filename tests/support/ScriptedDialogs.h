@@ -51,7 +51,8 @@ private:
     int m_unexpected = 0;
 };
 
-// Runs step inside the modal loop of the window once it is shown and active.
+// Runs step inside the modal loop of the window once it is shown and active
+// and nothing waits for the server.
 // A window still open 10 seconds later fails the test and is closed, so a
 // broken test cannot hang.
 void whenShown(QDialog *window, std::function<void()> step);

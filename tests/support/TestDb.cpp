@@ -116,9 +116,11 @@ TestDb::TestDb(const QString &prefix)
 
 TestDb::~TestDb()
 {
-    if (QSqlDatabase::contains(m_connName)) {
-        QSqlDatabase::database(m_connName, false).close();
-        QSqlDatabase::removeDatabase(m_connName);
+    for (const QString &name : {m_connName, m_connName + QStringLiteral("-locker")}) {
+        if (QSqlDatabase::contains(name)) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
     }
     QSqlDatabase server = adminConnection(QStringLiteral("testdb-server"), QStringLiteral("postgres"));
     QSqlQuery q(server);
@@ -144,6 +146,8 @@ QString TestDb::settingsText(const QString &defaultCompany, const QString &user,
 }
 
 QSqlDatabase TestDb::admin() const { return adminConnection(m_connName, m_name); }
+
+QSqlDatabase TestDb::locker() const { return adminConnection(m_connName + QStringLiteral("-locker"), m_name); }
 
 void TestDb::exec(const QString &sql) const
 {

@@ -59,6 +59,11 @@ public:
     void endModuleSessions() const;
 
     QSqlDatabase admin() const;
+    // A second superuser session of this database, for a lock the test holds
+    // while it looks at the server through admin(): the server shows a
+    // transaction one view of pg_stat_activity, taken at its first look, so
+    // the look must not be made inside the lock's transaction.
+    QSqlDatabase locker() const;
 
 private:
     QString m_name;
