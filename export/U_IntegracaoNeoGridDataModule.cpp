@@ -26,20 +26,11 @@
 namespace {
 
 // The run was asked to stop (`parar`); the message is the reason given.
-class Parada : public ErroArquivo
+class Parada : public compat::Failure
 {
 public:
-    using ErroArquivo::ErroArquivo;
+    using Failure::Failure;
 };
-
-QString mensagemDe(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const db::DbError *>(&e))
-        return db->message();
-    if (const auto *arquivo = dynamic_cast<const ErroArquivo *>(&e))
-        return arquivo->mensagem();
-    return QString::fromUtf8(e.what());
-}
 
 // Closes a query when the scope ends, also on error.
 class Fechar
@@ -341,6 +332,13 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
                                     .arg(QDir::toNativeSeparators(QDir::currentPath()));
         QString mensagem;
         bool parada = false;
+        // A failure that a stop provoked (a statement cancelled) is told as
+        // the stop.
+        const auto falhou = [&](const QString &motivoDaFalha) {
+            const QString motivo = parar ? parar() : QString();
+            parada = !motivo.isEmpty();
+            mensagem = QStringLiteral("Erro: ") + (parada ? motivo : motivoDaFalha);
+        };
         // The company's folder, opened once: the lock, what killed runs
         // left there and the publication all work in this very folder,
         // whatever its path comes to name meanwhile.
@@ -399,14 +397,12 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
                 throw;
             }
         } catch (const Parada &e) {
-            mensagem = QStringLiteral("Erro: ") + e.mensagem();
+            mensagem = QStringLiteral("Erro: ") + e.message();
             parada = true;
+        } catch (const compat::Failure &e) {
+            falhou(e.message());
         } catch (const std::exception &e) {
-            // A failure that a stop provoked (a statement cancelled) is told
-            // as the stop.
-            const QString motivo = parar ? parar() : QString();
-            parada = !motivo.isEmpty();
-            mensagem = QStringLiteral("Erro: ") + (parada ? motivo : mensagemDe(e));
+            falhou(QString::fromUtf8(e.what()));
         }
         resultado.mensagem = mensagem;
         if (!mensagem.isEmpty() && resultado.arquivos.isEmpty())
@@ -487,11 +483,16 @@ void TF_IntegracaoNeoGridDataModule::registrar(const QString &nota)
 {
     // A note that cannot be written does not stop the run; whoever wants
     // to know (an unattended run) is told why.
+    const auto avisar = [this](const QString &motivo) {
+        if (m_biblioteca.logUnavailable)
+            m_biblioteca.logUnavailable(motivo);
+    };
     try {
         m_biblioteca.SaveLog(nota);
+    } catch (const compat::Failure &e) {
+        avisar(e.message());
     } catch (const std::exception &e) {
-        if (m_biblioteca.logUnavailable)
-            m_biblioteca.logUnavailable(mensagemDe(e));
+        avisar(QString::fromUtf8(e.what()));
     }
 }
 
@@ -675,6 +676,9 @@ QString TF_IntegracaoNeoGridDataModule::gravar_historico(double codigo_empresa, 
     // run is then written again (twice at most: one request per stop).
     const bool parou = parar && !parar().isEmpty();
     for (int tentativa = 0;; ++tentativa) {
+        QString motivo;   // for the caller
+        QString detalhes; // for the notification log
+        bool sessaoPerdida = false;
         try {
             Q_historico->close();
             Q_historico->open();
@@ -694,20 +698,28 @@ QString TF_IntegracaoNeoGridDataModule::gravar_historico(double codigo_empresa, 
                     .setValue(MensagemHistorico::limitar(mensagem));
             Q_historico->post();
             return QString();
+        } catch (const db::SessionLost &e) {
+            motivo = e.message();
+            detalhes = e.details();
+            sessaoPerdida = true;
+        } catch (const compat::Failure &e) {
+            motivo = e.message();
+            detalhes = db::errorDetails(e);
         } catch (const std::exception &e) {
-            const QString motivo = mensagemDe(e);
-            try {
-                if (Q_historico->state() == db::Query::State::Insert)
-                    Q_historico->cancel();
-            } catch (...) {
-            }
-            if (parou && tentativa < 2 && !dynamic_cast<const db::SessionLost *>(&e))
-                continue;
-            registrar(QStringLiteral("Histórico NeoGrid/Virivovo da empresa %1 não gravado: %2")
-                          .arg(qlonglong(codigo_empresa))
-                          .arg(db::errorDetails(e)));
-            return motivo.isEmpty() ? QStringLiteral("não gravado") : motivo;
+            motivo = QString::fromUtf8(e.what());
+            detalhes = motivo;
         }
+        try {
+            if (Q_historico->state() == db::Query::State::Insert)
+                Q_historico->cancel();
+        } catch (...) {
+        }
+        if (parou && tentativa < 2 && !sessaoPerdida)
+            continue;
+        registrar(QStringLiteral("Histórico NeoGrid/Virivovo da empresa %1 não gravado: %2")
+                      .arg(qlonglong(codigo_empresa))
+                      .arg(detalhes));
+        return motivo.isEmpty() ? QStringLiteral("não gravado") : motivo;
     }
 }
 

@@ -30,7 +30,6 @@
 #include "data/DeploymentCheck.h"
 #include "data/DeploymentSettings.h"
 #include "data/U_Global_Library.h"
-#include "db/DbError.h"
 #include "export/LimiteDeTempo.h"
 #include "export/PeriodoRelativo.h"
 #include "export/DestinoRelatorio.h"
@@ -39,6 +38,7 @@
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "host/ModuleCore.h"
 
+#include "Failure.h"
 #include "Files.h"
 #include "Process.h"
 
@@ -119,13 +119,6 @@ int recusar(const QString &mensagem)
 {
     fluxos().err(QStringLiteral("neogrid-export: %1\nUse --help para ver as opções.\n").arg(mensagem));
     return UsoIncorreto;
-}
-
-QString mensagemDe(const std::exception &e)
-{
-    if (const auto *dbError = dynamic_cast<const db::DbError *>(&e))
-        return dbError->message();
-    return QString::fromUtf8(e.what());
 }
 
 // Dates only in the ISO form, and only real ones (no 2024-02-30).
@@ -406,8 +399,10 @@ std::variant<Pedido, Recusa> lerPedido(const QCommandLineParser &parser, const O
     // never hangs a night's schedule.
     try {
         pedido.segundosLimite = DeploymentSettings::exportTimeout();
+    } catch (const compat::Failure &e) {
+        return recusar(e.message());
     } catch (const std::exception &e) {
-        return recusar(mensagemDe(e));
+        return recusar(QString::fromUtf8(e.what()));
     }
     for (const auto &[opcao, destino] : {std::pair{&o.espera, &pedido.segundosEspera},
                                          std::pair{&o.limite, &pedido.segundosLimite}}) {
@@ -634,6 +629,17 @@ int executar(Pedido &pedido, DestinoRelatorio &destino, const QDateTime &inicio)
     // The limit covers the whole run, the connect too.
     std::optional<LimiteDeTempo> vigia;
     vigiar(vigia, pedido, andamento, destino, motivoLimite);
+    // The run stopped before (or while) reading the companies: the report
+    // says so under the company asked for.
+    const auto falhou = [&](const QString &motivo) {
+        vigia.reset();
+        fluxos().err(QStringLiteral("neogrid-export: %1\n").arg(motivo));
+        ResultadoEmpresa falha;
+        falha.codigo_empresa = pedido.codigoEmpresa;
+        falha.mensagem = QStringLiteral("Erro: ") + (andamento.esgotado ? motivoLimite : motivo);
+        resultados.append(falha);
+        falhouAntes = true;
+    };
     try {
         module::core::connect(pedido.textoConfiguracao);
         resultados = gerar(pedido, andamento, destino, motivoLimite);
@@ -646,16 +652,10 @@ int executar(Pedido &pedido, DestinoRelatorio &destino, const QDateTime &inicio)
         destino.remover();
         module::core::release();
         return recusar(QString::fromStdString(e.what()));
+    } catch (const compat::Failure &e) {
+        falhou(e.message());
     } catch (const std::exception &e) {
-        vigia.reset();
-        fluxos().err(QStringLiteral("neogrid-export: %1\n").arg(mensagemDe(e)));
-        // The run stopped before (or while) reading the companies: the
-        // report says so under the company asked for.
-        ResultadoEmpresa falha;
-        falha.codigo_empresa = pedido.codigoEmpresa;
-        falha.mensagem = QStringLiteral("Erro: ") + (andamento.esgotado ? motivoLimite : mensagemDe(e));
-        resultados.append(falha);
-        falhouAntes = true;
+        falhou(QString::fromUtf8(e.what()));
     }
 
     int saida = saidaDe(resultados, falhouAntes, andamento.esgotado);
