@@ -578,15 +578,14 @@ QList<ResultadoEmpresa> gerar(Pedido &pedido, Andamento &andamento, DestinoRelat
         throw UsoRecusado(QStringLiteral("--report recusado: %1 fica na pasta de exportação de uma empresa")
                               .arg(QDir::toNativeSeparators(destino.caminho()))
                               .toStdString());
-    PedidoGeracao geracao;
-    geracao.codigo_empresa = pedido.codigoEmpresa;
-    geracao.data_inicial = *pedido.dataInicial;
-    geracao.data_final = *pedido.dataFinal;
-    geracao.Automatico = true;
-    geracao.GerarResumo = pedido.resumo;
-    geracao.esperaSegundos = pedido.segundosEspera;
     ObservadorDoComando observador(pedido, andamento, destino, motivoLimite);
-    QList<ResultadoEmpresa> resultados = dataModule.gerar_arquivos(geracao, observador);
+    QList<ResultadoEmpresa> resultados = dataModule.gerar_arquivos({.codigo_empresa = pedido.codigoEmpresa,
+                                                                    .data_inicial = *pedido.dataInicial,
+                                                                    .data_final = *pedido.dataFinal,
+                                                                    .Automatico = true,
+                                                                    .GerarResumo = pedido.resumo,
+                                                                    .esperaSegundos = pedido.segundosEspera},
+                                                                   observador);
     if (resultados.isEmpty() && pedido.codigoEmpresa == 0) {
         // No company to run is a failure too: a wiped product list must not
         // stop a daily export in silence.
