@@ -1,18 +1,11 @@
 #pragma once
 
-#include <QString>
-
-#include <stdexcept>
+#include "Failure.h"
 
 // A file or folder of the export that could not be created, written or put
-// in place; its text goes into the company's history row after "Erro: ".
-class ErroArquivo : public std::runtime_error
+// in place; its message goes into the company's history row after "Erro: ".
+class ErroArquivo : public compat::Failure
 {
 public:
-    explicit ErroArquivo(const QString &mensagem)
-        : std::runtime_error(mensagem.toStdString()), m_mensagem(mensagem) {}
-    const QString &mensagem() const { return m_mensagem; }
-
-private:
-    QString m_mensagem;
+    using Failure::Failure;
 };

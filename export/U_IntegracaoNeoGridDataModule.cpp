@@ -20,25 +20,38 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <iterator>
 #include <optional>
 #include <utility>
 
 namespace {
 
-// The run was asked to stop (`parar`); the message is the reason given.
-class Parada : public ErroArquivo
+// The run was asked to stop (ObservadorGeracao::parar); the message is the
+// reason given.
+class Parada : public compat::Failure
 {
 public:
-    using ErroArquivo::ErroArquivo;
+    using Failure::Failure;
 };
 
-QString mensagemDe(const std::exception &e)
+// The company of a company selection's row: a whole number (its column is
+// NUMBER(8)), read as the number the driver gives.
+int codigoDe(db::Query &selecao)
 {
-    if (const auto *db = dynamic_cast<const db::DbError *>(&e))
-        return db->message();
-    if (const auto *arquivo = dynamic_cast<const ErroArquivo *>(&e))
-        return arquivo->mensagem();
-    return QString::fromUtf8(e.what());
+    return int(selecao.fieldByName(QStringLiteral("codigo_empresa")).asFloat());
+}
+
+QString coluna(db::Query &selecao, const char *nome)
+{
+    return selecao.fieldByName(QLatin1String(nome)).asString();
+}
+
+// Throws the stop when the observer answers with a reason.
+void conferir_parada(ObservadorGeracao &observador)
+{
+    const QString motivo = observador.parar();
+    if (!motivo.isEmpty())
+        throw Parada(motivo);
 }
 
 // Closes a query when the scope ends, also on error.
@@ -170,6 +183,32 @@ bool mesmaPasta(const QString &a, const QString &b)
 
 } // namespace
 
+// The company under way: what its files are read for, where they go and
+// what they come to.
+struct TF_IntegracaoNeoGridDataModule::EmpresaEmCurso
+{
+    const PedidoGeracao &pedido;
+    ObservadorGeracao &observador;
+    int codigo_empresa;
+    QString caminho; // its folder, as configured
+    ResultadoEmpresa resultado{};
+    // The company's folder, opened once: the lock, what killed runs left
+    // there and the publication all work in this very folder, whatever its
+    // path comes to name meanwhile.
+    compat::Handle pasta{};
+    // Held until the history row is recorded: the newest row of a folder
+    // always tells of the files in it.
+    std::optional<TravaPasta> trava{};
+    PublicacaoArquivos *publicacao = nullptr; // while its files are written
+};
+
+// What a company came to, and whether the run stops after it.
+struct TF_IntegracaoNeoGridDataModule::Desfecho
+{
+    ResultadoEmpresa resultado{};
+    bool parada = false;
+};
+
 // The lines of one file, written into the company's work folder (see
 // PublicacaoArquivos) through a buffer of their own, so that a failed write
 // is reported with the system's reason as it happens. The file is created
@@ -177,11 +216,12 @@ bool mesmaPasta(const QString &a, const QString &b)
 class TF_IntegracaoNeoGridDataModule::TLinhas
 {
 public:
-    TLinhas(PublicacaoArquivos &publicacao, const QString &nome_arquivo)
-        : m_publicacao(publicacao), m_nome(nome_arquivo), m_final(publicacao.caminhoFinal(nome_arquivo))
+    TLinhas(EmpresaEmCurso &empresa, const QString &nome_arquivo)
+        : m_empresa(empresa), m_publicacao(publicacao(empresa)), m_nome(nome_arquivo),
+          m_final(m_publicacao.caminhoFinal(nome_arquivo))
     {
         m_tempo.start();
-        m_arquivo = publicacao.criar(nome_arquivo);
+        m_arquivo = m_publicacao.criar(nome_arquivo);
         m_buffer.reserve(TamanhoBuffer);
         escrever(QByteArrayLiteral("\xEF\xBB\xBF"));
     }
@@ -196,6 +236,13 @@ public:
 
     // Lines written so far, the byte-order mark aside.
     qint64 quantas() const { return m_linhas; }
+
+    // Tells the observer the lines written so far.
+    void avisarAndamento() const
+    {
+        m_empresa.observador.andamento(m_empresa.codigo_empresa, m_nome, m_linhas);
+    }
+    ObservadorGeracao &observador() const { return m_empresa.observador; }
 
     // A value of the file had a separator or a line break removed.
     void valorAlterado() { ++m_valoresAlterados; }
@@ -246,6 +293,14 @@ private:
                               .arg(QDir::toNativeSeparators(m_final), erro.text()));
     }
 
+    static PublicacaoArquivos &publicacao(const EmpresaEmCurso &empresa)
+    {
+        if (!empresa.publicacao)
+            throw ErroArquivo(QStringLiteral("Nenhuma publicação aberta para a pasta %1.").arg(empresa.caminho));
+        return *empresa.publicacao;
+    }
+
+    EmpresaEmCurso &m_empresa;
     PublicacaoArquivos &m_publicacao;
     QString m_nome;
     QString m_final;
@@ -256,6 +311,39 @@ private:
     qint64 m_linhas = 0;
     qint64 m_valoresAlterados = 0;
 };
+
+// The six files of a company, in the order written: the column of the
+// company selection that names each, and the queries its lines come from
+// (a header, the details, an end line), each with the parameters it takes.
+// A file's layout is the select lists of its queries (ExportStatements).
+using Modulo = TF_IntegracaoNeoGridDataModule;
+constexpr Modulo::ArquivoDaExportacao Modulo::Arquivos[6] = {
+    {Produtos, &Modulo::gerar_arquivo_produtos, "nome_arquivo_produtos",
+     {&Modulo::Q_Cabecalho, Parametros::Empresa}, {&Modulo::Q_Produto, Parametros::Empresa}, {&Modulo::Q_Fim}, 0, false},
+    {CDS, &Modulo::gerar_arquivo_cds, "nome_arquivo_cds",
+     {&Modulo::Q_Cabecalho, Parametros::Empresa}, {&Modulo::Q_CDS, Parametros::Empresa}, {&Modulo::Q_Fim}, 0, false},
+    // The stock is the one before the period starts: no final date.
+    {Estoque, &Modulo::gerar_arquivo_estoque, "nome_arquivo_estoque",
+     {&Modulo::Q_CabecalhoMovimento, Parametros::EmpresaEPeriodo},
+     {&Modulo::Q_PosicaoEstoque, Parametros::EmpresaEDataInicial}, {&Modulo::Q_Fim}, 0, false},
+    {Vendas, &Modulo::gerar_arquivo_vendas, "nome_arquivo_vendas",
+     {&Modulo::Q_CabecalhoMovimento, Parametros::EmpresaEPeriodo}, {&Modulo::Q_Vendas, Parametros::EmpresaEPeriodo},
+     {&Modulo::Q_Fim}, 0, false},
+    {Clientes, &Modulo::gerar_arquivo_clientes, "nome_arquivo_clientes",
+     {&Modulo::Q_Cabecalho, Parametros::Empresa}, {&Modulo::Q_Clientes, Parametros::EmpresaEPeriodo}, {&Modulo::Q_Fim},
+     0, false},
+    // The title is the query's first row, not a detail line.
+    {VendasResumo, &Modulo::gerar_arquivo_vendas_resumo, "nome_arquivo_vendas_resumo",
+     {}, {&Modulo::Q_ResumoVendas, Parametros::EmpresaEPeriodo}, {}, 1, true},
+};
+
+constexpr bool Modulo::arquivosEmOrdem()
+{
+    for (int i = 0; i < int(std::size(Arquivos)); ++i)
+        if (Arquivos[i].tipo != i)
+            return false;
+    return true;
+}
 
 TF_IntegracaoNeoGridDataModule::TF_IntegracaoNeoGridDataModule(TGlobal_Library &biblioteca, QObject *owner,
                                                                db::Connection *sessao)
@@ -294,12 +382,27 @@ TF_IntegracaoNeoGridDataModule::~TF_IntegracaoNeoGridDataModule() = default;
 
 QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codigo_empresa, const QDate &data_inicial,
                                                                        const QDate &data_final, bool Automatico,
-                                                                       bool GerarResumo, Empresas empresas)
+                                                                       bool GerarResumo)
 {
-    m_resultados.clear();
+    return gerar_arquivos(PedidoGeracao{.codigo_empresa = codigo_empresa,
+                                        .data_inicial = data_inicial,
+                                        .data_final = data_final,
+                                        .Automatico = Automatico,
+                                        .GerarResumo = GerarResumo});
+}
+
+QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(const PedidoGeracao &pedido)
+{
+    ObservadorGeracao ninguem;
+    return gerar_arquivos(pedido, ninguem);
+}
+
+QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(const PedidoGeracao &pedido,
+                                                                       ObservadorGeracao &observador)
+{
     // A missing date would reach the server as null: headers and file names
     // without a date. Refused before anything is read or written.
-    if (!data_inicial.isValid() || !data_final.isValid())
+    if (!pedido.data_inicial.isValid() || !pedido.data_final.isValid())
         throw db::DbError(QStringLiteral("Período inválido: informe a data inicial e a data final."));
     // A run may come after hours of idle session: one the server ended is
     // replaced first. A session lost during the run is not: the companies
@@ -310,118 +413,160 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridDataModule::gerar_arquivos(int codig
     const db::Connection::SameSession mesmaSessao(*m_sessao);
     Fechar fecharEmpresas(Q_EmpresaSelecionada);
     Q_EmpresaSelecionada->close();
-    Q_EmpresaSelecionada->setParam(QStringLiteral("codigo_empresa"), codigo_empresa, db::ParamType::Float);
-    Q_EmpresaSelecionada->setParam(QStringLiteral("todas_empresas"), empresas == Empresas::ZeroSaoTodas ? 1 : 0,
+    Q_EmpresaSelecionada->setParam(QStringLiteral("codigo_empresa"), pedido.codigo_empresa, db::ParamType::Float);
+    Q_EmpresaSelecionada->setParam(QStringLiteral("todas_empresas"),
+                                   pedido.empresas == PedidoGeracao::Empresas::ZeroSaoTodas ? 1 : 0,
                                    db::ParamType::Integer);
-    Q_EmpresaSelecionada->setParam(QStringLiteral("data_final"), data_final, db::ParamType::Date);
+    Q_EmpresaSelecionada->setParam(QStringLiteral("data_final"), pedido.data_final, db::ParamType::Date);
     Q_EmpresaSelecionada->open();
-    carregar_pastas(data_final);
-    if (empresasDaExecucao) {
-        QList<int> codigos;
-        for (; !Q_EmpresaSelecionada->eof(); Q_EmpresaSelecionada->next())
-            codigos << int(Q_EmpresaSelecionada->fieldByName(QStringLiteral("codigo_empresa")).asFloat());
-        Q_EmpresaSelecionada->first();
-        empresasDaExecucao(codigos);
-    }
+    carregar_pastas(pedido.data_final);
+    QList<int> codigos;
+    for (; !Q_EmpresaSelecionada->eof(); Q_EmpresaSelecionada->next())
+        codigos << codigoDe(*Q_EmpresaSelecionada);
+    Q_EmpresaSelecionada->first();
+    observador.empresasDaExecucao(codigos);
 
-    while (!Q_EmpresaSelecionada->eof()) {
-        const auto coluna = [this](const char *nome) {
-            return Q_EmpresaSelecionada->fieldByName(QLatin1String(nome)).asString();
-        };
-        const double empresa = Q_EmpresaSelecionada->fieldByName(QStringLiteral("codigo_empresa")).asFloat();
-        const QString caminho = coluna("integracao_neogrid_caminho");
-
-        m_resultados.append(ResultadoEmpresa());
-        ResultadoEmpresa &resultado = m_resultados.last();
-        resultado.codigo_empresa = int(empresa);
-        if (caminho.isEmpty())
-            resultado.avisos << QStringLiteral("A empresa %1 não tem pasta configurada: os arquivos vão para a pasta "
-                                               "atual, %2.")
-                                    .arg(qlonglong(empresa))
-                                    .arg(QDir::toNativeSeparators(QDir::currentPath()));
-        QString mensagem;
-        bool parada = false;
-        // The company's folder, opened once: the lock, what killed runs
-        // left there and the publication all work in this very folder,
-        // whatever its path comes to name meanwhile.
-        compat::Handle pasta;
-        // Held until the history row is recorded: the newest row of a
-        // folder always tells of the files in it.
-        std::optional<TravaPasta> trava;
-        try {
-            conferir_pasta(empresa, caminho, coluna("nome_arquivo_produtos"));
-            conferir_fornecedor(empresa);
-            compat::SystemError erro;
-            pasta = compat::openFolder(caminho, &erro);
-            if (!pasta.isValid())
-                throw ErroArquivo(QStringLiteral("Não foi possível gravar na pasta %1: %2")
-                                      .arg(QDir::toNativeSeparators(QDir(caminho.isEmpty() ? QStringLiteral(".") : caminho)
-                                                                        .absolutePath()),
-                                           erro.text()));
-            trava.emplace(pasta, esperaSegundos);
-            for (const QString &nota : PublicacaoArquivos::recolherAbandonadas(pasta))
-                registrar(nota);
-            PublicacaoArquivos publicacao(pasta, caminho);
-            publicacao.aoPublicar = [this, &resultado](const QString &caminhoFinal) {
-                if (!arquivoPublicado)
-                    return;
-                for (const ArquivoGerado &a : std::as_const(resultado.gerados))
-                    if (a.caminho == caminhoFinal)
-                        arquivoPublicado(resultado.codigo_empresa, a);
-            };
-            publicacao.aoDesfazer = [this, &resultado] {
-                if (publicacaoDesfeita)
-                    publicacaoDesfeita(resultado.codigo_empresa);
-            };
-            m_publicacao = &publicacao;
-            const auto soltar = qScopeGuard([this] { m_publicacao = nullptr; });
-            {
-                // The six files show one state of the database: a change
-                // committed while they are read shows in none of them.
-                LeituraUnica leitura(*m_sessao);
-                gerar_arquivo_produtos(empresa, caminho, coluna("nome_arquivo_produtos"));
-                gerar_arquivo_cds(empresa, caminho, coluna("nome_arquivo_cds"));
-                gerar_arquivo_estoque(empresa, caminho, coluna("nome_arquivo_estoque"), data_inicial, data_final);
-                gerar_arquivo_vendas(empresa, caminho, coluna("nome_arquivo_vendas"), data_inicial, data_final);
-                gerar_arquivo_clientes(empresa, caminho, coluna("nome_arquivo_clientes"), data_inicial, data_final);
-                if (GerarResumo)
-                    gerar_arquivo_vendas_resumo(empresa, caminho, coluna("nome_arquivo_vendas_resumo"),
-                                                data_inicial, data_final);
-                leitura.concluir();
-            }
-            // A stop asked while the last file was finished still holds.
-            conferir_parada();
-            try {
-                publicar(publicacao, resultado);
-            } catch (...) {
-                // What was put in place before a rename failed is published.
-                manter_publicados(publicacao, resultado);
-                throw;
-            }
-        } catch (const Parada &e) {
-            mensagem = QStringLiteral("Erro: ") + e.mensagem();
-            parada = true;
-        } catch (const std::exception &e) {
-            // A failure that a stop provoked (a statement cancelled) is told
-            // as the stop.
-            const QString motivo = parar ? parar() : QString();
-            parada = !motivo.isEmpty();
-            mensagem = QStringLiteral("Erro: ") + (parada ? motivo : mensagemDe(e));
-        }
-        resultado.mensagem = mensagem;
-        if (!mensagem.isEmpty() && resultado.arquivos.isEmpty())
-            resultado.gerados.clear(); // nothing of the company was published
-
-        resultado.historico = gravar_historico(empresa, caminho, data_inicial, data_final, Automatico, mensagem);
-        trava.reset();
-        if (empresaConcluida)
-            empresaConcluida(resultado);
-        if (parada)
+    QList<ResultadoEmpresa> resultados;
+    for (; !Q_EmpresaSelecionada->eof(); Q_EmpresaSelecionada->next()) {
+        Desfecho desfecho = gerar_empresa(pedido, observador);
+        resultados << std::move(desfecho.resultado);
+        if (desfecho.parada)
             break;
-        Q_EmpresaSelecionada->next();
     }
+    return resultados;
+}
 
-    return std::exchange(m_resultados, {});
+TF_IntegracaoNeoGridDataModule::Desfecho TF_IntegracaoNeoGridDataModule::gerar_empresa(const PedidoGeracao &pedido,
+                                                                                       ObservadorGeracao &observador)
+{
+    EmpresaEmCurso empresa{.pedido = pedido,
+                           .observador = observador,
+                           .codigo_empresa = codigoDe(*Q_EmpresaSelecionada),
+                           .caminho = coluna(*Q_EmpresaSelecionada, "integracao_neogrid_caminho")};
+    ResultadoEmpresa &resultado = empresa.resultado;
+    resultado.codigo_empresa = empresa.codigo_empresa;
+    if (empresa.caminho.isEmpty())
+        resultado.avisos << QStringLiteral("A empresa %1 não tem pasta configurada: os arquivos vão para a pasta "
+                                           "atual, %2.")
+                                .arg(empresa.codigo_empresa)
+                                .arg(QDir::toNativeSeparators(QDir::currentPath()));
+    Desfecho desfecho;
+    QString mensagem;
+    // A failure that a stop provoked (a statement cancelled) is told as the
+    // stop.
+    const auto falhou = [&](const QString &motivoDaFalha) {
+        const QString motivo = observador.parar();
+        desfecho.parada = !motivo.isEmpty();
+        mensagem = QStringLiteral("Erro: ") + (desfecho.parada ? motivo : motivoDaFalha);
+    };
+    try {
+        publicar_empresa(empresa);
+    } catch (const Parada &e) {
+        mensagem = QStringLiteral("Erro: ") + e.message();
+        desfecho.parada = true;
+    } catch (const compat::Failure &e) {
+        falhou(e.message());
+    } catch (const std::exception &e) {
+        falhou(QString::fromUtf8(e.what()));
+    }
+    resultado.mensagem = mensagem;
+    if (!mensagem.isEmpty() && resultado.arquivos.isEmpty())
+        resultado.gerados.clear(); // nothing of the company was published
+
+    resultado.historico = gravar_historico(empresa, mensagem);
+    empresa.trava.reset();
+    observador.empresaConcluida(resultado);
+    desfecho.resultado = std::move(resultado);
+    return desfecho;
+}
+
+void TF_IntegracaoNeoGridDataModule::publicar_empresa(EmpresaEmCurso &empresa)
+{
+    const QString &caminho = empresa.caminho;
+    conferir_pasta(empresa.codigo_empresa, caminho, coluna(*Q_EmpresaSelecionada, Arquivos[Produtos].coluna));
+    conferir_fornecedor(empresa.codigo_empresa);
+    compat::SystemError erro;
+    empresa.pasta = compat::openFolder(caminho, &erro);
+    if (!empresa.pasta.isValid())
+        throw ErroArquivo(QStringLiteral("Não foi possível gravar na pasta %1: %2")
+                              .arg(QDir::toNativeSeparators(QDir(caminho.isEmpty() ? QStringLiteral(".") : caminho)
+                                                                .absolutePath()),
+                                   erro.text()));
+    empresa.trava.emplace(empresa.pasta, empresa.pedido.esperaSegundos);
+    for (const QString &nota : PublicacaoArquivos::recolherAbandonadas(empresa.pasta))
+        registrar(nota);
+    PublicacaoArquivos publicacao(empresa.pasta, caminho);
+    publicacao.aoPublicar = [&empresa](const QString &caminhoFinal) {
+        for (const ArquivoGerado &a : std::as_const(empresa.resultado.gerados))
+            if (a.caminho == caminhoFinal)
+                empresa.observador.arquivoPublicado(empresa.codigo_empresa, a);
+    };
+    publicacao.aoDesfazer = [&empresa] { empresa.observador.publicacaoDesfeita(empresa.codigo_empresa); };
+    empresa.publicacao = &publicacao;
+    const auto soltar = qScopeGuard([&empresa] { empresa.publicacao = nullptr; });
+    {
+        // The six files show one state of the database: a change committed
+        // while they are read shows in none of them.
+        LeituraUnica leitura(*m_sessao);
+        for (const ArquivoDaExportacao &arquivo : Arquivos)
+            if (!arquivo.soComResumo || empresa.pedido.GerarResumo)
+                (this->*arquivo.escritor)(empresa, coluna(*Q_EmpresaSelecionada, arquivo.coluna));
+        leitura.concluir();
+    }
+    // A stop asked while the last file was finished still holds.
+    conferir_parada(empresa.observador);
+    try {
+        publicar(publicacao, empresa.resultado);
+    } catch (...) {
+        // What was put in place before a rename failed is published.
+        manter_publicados(publicacao, empresa.resultado);
+        throw;
+    }
+}
+
+void TF_IntegracaoNeoGridDataModule::gerar_arquivo_produtos(EmpresaEmCurso &empresa, const QString &nome_arquivo)
+{
+    gerar_arquivo(Arquivos[Produtos], empresa, nome_arquivo);
+}
+
+void TF_IntegracaoNeoGridDataModule::gerar_arquivo_cds(EmpresaEmCurso &empresa, const QString &nome_arquivo)
+{
+    gerar_arquivo(Arquivos[CDS], empresa, nome_arquivo);
+}
+
+void TF_IntegracaoNeoGridDataModule::gerar_arquivo_estoque(EmpresaEmCurso &empresa, const QString &nome_arquivo)
+{
+    gerar_arquivo(Arquivos[Estoque], empresa, nome_arquivo);
+}
+
+void TF_IntegracaoNeoGridDataModule::gerar_arquivo_vendas(EmpresaEmCurso &empresa, const QString &nome_arquivo)
+{
+    gerar_arquivo(Arquivos[Vendas], empresa, nome_arquivo);
+}
+
+void TF_IntegracaoNeoGridDataModule::gerar_arquivo_clientes(EmpresaEmCurso &empresa, const QString &nome_arquivo)
+{
+    gerar_arquivo(Arquivos[Clientes], empresa, nome_arquivo);
+}
+
+void TF_IntegracaoNeoGridDataModule::gerar_arquivo_vendas_resumo(EmpresaEmCurso &empresa, const QString &nome_arquivo)
+{
+    gerar_arquivo(Arquivos[VendasResumo], empresa, nome_arquivo);
+}
+
+void TF_IntegracaoNeoGridDataModule::gerar_arquivo(const ArquivoDaExportacao &arquivo, EmpresaEmCurso &empresa,
+                                                   const QString &nome_arquivo)
+{
+    static_assert(arquivosEmOrdem(), "Arquivos has one row per TipoArquivo, in its order");
+    conferir_parada(empresa.observador);
+    empresa.observador.progresso(empresa.codigo_empresa, nome_arquivo);
+    TLinhas linhas(empresa, nome_arquivo);
+    ler(arquivo.cabecalho, linhas, empresa);
+    const qint64 detalhes = ler(arquivo.detalhe, linhas, empresa);
+    ler(arquivo.fim, linhas, empresa);
+    linhas.avisarAndamento();
+    linhas.SaveToFile();
+    empresa.resultado.gerados.append(linhas.figuras(qMax<qint64>(0, detalhes - arquivo.linhasDeTitulo)));
 }
 
 void TF_IntegracaoNeoGridDataModule::publicar(PublicacaoArquivos &publicacao, ResultadoEmpresa &resultado)
@@ -446,52 +591,20 @@ void TF_IntegracaoNeoGridDataModule::manter_publicados(const PublicacaoArquivos 
     resultado.gerados = publicados;
 }
 
-PublicacaoArquivos &TF_IntegracaoNeoGridDataModule::preparar(double codigo_empresa, const QString &caminho,
-                                                             const QString &nome_arquivo)
-{
-    if (!m_publicacao || caminho != m_publicacao->pasta())
-        throw ErroArquivo(QStringLiteral("Nenhuma publicação aberta para a pasta %1.").arg(caminho));
-    m_empresaAtual = int(codigo_empresa);
-    m_arquivoAtual = nome_arquivo;
-    conferir_parada();
-    if (progresso)
-        progresso(int(codigo_empresa), nome_arquivo);
-    return *m_publicacao;
-}
-
-void TF_IntegracaoNeoGridDataModule::conferir_parada()
-{
-    if (!parar)
-        return;
-    const QString motivo = parar();
-    if (!motivo.isEmpty())
-        throw Parada(motivo);
-}
-
-void TF_IntegracaoNeoGridDataModule::avisar_andamento(qint64 linhas)
-{
-    if (andamento)
-        andamento(m_empresaAtual, m_arquivoAtual, linhas);
-    conferir_parada();
-}
-
-void TF_IntegracaoNeoGridDataModule::gravar(TLinhas &linhas, qint64 linhasDetalhe)
-{
-    if (andamento)
-        andamento(m_empresaAtual, m_arquivoAtual, linhas.quantas());
-    linhas.SaveToFile();
-    m_resultados.last().gerados.append(linhas.figuras(linhasDetalhe));
-}
-
 void TF_IntegracaoNeoGridDataModule::registrar(const QString &nota)
 {
     // A note that cannot be written does not stop the run; whoever wants
     // to know (an unattended run) is told why.
+    const auto avisar = [this](const QString &motivo) {
+        if (m_biblioteca.logUnavailable)
+            m_biblioteca.logUnavailable(motivo);
+    };
     try {
         m_biblioteca.SaveLog(nota);
+    } catch (const compat::Failure &e) {
+        avisar(e.message());
     } catch (const std::exception &e) {
-        if (m_biblioteca.logUnavailable)
-            m_biblioteca.logUnavailable(mensagemDe(e));
+        avisar(QString::fromUtf8(e.what()));
     }
 }
 
@@ -506,7 +619,7 @@ void TF_IntegracaoNeoGridDataModule::carregar_pastas(const QDate &data_final)
     todas.open();
     m_pastas.clear();
     for (; !todas.eof(); todas.next())
-        m_pastas.append(PastaEmpresa{todas.fieldByName(QStringLiteral("codigo_empresa")).asFloat(),
+        m_pastas.append(PastaEmpresa{codigoDe(todas),
                                      pastaComparavel(todas.fieldByName(QStringLiteral("integracao_neogrid_caminho")).asString()),
                                      todas.fieldByName(QStringLiteral("nome_arquivo_produtos")).asString().left(2)});
 }
@@ -520,7 +633,7 @@ QStringList TF_IntegracaoNeoGridDataModule::pastas_das_empresas(const QDate &dat
     return pastas;
 }
 
-void TF_IntegracaoNeoGridDataModule::conferir_pasta(double codigo_empresa, const QString &caminho,
+void TF_IntegracaoNeoGridDataModule::conferir_pasta(int codigo_empresa, const QString &caminho,
                                                     const QString &nome_arquivo) const
 {
     const QString pasta = pastaComparavel(caminho);
@@ -531,23 +644,24 @@ void TF_IntegracaoNeoGridDataModule::conferir_pasta(double codigo_empresa, const
         throw ErroArquivo(QStringLiteral("As empresas %1 e %2 gravam na mesma pasta (%3) arquivos de mesmo nome "
                                          "(%4_ACC_...): os de uma substituiriam os da outra. Configure uma pasta "
                                          "para cada empresa.")
-                              .arg(qlonglong(codigo_empresa))
-                              .arg(qlonglong(outra.codigo_empresa))
+                              .arg(codigo_empresa)
+                              .arg(outra.codigo_empresa)
                               .arg(QDir::toNativeSeparators(pasta), prefixo));
     }
 }
 
-void TF_IntegracaoNeoGridDataModule::conferir_fornecedor(double codigo_empresa)
+void TF_IntegracaoNeoGridDataModule::conferir_fornecedor(int codigo_empresa)
 {
     db::Connection &sessao = *m_sessao;
+    // The key is bound as the number the server has always been given.
     const QVariant codigo = BuscaValor(sessao, QStringLiteral("QUARV_FIS.EMPRESA"),
                                        QStringLiteral("integracao_neogrid_fornec"), QStringLiteral("CODIGO_EMPRESA"),
-                                       QString(), codigo_empresa);
+                                       QString(), double(codigo_empresa));
     const QString texto = codigo.toString().trimmed();
     if (texto.isEmpty())
         throw ErroArquivo(QStringLiteral("A empresa %1 não tem Fornecedor Integração informado: nenhum arquivo foi "
                                          "gerado. Informe o fornecedor no detalhe da empresa.")
-                              .arg(qlonglong(codigo_empresa)));
+                              .arg(codigo_empresa));
     bool numero = false;
     const double fornecedor = texto.toDouble(&numero);
     if (!numero
@@ -558,20 +672,23 @@ void TF_IntegracaoNeoGridDataModule::conferir_fornecedor(double codigo_empresa)
                                          "fornecedores: nenhum arquivo foi gerado. Corrija o fornecedor no detalhe "
                                          "da empresa.")
                               .arg(texto)
-                              .arg(qlonglong(codigo_empresa)));
+                              .arg(codigo_empresa));
 }
 
-qint64 TF_IntegracaoNeoGridDataModule::ler(db::Query *query, TLinhas &linhas, const QVariant &codigo_empresa,
-                                           const QDate &data_inicial, const QDate &data_final)
+qint64 TF_IntegracaoNeoGridDataModule::ler(const Leitura &leitura, TLinhas &linhas, const EmpresaEmCurso &empresa)
 {
+    if (!leitura.consulta)
+        return 0;
+    db::Query *query = this->*leitura.consulta;
     Fechar fechar(query);
     query->close();
-    if (codigo_empresa.isValid())
-        query->setParam(QStringLiteral("codigo_empresa"), codigo_empresa, db::ParamType::Float);
-    if (data_inicial.isValid())
-        query->setParam(QStringLiteral("data_inicial"), data_inicial, db::ParamType::Date);
-    if (data_final.isValid())
-        query->setParam(QStringLiteral("data_final"), data_final, db::ParamType::Date);
+    const Parametros p = leitura.parametros;
+    if (p != Parametros::Nenhum)
+        query->setParam(QStringLiteral("codigo_empresa"), empresa.codigo_empresa, db::ParamType::Float);
+    if (p == Parametros::EmpresaEDataInicial || p == Parametros::EmpresaEPeriodo)
+        query->setParam(QStringLiteral("data_inicial"), empresa.pedido.data_inicial, db::ParamType::Date);
+    if (p == Parametros::EmpresaEPeriodo)
+        query->setParam(QStringLiteral("data_final"), empresa.pedido.data_final, db::ParamType::Date);
     query->open();
     return adicionar_linhas(query, linhas);
 }
@@ -592,89 +709,28 @@ qint64 TF_IntegracaoNeoGridDataModule::adicionar_linhas(db::Query *query, TLinha
         }
         linhas.Add(linha);
         ++quantas;
-        if (linhas.quantas() % LinhasPorAndamento == 0)
-            avisar_andamento(linhas.quantas());
+        if (linhas.quantas() % ObservadorGeracao::LinhasPorAndamento == 0) {
+            linhas.avisarAndamento();
+            conferir_parada(linhas.observador());
+        }
     });
     return quantas;
-}
-
-void TF_IntegracaoNeoGridDataModule::gerar_arquivo_produtos(double codigo_empresa, const QString &caminho,
-                                                            const QString &nome_arquivo)
-{
-    TLinhas linhas(preparar(codigo_empresa, caminho, nome_arquivo), nome_arquivo);
-    ler(Q_Cabecalho, linhas, codigo_empresa);
-    const qint64 detalhes = ler(Q_Produto, linhas, codigo_empresa);
-    ler(Q_Fim, linhas);
-    gravar(linhas, detalhes);
-}
-
-void TF_IntegracaoNeoGridDataModule::gerar_arquivo_cds(double codigo_empresa, const QString &caminho,
-                                                       const QString &nome_arquivo)
-{
-    TLinhas linhas(preparar(codigo_empresa, caminho, nome_arquivo), nome_arquivo);
-    ler(Q_Cabecalho, linhas, codigo_empresa);
-    const qint64 detalhes = ler(Q_CDS, linhas, codigo_empresa);
-    ler(Q_Fim, linhas);
-    gravar(linhas, detalhes);
-}
-
-void TF_IntegracaoNeoGridDataModule::gerar_arquivo_estoque(double codigo_empresa, const QString &caminho,
-                                                           const QString &nome_arquivo, const QDate &data_inicial,
-                                                           const QDate &data_final)
-{
-    TLinhas linhas(preparar(codigo_empresa, caminho, nome_arquivo), nome_arquivo);
-    ler(Q_CabecalhoMovimento, linhas, codigo_empresa, data_inicial, data_final);
-    // The stock is the one before the period starts: no final date.
-    const qint64 detalhes = ler(Q_PosicaoEstoque, linhas, codigo_empresa, data_inicial);
-    ler(Q_Fim, linhas);
-    gravar(linhas, detalhes);
-}
-
-void TF_IntegracaoNeoGridDataModule::gerar_arquivo_vendas(double codigo_empresa, const QString &caminho,
-                                                          const QString &nome_arquivo, const QDate &data_inicial,
-                                                          const QDate &data_final)
-{
-    TLinhas linhas(preparar(codigo_empresa, caminho, nome_arquivo), nome_arquivo);
-    ler(Q_CabecalhoMovimento, linhas, codigo_empresa, data_inicial, data_final);
-    const qint64 detalhes = ler(Q_Vendas, linhas, codigo_empresa, data_inicial, data_final);
-    ler(Q_Fim, linhas);
-    gravar(linhas, detalhes);
-}
-
-void TF_IntegracaoNeoGridDataModule::gerar_arquivo_clientes(double codigo_empresa, const QString &caminho,
-                                                            const QString &nome_arquivo, const QDate &data_inicial,
-                                                            const QDate &data_final)
-{
-    TLinhas linhas(preparar(codigo_empresa, caminho, nome_arquivo), nome_arquivo);
-    ler(Q_Cabecalho, linhas, codigo_empresa);
-    const qint64 detalhes = ler(Q_Clientes, linhas, codigo_empresa, data_inicial, data_final);
-    ler(Q_Fim, linhas);
-    gravar(linhas, detalhes);
-}
-
-void TF_IntegracaoNeoGridDataModule::gerar_arquivo_vendas_resumo(double codigo_empresa, const QString &caminho,
-                                                                 const QString &nome_arquivo,
-                                                                 const QDate &data_inicial, const QDate &data_final)
-{
-    TLinhas linhas(preparar(codigo_empresa, caminho, nome_arquivo), nome_arquivo);
-    // The title is the query's first row, not a detail line.
-    const qint64 linhasResumo = ler(Q_ResumoVendas, linhas, codigo_empresa, data_inicial, data_final);
-    gravar(linhas, qMax<qint64>(0, linhasResumo - 1));
 }
 
 // A history row that cannot be written does not stop the run, but it is not
 // lost without a trace either: the failure goes to the notification log, and
 // to the caller, who may report it (the unattended run does).
-QString TF_IntegracaoNeoGridDataModule::gravar_historico(double codigo_empresa, const QString &caminho,
-                                                         const QDate &data_inicial, const QDate &data_final,
-                                                         bool Automatico, const QString &mensagem)
+QString TF_IntegracaoNeoGridDataModule::gravar_historico(const EmpresaEmCurso &empresa, const QString &mensagem)
 {
     // A stop cancels the statement under way on the server, but the request
     // travels on its own: it may land on this row's statements instead,
     // when the run had already stopped between rows. The row of a stopped
     // run is then written again (twice at most: one request per stop).
-    const bool parou = parar && !parar().isEmpty();
+    const bool parou = !empresa.observador.parar().isEmpty();
     for (int tentativa = 0;; ++tentativa) {
+        QString motivo;   // for the caller
+        QString detalhes; // for the notification log
+        bool sessaoPerdida = false;
         try {
             Q_historico->close();
             Q_historico->open();
@@ -682,32 +738,43 @@ QString TF_IntegracaoNeoGridDataModule::gravar_historico(double codigo_empresa, 
             QDateTime agora = QDateTime::currentDateTime();
             agora.setTime(QTime(agora.time().hour(), agora.time().minute(), agora.time().second()));
             Q_historico->fieldByName(QStringLiteral("data_integracao")).setValue(agora);
-            Q_historico->fieldByName(QStringLiteral("codigo_empresa")).setValue(codigo_empresa);
-            Q_historico->fieldByName(QStringLiteral("data_inicial")).setValue(QDateTime(data_inicial, QTime(0, 0)));
-            Q_historico->fieldByName(QStringLiteral("data_final")).setValue(QDateTime(data_final, QTime(0, 0)));
-            Q_historico->fieldByName(QStringLiteral("automatico")).setValue(Automatico ? 1 : 0);
+            // The company as the number the server has always been given.
+            Q_historico->fieldByName(QStringLiteral("codigo_empresa")).setValue(double(empresa.codigo_empresa));
+            Q_historico->fieldByName(QStringLiteral("data_inicial"))
+                .setValue(QDateTime(empresa.pedido.data_inicial, QTime(0, 0)));
+            Q_historico->fieldByName(QStringLiteral("data_final"))
+                .setValue(QDateTime(empresa.pedido.data_final, QTime(0, 0)));
+            Q_historico->fieldByName(QStringLiteral("automatico")).setValue(empresa.pedido.Automatico ? 1 : 0);
             // Oracle keeps no empty text: an empty folder or message is a null.
-            if (!caminho.isEmpty())
-                Q_historico->fieldByName(QStringLiteral("caminho_arquivos")).setValue(caminho);
+            if (!empresa.caminho.isEmpty())
+                Q_historico->fieldByName(QStringLiteral("caminho_arquivos")).setValue(empresa.caminho);
             if (!mensagem.isEmpty())
                 Q_historico->fieldByName(QStringLiteral("mensagem_integracao"))
                     .setValue(MensagemHistorico::limitar(mensagem));
             Q_historico->post();
             return QString();
+        } catch (const db::SessionLost &e) {
+            motivo = e.message();
+            detalhes = e.details();
+            sessaoPerdida = true;
+        } catch (const compat::Failure &e) {
+            motivo = e.message();
+            detalhes = db::errorDetails(e);
         } catch (const std::exception &e) {
-            const QString motivo = mensagemDe(e);
-            try {
-                if (Q_historico->state() == db::Query::State::Insert)
-                    Q_historico->cancel();
-            } catch (...) {
-            }
-            if (parou && tentativa < 2 && !dynamic_cast<const db::SessionLost *>(&e))
-                continue;
-            registrar(QStringLiteral("Histórico NeoGrid/Virivovo da empresa %1 não gravado: %2")
-                          .arg(qlonglong(codigo_empresa))
-                          .arg(db::errorDetails(e)));
-            return motivo.isEmpty() ? QStringLiteral("não gravado") : motivo;
+            motivo = QString::fromUtf8(e.what());
+            detalhes = motivo;
         }
+        try {
+            if (Q_historico->state() == db::Query::State::Insert)
+                Q_historico->cancel();
+        } catch (...) {
+        }
+        if (parou && tentativa < 2 && !sessaoPerdida)
+            continue;
+        registrar(QStringLiteral("Histórico NeoGrid/Virivovo da empresa %1 não gravado: %2")
+                      .arg(empresa.codigo_empresa)
+                      .arg(detalhes));
+        return motivo.isEmpty() ? QStringLiteral("não gravado") : motivo;
     }
 }
 
@@ -723,3 +790,4 @@ void TF_IntegracaoNeoGridDataModule::Q_historicoAfterPost(db::Query &DataSet)
 {
     DataSet.applyNow(db::Query::AfterFailure::Revert);
 }
+

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ExportOutcome.h"
+#include "ObservadorGeracao.h"
+#include "PedidoGeracao.h"
 
 #include "db/Query.h"
 
@@ -8,8 +10,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-
-#include <functional>
 
 class PublicacaoArquivos;
 class TGlobal_Library;
@@ -45,51 +45,18 @@ public:
     db::Query *Q_Fim;
     db::Query *Q_historico;
 
-    // What a codigo_empresa of 0 asks for: every company with a product list
-    // (the unattended run's choice), or the one company whose code is 0 (a
-    // company's own generation, which never reaches the others).
-    enum class Empresas { ZeroSaoTodas, SoAInformada };
-
-    // codigo_empresa 0 runs every company with a product list, unless
-    // `empresas` asks for that company only. Returns each company's outcome,
-    // in the order processed, and shows nothing: the caller tells the user
-    // (mensagem_final composes an attended run's message). Automatico marks
-    // the history rows as those of an unattended run. A failure to read the
-    // company selection reaches the caller; failures of one company are
-    // recorded in its history row (and nothing of it is published) and the
-    // run goes on.
+    // codigo_empresa 0 runs every company with a product list. Returns
+    // each company's outcome, in the order processed, and shows nothing:
+    // the caller tells the user (mensagem_final composes an attended run's
+    // message). Automatico marks the history rows as those of an unattended
+    // run. A failure to read the company selection reaches the caller;
+    // failures of one company are recorded in its history row (and nothing
+    // of it is published) and the run goes on.
     QList<ResultadoEmpresa> gerar_arquivos(int codigo_empresa, const QDate &data_inicial, const QDate &data_final,
-                                           bool Automatico, bool GerarResumo,
-                                           Empresas empresas = Empresas::ZeroSaoTodas);
-
-    // Optional: told before each file is written (progress window, command line).
-    std::function<void(int codigo_empresa, const QString &nome_arquivo)> progresso;
-    // Optional: told the lines written so far to the file under way, every
-    // LinhasPorAndamento lines and when the file is complete. A screen may
-    // process its events here (the run is not re-entered: see `parar`).
-    std::function<void(int codigo_empresa, const QString &nome_arquivo, qint64 linhas)> andamento;
-    static constexpr qint64 LinhasPorAndamento = 500;
-    // Optional: asked before each file and with each `andamento`. A non-empty
-    // answer stops the run there: the company under way fails with "Erro: "
-    // and that answer (its history row says so), and no further company is
-    // processed.
-    std::function<QString()> parar;
-    // Optional: told the companies of the run, in the order they will be
-    // processed, once the company selection is read.
-    std::function<void(const QList<int> &codigos)> empresasDaExecucao;
-    // Optional: told each file right after it is put in place, before the
-    // company's history row; a time limit's last resort (another thread)
-    // waits for this between two renames (PublicacaoArquivos::encerrarTodas).
-    std::function<void(int codigo_empresa, const ArquivoGerado &arquivo)> arquivoPublicado;
-    // Optional: told when the files of the company under way that
-    // `arquivoPublicado` told of got their earlier files back (a later
-    // rename failed): none of them is published any more.
-    std::function<void(int codigo_empresa)> publicacaoDesfeita;
-    // Optional: told each company's outcome once its history row is done.
-    std::function<void(const ResultadoEmpresa &)> empresaConcluida;
-    // How long a company waits for another run that holds its folder's lock
-    // before it fails (seconds; 0: not at all).
-    int esperaSegundos = 0;
+                                           bool Automatico, bool GerarResumo);
+    // The same for a request, told to `observador` as it goes.
+    QList<ResultadoEmpresa> gerar_arquivos(const PedidoGeracao &pedido, ObservadorGeracao &observador);
+    QList<ResultadoEmpresa> gerar_arquivos(const PedidoGeracao &pedido);
 
     // The folders of every company with a product list (absolute, cleaned):
     // where a run's files may go.
@@ -97,17 +64,54 @@ public:
 
 private:
     class TLinhas;
+    struct EmpresaEmCurso;
+    struct Desfecho;
 
-    void gerar_arquivo_produtos(double codigo_empresa, const QString &caminho, const QString &nome_arquivo);
-    void gerar_arquivo_cds(double codigo_empresa, const QString &caminho, const QString &nome_arquivo);
-    void gerar_arquivo_estoque(double codigo_empresa, const QString &caminho, const QString &nome_arquivo,
-                               const QDate &data_inicial, const QDate &data_final);
-    void gerar_arquivo_vendas(double codigo_empresa, const QString &caminho, const QString &nome_arquivo,
-                              const QDate &data_inicial, const QDate &data_final);
-    void gerar_arquivo_clientes(double codigo_empresa, const QString &caminho, const QString &nome_arquivo,
-                                const QDate &data_inicial, const QDate &data_final);
-    void gerar_arquivo_vendas_resumo(double codigo_empresa, const QString &caminho, const QString &nome_arquivo,
-                                     const QDate &data_inicial, const QDate &data_final);
+    // The six files of a company, in the order they are written: Arquivos
+    // has one row for each, in this order.
+    enum TipoArquivo { Produtos, CDS, Estoque, Vendas, Clientes, VendasResumo };
+    // What a query of a file is given, besides its text.
+    enum class Parametros { Nenhum, Empresa, EmpresaEDataInicial, EmpresaEPeriodo };
+    // A query whose rows become lines of a file; none where `consulta` is null.
+    struct Leitura
+    {
+        db::Query *TF_IntegracaoNeoGridDataModule::*consulta = nullptr;
+        Parametros parametros = Parametros::Nenhum;
+    };
+    using Escritor = void (TF_IntegracaoNeoGridDataModule::*)(EmpresaEmCurso &empresa, const QString &nome_arquivo);
+    // One file of a company: its writer, where its name comes from, and the
+    // queries its lines come from, in the order written.
+    struct ArquivoDaExportacao
+    {
+        TipoArquivo tipo;
+        Escritor escritor;
+        const char *coluna; // of Q_EmpresaSelecionada: the file's name
+        Leitura cabecalho;
+        Leitura detalhe;
+        Leitura fim;
+        int linhasDeTitulo;  // rows of the detail query that are no detail lines
+        bool soComResumo;    // written only when GerarResumo asks for it
+    };
+    static const ArquivoDaExportacao Arquivos[6];
+    static constexpr bool arquivosEmOrdem();
+
+    // The writers, one per file, each writing its row of Arquivos.
+    void gerar_arquivo_produtos(EmpresaEmCurso &empresa, const QString &nome_arquivo);
+    void gerar_arquivo_cds(EmpresaEmCurso &empresa, const QString &nome_arquivo);
+    void gerar_arquivo_estoque(EmpresaEmCurso &empresa, const QString &nome_arquivo);
+    void gerar_arquivo_vendas(EmpresaEmCurso &empresa, const QString &nome_arquivo);
+    void gerar_arquivo_clientes(EmpresaEmCurso &empresa, const QString &nome_arquivo);
+    void gerar_arquivo_vendas_resumo(EmpresaEmCurso &empresa, const QString &nome_arquivo);
+    // Writes one file of the company under way from its queries and
+    // includes it in the company's publication.
+    void gerar_arquivo(const ArquivoDaExportacao &arquivo, EmpresaEmCurso &empresa, const QString &nome_arquivo);
+
+    // The company of the selection's current row, from its checks to its
+    // history row: what it came to, and whether the run stops after it.
+    Desfecho gerar_empresa(const PedidoGeracao &pedido, ObservadorGeracao &observador);
+    // The company's files, from its folder's checks to their publication;
+    // its folder's lock stays with `empresa`.
+    void publicar_empresa(EmpresaEmCurso &empresa);
 
     // One line per row, from the current row to the end; fields joined by
     // ";", each value without ";", CR and LF. Returns the number of lines.
@@ -116,9 +120,6 @@ private:
     void Q_historicoAfterInsert(db::Query &DataSet);
     void Q_historicoAfterPost(db::Query &DataSet);
 
-    // The publication of the company under way, for a writer of that folder;
-    // tells `progresso` of the file.
-    PublicacaoArquivos &preparar(double codigo_empresa, const QString &caminho, const QString &nome_arquivo);
     // Puts the company's files in place and lists them in its outcome.
     void publicar(PublicacaoArquivos &publicacao, ResultadoEmpresa &resultado);
     // Keeps in the company's outcome the files put in place, and only those.
@@ -126,20 +127,15 @@ private:
     // A line in the notification log; one that cannot be written is dropped.
     void registrar(const QString &nota);
 
-    // Opens a query with its parameters and appends its rows to the file.
-    // Only the parameters given are bound (Q_Fim takes none). Returns the
-    // number of lines appended.
-    qint64 ler(db::Query *query, TLinhas &linhas, const QVariant &codigo_empresa = QVariant(),
-               const QDate &data_inicial = QDate(), const QDate &data_final = QDate());
-    // The complete file joins the company's publication, and its figures the
-    // company's outcome (linhasDetalhe: the lines of its detail query).
-    void gravar(TLinhas &linhas, qint64 linhasDetalhe);
+    // Opens a query with the parameters its reading names and appends its
+    // rows to the file. Returns the number of lines appended.
+    qint64 ler(const Leitura &leitura, TLinhas &linhas, const EmpresaEmCurso &empresa);
 
     // Every company with a product list, with the folder its files go to and
     // the two characters its file names begin with.
     struct PastaEmpresa
     {
-        double codigo_empresa;
+        int codigo_empresa;
         QString pasta;   // as pastaComparavel() gives it
         QString prefixo; // e.g. "12" for the companies 12 and 120 to 129
     };
@@ -147,24 +143,15 @@ private:
     // Refuses, before anything is written, a company whose folder is also
     // the folder of another company whose file names begin alike: each run
     // of one would replace the other's files.
-    void conferir_pasta(double codigo_empresa, const QString &caminho, const QString &nome_arquivo) const;
+    void conferir_pasta(int codigo_empresa, const QString &caminho, const QString &nome_arquivo) const;
     // Refuses, before anything is written, a company whose supplier code is
     // empty or names no supplier: every detail line joins the supplier, so
     // its files would hold only their header and end lines.
-    void conferir_fornecedor(double codigo_empresa);
+    void conferir_fornecedor(int codigo_empresa);
     // Empty when the row was recorded; otherwise why it was not.
-    QString gravar_historico(double codigo_empresa, const QString &caminho, const QDate &data_inicial,
-                             const QDate &data_final, bool Automatico, const QString &mensagem);
-
-    // Throws the stop when `parar` answers with a reason.
-    void conferir_parada();
-    void avisar_andamento(qint64 linhas);
+    QString gravar_historico(const EmpresaEmCurso &empresa, const QString &mensagem);
 
     TGlobal_Library &m_biblioteca;
     db::Connection *m_sessao;
-    PublicacaoArquivos *m_publicacao = nullptr; // the company under way
-    QList<ResultadoEmpresa> m_resultados; // the run under way
-    int m_empresaAtual = 0;               // the file under way, for `andamento`
-    QString m_arquivoAtual;
-    QList<PastaEmpresa> m_pastas;         // read at the start of the run
+    QList<PastaEmpresa> m_pastas; // read at the start of the run
 };

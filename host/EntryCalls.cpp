@@ -4,7 +4,7 @@
 #include "ModuleLifecycle.h"
 #include "SettingsText.h"
 
-#include "db/DbError.h"
+#include "Failure.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -47,9 +47,7 @@ void guarded(F &&body)
     lastErrorText().clear();
     try {
         body();
-    } catch (const db::DbError &e) {
-        lastErrorText() = e.message().toUtf8();
-    } catch (const db::IoError &e) {
+    } catch (const compat::Failure &e) {
         lastErrorText() = e.message().toUtf8();
     } catch (const std::exception &e) {
         lastErrorText() = QByteArray(e.what());

@@ -6,7 +6,7 @@
 
 #include <QMutexLocker>
 
-GeracaoEmSegundoPlano::GeracaoEmSegundoPlano(TGlobal_Library &biblioteca, const Pedido &pedido)
+GeracaoEmSegundoPlano::GeracaoEmSegundoPlano(TGlobal_Library &biblioteca, const PedidoGeracao &pedido)
     : m_biblioteca(biblioteca), m_pedido(pedido), m_sessao(biblioteca.NovaSessao())
 {
     setObjectName(QStringLiteral("GeracaoEmSegundoPlano"));
@@ -34,6 +34,21 @@ QList<ResultadoEmpresa> GeracaoEmSegundoPlano::resultado() const
     return m_resultados;
 }
 
+void GeracaoEmSegundoPlano::progresso(int codigo_empresa, const QString &nome_arquivo)
+{
+    emit passo(codigo_empresa, nome_arquivo);
+}
+
+void GeracaoEmSegundoPlano::andamento(int codigo_empresa, const QString &nome_arquivo, qint64 quantas)
+{
+    emit linhas(codigo_empresa, nome_arquivo, quantas);
+}
+
+QString GeracaoEmSegundoPlano::parar()
+{
+    return m_cancelado ? QStringLiteral("Geração cancelada pelo usuário.") : QString();
+}
+
 void GeracaoEmSegundoPlano::run()
 {
     try {
@@ -43,18 +58,7 @@ void GeracaoEmSegundoPlano::run()
             m_sessaoAberta = true;
         }
         TF_IntegracaoNeoGridDataModule dataModule(m_biblioteca, nullptr, m_sessao.get());
-        dataModule.progresso = [this](int empresa, const QString &arquivo) { emit passo(empresa, arquivo); };
-        dataModule.andamento = [this](int empresa, const QString &arquivo, qint64 quantas) {
-            emit linhas(empresa, arquivo, quantas);
-        };
-        dataModule.parar = [this] {
-            return m_cancelado ? QStringLiteral("Geração cancelada pelo usuário.") : QString();
-        };
-        // This company only, also when its code is 0 (which the run would
-        // otherwise read as every company).
-        m_resultados = dataModule.gerar_arquivos(m_pedido.codigo_empresa, m_pedido.data_inicial, m_pedido.data_final,
-                                                 false, m_pedido.GerarResumo,
-                                                 TF_IntegracaoNeoGridDataModule::Empresas::SoAInformada);
+        m_resultados = dataModule.gerar_arquivos(m_pedido, *this);
     } catch (...) {
         m_erro = std::current_exception();
     }

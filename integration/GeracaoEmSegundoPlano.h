@@ -1,8 +1,9 @@
 #pragma once
 
 #include "export/ExportOutcome.h"
+#include "export/ObservadorGeracao.h"
+#include "export/PedidoGeracao.h"
 
-#include <QDate>
 #include <QList>
 #include <QMutex>
 #include <QThread>
@@ -22,21 +23,13 @@ class Connection;
 // by signals, which reach the window queued. The folder lock, the
 // publication and the history row are the run's own, as on the interface
 // thread.
-class GeracaoEmSegundoPlano : public QThread
+class GeracaoEmSegundoPlano : public QThread, private ObservadorGeracao
 {
     Q_OBJECT
 public:
-    struct Pedido
-    {
-        int codigo_empresa = 0;
-        QDate data_inicial;
-        QDate data_final;
-        bool GerarResumo = false;
-    };
-
     // Called on the interface thread: the session is made here, from the
     // module's, and opened by the run's thread.
-    GeracaoEmSegundoPlano(TGlobal_Library &biblioteca, const Pedido &pedido);
+    GeracaoEmSegundoPlano(TGlobal_Library &biblioteca, const PedidoGeracao &pedido);
     ~GeracaoEmSegundoPlano() override;
 
     // From any thread: the run stops at its next row, and a statement under
@@ -56,8 +49,13 @@ protected:
     void run() override;
 
 private:
+    // The run's side, on its thread.
+    void progresso(int codigo_empresa, const QString &nome_arquivo) override;
+    void andamento(int codigo_empresa, const QString &nome_arquivo, qint64 quantas) override;
+    QString parar() override;
+
     TGlobal_Library &m_biblioteca;
-    Pedido m_pedido;
+    PedidoGeracao m_pedido;
     std::unique_ptr<db::Connection> m_sessao;
     QMutex m_sessaoMutex; // the session goes away on the run's thread
     bool m_sessaoAberta = false;

@@ -165,11 +165,15 @@ QList<ResultadoEmpresa> TF_IntegracaoNeoGridVirivovoPeriodoSelecionado::gerar()
     // The module's session, which the screens go on with afterwards, is
     // replaced now if the server ended it; the run's is new.
     m_library.CheckSession();
-    GeracaoEmSegundoPlano::Pedido pedido;
+    PedidoGeracao pedido;
     pedido.codigo_empresa = vCodigoEmpresa;
     pedido.data_inicial = cxDateEditInicial->Date();
     pedido.data_final = cxDateEditFinal->Date();
+    pedido.Automatico = false;
     pedido.GerarResumo = ChckBxResumoVendas->isChecked();
+    // This company only, also when its code is 0 (which the run would
+    // otherwise read as every company).
+    pedido.empresas = PedidoGeracao::Empresas::SoAInformada;
     GeracaoEmSegundoPlano geracao(m_library, pedido);
     ui::HourglassCursor busy(Qt::BusyCursor);
     ProgressWindow progress(this);

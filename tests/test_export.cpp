@@ -5,6 +5,7 @@
 // the final message (composed here, shown by the screen), failures, folders.
 #include "support/ExportFixture.h"
 #include "support/FaultSupport.h"
+#include "support/ObservadorDeTeste.h"
 #include "support/ScriptedDialogs.h"
 
 #include "data/U_Global_Library.h"
@@ -89,10 +90,14 @@ private:
     {
         TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         QStringList progresso;
-        dm.progresso = [&](int codigo, const QString &nome) {
+        ObservadorDeTeste observador;
+        observador.aoProgresso = [&](int codigo, const QString &nome) {
             progresso << QStringLiteral("%1 %2").arg(codigo).arg(nome);
         };
-        const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(empresa, inicio, fim, automatico, resumo);
+        const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(
+            {.codigo_empresa = empresa, .data_inicial = inicio, .data_final = fim, .Automatico = automatico,
+             .GerarResumo = resumo},
+            observador);
         m_final = automatico ? MensagemFinal{} : mensagem_final(resultados);
         return progresso;
     }
@@ -222,14 +227,16 @@ private slots:
     {
         TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         const QList<ResultadoEmpresa> resultados =
-            dm.gerar_arquivos(0, Inicio, Fim, false, true, TF_IntegracaoNeoGridDataModule::Empresas::SoAInformada);
+            dm.gerar_arquivos({.codigo_empresa = 0, .data_inicial = Inicio, .data_final = Fim, .GerarResumo = true,
+                               .empresas = PedidoGeracao::Empresas::SoAInformada});
         QCOMPARE(resultados.size(), 0);
         QCOMPARE(arquivosEm(m_pasta5), QStringList());
         QCOMPARE(arquivosEm(m_pasta123), QStringList());
         QCOMPARE(historico(), QStringList());
 
         const QList<ResultadoEmpresa> cinco =
-            dm.gerar_arquivos(5, Inicio, Fim, false, false, TF_IntegracaoNeoGridDataModule::Empresas::SoAInformada);
+            dm.gerar_arquivos({.codigo_empresa = 5, .data_inicial = Inicio, .data_final = Fim,
+                               .empresas = PedidoGeracao::Empresas::SoAInformada});
         QCOMPARE(cinco.size(), 1);
         QCOMPARE(cinco.first().codigo_empresa, 5);
     }
@@ -669,12 +676,14 @@ private slots:
         TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         QStringList andamento;
         int arquivos = 0;
-        dm.progresso = [&](int, const QString &) { ++arquivos; };
-        dm.andamento = [&](int empresa, const QString &nome, qint64 linhas) {
+        ObservadorDeTeste observador;
+        observador.aoProgresso = [&](int, const QString &) { ++arquivos; };
+        observador.aoAndamento = [&](int empresa, const QString &nome, qint64 linhas) {
             andamento << QStringLiteral("%1 %2 %3").arg(empresa).arg(nome).arg(linhas);
         };
-        dm.parar = [&] { return arquivos >= 3 ? motivo : QString(); }; // as the fourth file begins
-        const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, false, true);
+        observador.aoParar = [&] { return arquivos >= 3 ? motivo : QString(); }; // as the fourth file begins
+        const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(
+            {.codigo_empresa = 0, .data_inicial = Inicio, .data_final = Fim, .GerarResumo = true}, observador);
 
         QCOMPARE(resultados.size(), 1);
         QCOMPARE(resultados.at(0).mensagem, QStringLiteral("Erro: ") + motivo);
@@ -775,11 +784,14 @@ private slots:
 
         TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         int publicados = 0;
-        dm.arquivoPublicado = [&](int, const ArquivoGerado &) {
+        ObservadorDeTeste observador;
+        observador.aoPublicar = [&](int, const ArquivoGerado &) {
             if (++publicados == 1)
                 QVERIFY(pasta.mkdir(resumo));
         };
-        const QList<ResultadoEmpresa> r = dm.gerar_arquivos(5, Inicio, Fim, true, true);
+        const QList<ResultadoEmpresa> r = dm.gerar_arquivos(
+            {.codigo_empresa = 5, .data_inicial = Inicio, .data_final = Fim, .Automatico = true, .GerarResumo = true},
+            observador);
 
         QCOMPARE(publicados, Tipos.size() - 1); // the summary is the last
         QCOMPARE(r.size(), 1);
@@ -811,10 +823,12 @@ private slots:
         const QString motivo = QStringLiteral("Geração cancelada pelo usuário.");
         TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         int arquivos = 0;
-        dm.progresso = [&](int, const QString &) { ++arquivos; };
-        dm.parar = [&] { return arquivos >= 2 ? motivo : QString(); };
+        ObservadorDeTeste observador;
+        observador.aoProgresso = [&](int, const QString &) { ++arquivos; };
+        observador.aoParar = [&] { return arquivos >= 2 ? motivo : QString(); };
 
-        const QList<ResultadoEmpresa> r = dm.gerar_arquivos(5, Inicio, Fim, false, true);
+        const QList<ResultadoEmpresa> r = dm.gerar_arquivos(
+            {.codigo_empresa = 5, .data_inicial = Inicio, .data_final = Fim, .GerarResumo = true}, observador);
 
         QCOMPARE(r.size(), 1);
         QVERIFY2(r.first().historico && r.first().historico->isEmpty(), qPrintable(r.first().historico.value_or("<none>")));
@@ -830,21 +844,23 @@ private slots:
     {
         TF_IntegracaoNeoGridDataModule dm(*Global_Library);
         bool mudou = false;
-        dm.progresso = [&](int, const QString &nome) {
+        ObservadorDeTeste observador;
+        observador.aoProgresso = [&](int, const QString &nome) {
             if (mudou || !nome.contains(QLatin1String("_SELLOUT_")))
                 return;
             db().exec(QStringLiteral("UPDATE quarv_fin.cliente SET razao_social = 'MUDOU NO MEIO'"));
             db().exec(QStringLiteral("UPDATE quarv_nfe.item_nota SET quantidade = quantidade + 1"));
             mudou = true;
         };
-        const QList<ResultadoEmpresa> r = dm.gerar_arquivos(5, Inicio, Fim, true, true);
+        const QList<ResultadoEmpresa> r = dm.gerar_arquivos(
+            {.codigo_empresa = 5, .data_inicial = Inicio, .data_final = Fim, .Automatico = true, .GerarResumo = true},
+            observador);
         QVERIFY(mudou);
         QCOMPARE(r.first().mensagem, QString());
         for (const QString &tipo : Tipos)
             COMPARE_FILE(QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), tipo)),
                          nomeArquivo(QStringLiteral("05"), tipo));
 
-        dm.progresso = {};
         dm.gerar_arquivos(5, Inicio, Fim, true, true);
         QVERIFY(lerArquivo(QDir(m_pasta5).filePath(nomeArquivo(QStringLiteral("05"), QStringLiteral("PDVS"))))
                     .contains("MUDOU NO MEIO"));
@@ -882,11 +898,15 @@ private slots:
         {
             TF_IntegracaoNeoGridDataModule dm(*Global_Library);
             int publicados = 0;
-            dm.arquivoPublicado = [&publicados](int, const ArquivoGerado &) {
+            ObservadorDeTeste observador;
+            observador.aoPublicar = [&publicados](int, const ArquivoGerado &) {
                 if (++publicados == 2)
                     throw std::runtime_error("interrompida");
             };
-            const QList<ResultadoEmpresa> r = dm.gerar_arquivos(5, Inicio, Fim, true, true);
+            const QList<ResultadoEmpresa> r = dm.gerar_arquivos(
+                {.codigo_empresa = 5, .data_inicial = Inicio, .data_final = Fim, .Automatico = true,
+                 .GerarResumo = true},
+                observador);
             QCOMPARE(r.size(), 1);
             QCOMPARE(r.first().arquivos.size(), 2); // what was put in place is reported as such
         }

@@ -6,6 +6,7 @@
 // holds. The server stopped before a run is in test_fault_server_down.
 #include "support/ExportFixture.h"
 #include "support/FaultSupport.h"
+#include "support/ObservadorDeTeste.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDb.h"
 
@@ -69,8 +70,10 @@ private:
     {
         m_dialogos->clear();
         TF_IntegracaoNeoGridDataModule dm(*Global_Library);
-        dm.progresso = progresso;
-        const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(0, Inicio, Fim, false, true);
+        ObservadorDeTeste observador;
+        observador.aoProgresso = progresso;
+        const QList<ResultadoEmpresa> resultados = dm.gerar_arquivos(
+            {.codigo_empresa = 0, .data_inicial = Inicio, .data_final = Fim, .GerarResumo = true}, observador);
         m_final = mensagem_final(resultados);
         return resultados;
     }

@@ -30,7 +30,8 @@
 #include "data/DeploymentCheck.h"
 #include "data/DeploymentSettings.h"
 #include "data/U_Global_Library.h"
-#include "db/DbError.h"
+#include "export/ObservadorGeracao.h"
+#include "export/PedidoGeracao.h"
 #include "export/LimiteDeTempo.h"
 #include "export/PeriodoRelativo.h"
 #include "export/DestinoRelatorio.h"
@@ -39,6 +40,7 @@
 #include "export/U_IntegracaoNeoGridDataModule.h"
 #include "host/ModuleCore.h"
 
+#include "Failure.h"
 #include "Files.h"
 #include "Process.h"
 
@@ -119,13 +121,6 @@ int recusar(const QString &mensagem)
 {
     fluxos().err(QStringLiteral("neogrid-export: %1\nUse --help para ver as opções.\n").arg(mensagem));
     return UsoIncorreto;
-}
-
-QString mensagemDe(const std::exception &e)
-{
-    if (const auto *dbError = dynamic_cast<const db::DbError *>(&e))
-        return dbError->message();
-    return QString::fromUtf8(e.what());
 }
 
 // Dates only in the ISO form, and only real ones (no 2024-02-30).
@@ -406,8 +401,8 @@ std::variant<Pedido, Recusa> lerPedido(const QCommandLineParser &parser, const O
     // never hangs a night's schedule.
     try {
         pedido.segundosLimite = DeploymentSettings::exportTimeout();
-    } catch (const std::exception &e) {
-        return recusar(mensagemDe(e));
+    } catch (const compat::Failure &e) {
+        return recusar(e.message());
     }
     for (const auto &[opcao, destino] : {std::pair{&o.espera, &pedido.segundosEspera},
                                          std::pair{&o.limite, &pedido.segundosLimite}}) {
@@ -499,6 +494,64 @@ void vigiar(std::optional<LimiteDeTempo> &vigia, const Pedido &pedido, Andamento
         });
 }
 
+// What the run does, kept for the report (also for one the time limit ends
+// from the other thread) and told on standard error.
+class ObservadorDoComando : public ObservadorGeracao
+{
+public:
+    ObservadorDoComando(const Pedido &pedido, Andamento &andamento, DestinoRelatorio &destino,
+                        const QString &motivoLimite)
+        : m_pedido(pedido), m_andamento(andamento), m_destino(destino), m_motivoLimite(motivoLimite)
+    {
+    }
+
+    void empresasDaExecucao(const QList<int> &codigos) override
+    {
+        {
+            std::lock_guard<std::mutex> trava(m_andamento.mutex);
+            m_andamento.empresas = codigos;
+        }
+        // Every company of the run "em andamento", with the run's period.
+        gravarRelatorio(RelatorioExecucao(linhasDoRelatorio({}, codigos, std::nullopt, false), m_andamento.inicio,
+                                          *m_pedido.dataInicial, *m_pedido.dataFinal),
+                        m_destino);
+    }
+    void progresso(int codigo_empresa, const QString &nome_arquivo) override
+    {
+        {
+            std::lock_guard<std::mutex> trava(m_andamento.mutex);
+            m_andamento.empresaAtual = codigo_empresa;
+        }
+        fluxos().err(QStringLiteral("empresa %1: %2\n").arg(codigo_empresa).arg(nome_arquivo));
+    }
+    QString parar() override { return m_andamento.esgotado ? m_motivoLimite : QString(); }
+    void arquivoPublicado(int codigo_empresa, const ArquivoGerado &arquivo) override
+    {
+        std::lock_guard<std::mutex> trava(m_andamento.mutex);
+        m_andamento.empresaAtual = codigo_empresa;
+        m_andamento.publicadosDaAtual << arquivo;
+    }
+    // Put back to the earlier files: not published after all.
+    void publicacaoDesfeita(int) override
+    {
+        std::lock_guard<std::mutex> trava(m_andamento.mutex);
+        m_andamento.publicadosDaAtual.clear();
+    }
+    void empresaConcluida(const ResultadoEmpresa &resultado) override
+    {
+        std::lock_guard<std::mutex> trava(m_andamento.mutex);
+        m_andamento.concluidas << resultado;
+        m_andamento.empresaAtual.reset();
+        m_andamento.publicadosDaAtual.clear();
+    }
+
+private:
+    const Pedido &m_pedido;
+    Andamento &m_andamento;
+    DestinoRelatorio &m_destino;
+    const QString &m_motivoLimite;
+};
+
 // The generation itself, on a connected module; the companies' outcomes, a
 // named company that took no part among them. Throws UsoRecusado for a
 // report path among a company's files.
@@ -525,44 +578,14 @@ QList<ResultadoEmpresa> gerar(Pedido &pedido, Andamento &andamento, DestinoRelat
         throw UsoRecusado(QStringLiteral("--report recusado: %1 fica na pasta de exportação de uma empresa")
                               .arg(QDir::toNativeSeparators(destino.caminho()))
                               .toStdString());
-    dataModule.esperaSegundos = pedido.segundosEspera;
-    dataModule.empresasDaExecucao = [&andamento, &pedido, &destino](const QList<int> &codigos) {
-        {
-            std::lock_guard<std::mutex> trava(andamento.mutex);
-            andamento.empresas = codigos;
-        }
-        // Every company of the run "em andamento", with the run's period.
-        gravarRelatorio(RelatorioExecucao(linhasDoRelatorio({}, codigos, std::nullopt, false), andamento.inicio,
-                                          *pedido.dataInicial, *pedido.dataFinal),
-                        destino);
-    };
-    dataModule.progresso = [&andamento](int codigo, const QString &nome) {
-        {
-            std::lock_guard<std::mutex> trava(andamento.mutex);
-            andamento.empresaAtual = codigo;
-        }
-        fluxos().err(QStringLiteral("empresa %1: %2\n").arg(codigo).arg(nome));
-    };
-    dataModule.arquivoPublicado = [&andamento](int codigo, const ArquivoGerado &arquivo) {
-        std::lock_guard<std::mutex> trava(andamento.mutex);
-        andamento.empresaAtual = codigo;
-        andamento.publicadosDaAtual << arquivo;
-    };
-    // Put back to the earlier files: not published after all.
-    dataModule.publicacaoDesfeita = [&andamento](int) {
-        std::lock_guard<std::mutex> trava(andamento.mutex);
-        andamento.publicadosDaAtual.clear();
-    };
-    dataModule.empresaConcluida = [&andamento](const ResultadoEmpresa &r) {
-        std::lock_guard<std::mutex> trava(andamento.mutex);
-        andamento.concluidas << r;
-        andamento.empresaAtual.reset();
-        andamento.publicadosDaAtual.clear();
-    };
-    dataModule.parar = [&andamento, &motivoLimite] { return andamento.esgotado ? motivoLimite : QString(); };
-
-    QList<ResultadoEmpresa> resultados = dataModule.gerar_arquivos(pedido.codigoEmpresa, *pedido.dataInicial,
-                                                                   *pedido.dataFinal, true, pedido.resumo);
+    ObservadorDoComando observador(pedido, andamento, destino, motivoLimite);
+    QList<ResultadoEmpresa> resultados = dataModule.gerar_arquivos({.codigo_empresa = pedido.codigoEmpresa,
+                                                                    .data_inicial = *pedido.dataInicial,
+                                                                    .data_final = *pedido.dataFinal,
+                                                                    .Automatico = true,
+                                                                    .GerarResumo = pedido.resumo,
+                                                                    .esperaSegundos = pedido.segundosEspera},
+                                                                   observador);
     if (resultados.isEmpty() && pedido.codigoEmpresa == 0) {
         // No company to run is a failure too: a wiped product list must not
         // stop a daily export in silence.
@@ -634,6 +657,17 @@ int executar(Pedido &pedido, DestinoRelatorio &destino, const QDateTime &inicio)
     // The limit covers the whole run, the connect too.
     std::optional<LimiteDeTempo> vigia;
     vigiar(vigia, pedido, andamento, destino, motivoLimite);
+    // The run stopped before (or while) reading the companies: the report
+    // says so under the company asked for.
+    const auto falhou = [&](const QString &motivo) {
+        vigia.reset();
+        fluxos().err(QStringLiteral("neogrid-export: %1\n").arg(motivo));
+        ResultadoEmpresa falha;
+        falha.codigo_empresa = pedido.codigoEmpresa;
+        falha.mensagem = QStringLiteral("Erro: ") + (andamento.esgotado ? motivoLimite : motivo);
+        resultados.append(falha);
+        falhouAntes = true;
+    };
     try {
         module::core::connect(pedido.textoConfiguracao);
         resultados = gerar(pedido, andamento, destino, motivoLimite);
@@ -646,16 +680,10 @@ int executar(Pedido &pedido, DestinoRelatorio &destino, const QDateTime &inicio)
         destino.remover();
         module::core::release();
         return recusar(QString::fromStdString(e.what()));
+    } catch (const compat::Failure &e) {
+        falhou(e.message());
     } catch (const std::exception &e) {
-        vigia.reset();
-        fluxos().err(QStringLiteral("neogrid-export: %1\n").arg(mensagemDe(e)));
-        // The run stopped before (or while) reading the companies: the
-        // report says so under the company asked for.
-        ResultadoEmpresa falha;
-        falha.codigo_empresa = pedido.codigoEmpresa;
-        falha.mensagem = QStringLiteral("Erro: ") + (andamento.esgotado ? motivoLimite : mensagemDe(e));
-        resultados.append(falha);
-        falhouAntes = true;
+        falhou(QString::fromUtf8(e.what()));
     }
 
     int saida = saidaDe(resultados, falhouAntes, andamento.esgotado);

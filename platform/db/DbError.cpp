@@ -7,19 +7,14 @@ void DbError::addContext(const QString &where)
     if (where.isEmpty())
         return;
     m_context.append(where);
-    rebuildWhat();
+    setWhat(details());
 }
 
 QString DbError::details() const
 {
     if (m_context.isEmpty())
-        return m_message;
-    return QStringLiteral("%1 [%2]").arg(m_message, m_context.join(QStringLiteral("; ")));
-}
-
-void DbError::rebuildWhat()
-{
-    m_what = details().toStdString();
+        return message();
+    return QStringLiteral("%1 [%2]").arg(message(), m_context.join(QStringLiteral("; ")));
 }
 
 QString errorDetails(const std::exception &e)

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Failure.h"
+
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
 
 #include <exception>
-#include <stdexcept>
-#include <string>
 #include <utility>
 
 namespace db {
@@ -19,25 +19,19 @@ namespace db {
 // the table a change was written to, the operation ("COMMIT"), innermost
 // first. details() and what() give the message with that chain, for the
 // notification log and test failures; message() never carries it.
-class DbError : public std::exception
+class DbError : public compat::Failure
 {
 public:
-    explicit DbError(const QString &message) : m_message(message) { rebuildWhat(); }
-    const QString &message() const noexcept { return m_message; }
+    explicit DbError(const QString &message) : Failure(message) {}
 
     const QStringList &context() const noexcept { return m_context; }
     // Adds one place to the chain (an empty text adds nothing).
     void addContext(const QString &where);
     // "message [innermost; ...; outermost]", or the message alone.
     QString details() const;
-    const char *what() const noexcept override { return m_what.c_str(); }
 
 private:
-    void rebuildWhat();
-
-    QString m_message;
     QStringList m_context;
-    std::string m_what;
 };
 
 // Runs `work`; a DbError leaving it gets `where` added to its chain and goes
@@ -93,16 +87,13 @@ public:
 namespace db {
 
 // A failure of the file system, with the operating system's error code.
-class IoError : public std::runtime_error
+class IoError : public compat::Failure
 {
 public:
-    IoError(const QString &message, int code)
-        : std::runtime_error(message.toStdString()), m_message(message), m_code(code) {}
-    const QString &message() const noexcept { return m_message; }
+    IoError(const QString &message, int code) : Failure(message), m_code(code) {}
     int code() const noexcept { return m_code; }
 
 private:
-    QString m_message;
     int m_code;
 };
 
