@@ -3,20 +3,18 @@
 # private PostgreSQL cluster, fills company 1 of a fresh test ERP with
 # PRODUCTS products, all in its product list (testerp/gen-scale.sql), and
 # HISTORY history rows (one in a thousand a failure of sixty lines), and a
-# company 2 without a product list, then runs bench-screens, which opens
-# company 1's detail from the console, opens the product search, sorts the
-# product list, reads the history to its end and closes the detail, then
-# opens company 2's product search, which offers every product, printing
-# the times and the process's memory (see tools/bench-screens.cpp). Stops the cluster again. A measurement, not a
-# test: it fails only when a step fails.
+# company 2 without a product list, then runs bench-screens, which takes the
+# steps a user takes in company 1's detail (opening it from the console, the
+# product search, sorting the product list, scrolling the history to its
+# end, Ctrl+End there, a generation, closing it) and then company 2's product
+# search, which offers every product, printing for each step its time, the
+# longest hold of the interface thread and the peak memory, and per round the
+# memory before and after (see tools/bench-screens.cpp). Stops the cluster
+# again. A measurement, not a test: it fails only when a step fails.
 #
 #   bash scripts/bench-screens.sh [PRODUCTS [HISTORY]]   (default 200000 100000)
 #
 # Environment: NEOGRID_BUILD_DIR (default build); BENCH_ROUNDS (default 3).
-# Without TZ, glibc looks at /etc/localtime again for every local time it
-# converts (the driver makes one per date it reads): about half of reading
-# 100 000 history rows here. Windows' C library does not; TZ=:/etc/localtime
-# gives the same times without it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
